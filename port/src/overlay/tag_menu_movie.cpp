@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "port/core/env.h"
@@ -43,15 +44,22 @@ struct Movie {
     bool stop, finished, failed;
     char intro[kPathMax], loop[kPathMax];
 };
-Movie sMovie;
+// Made on first use and never freed: a worker still running when the process ends must not find
+// its mutex destroyed under it.
+Movie *sMoviePtr;
 std::atomic<int> sMovieRestart;
 
 // Renderer's thread only.
-std::thread sThread;
+std::thread *sThread;
 bool sRunning;
 u8 *(*sSource)(u32 *, u32 *, u32 *);
 char sFolder[kPathMax];
 bool sFolderSet;
+
+Movie *MovieState() {
+    if (!sMoviePtr) sMoviePtr = new (std::nothrow) Movie{};
+    return sMoviePtr;
+}
 
 u64 NowNs() {
     return static_cast<u64>(
@@ -76,14 +84,14 @@ bool NextPicture(Mpeg2 *m, u8 *rgba) {
     return true;
 }
 
-void Worker() {
+void Worker(Movie &mv) {
     pthread_setname_np(pthread_self(), "Tag menu movie");
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWorkerNice);
     char intro[kPathMax], loop[kPathMax];
     {
-        std::lock_guard<std::mutex> g(sMovie.lock);
-        memcpy(intro, sMovie.intro, sizeof intro);
-        memcpy(loop, sMovie.loop, sizeof loop);
+        std::lock_guard<std::mutex> g(mv.lock);
+        memcpy(intro, mv.intro, sizeof intro);
+        memcpy(loop, mv.loop, sizeof loop);
     }
     Mpeg2 *m = Mpeg2_Open(intro);
     u8 *front = m ? static_cast<u8 *>(malloc(kPictureBytes)) : nullptr;
@@ -91,21 +99,21 @@ void Worker() {
     bool failed = !back;
     if (front) {
         memset(front, 0, kPictureBytes);
-        std::lock_guard<std::mutex> g(sMovie.lock);
-        sMovie.ready = front;
+        std::lock_guard<std::mutex> g(mv.lock);
+        mv.ready = front;
     }
     u64 frames = 0, origin = 0, index = 0, decodeSum = 0, decodeMax = 0;
     u32 loops = 0;
     while (!failed) {
         {
-            std::unique_lock<std::mutex> g(sMovie.lock);
+            std::unique_lock<std::mutex> g(mv.lock);
             const u64 now = NowNs();
-            if (sMovie.stop || now - sMovie.touched > kIdleNs) break;
+            if (mv.stop || now - mv.touched > kIdleNs) break;
             if (origin) {
                 const u64 due = DueNs(origin, index);
                 if (now < due) {
                     const u64 ms = (due - now + 999999) / 1000000;
-                    sMovie.wake.wait_for(g, std::chrono::milliseconds(ms));
+                    mv.wake.wait_for(g, std::chrono::milliseconds(ms));
                     continue;
                 }
             }
@@ -128,9 +136,9 @@ void Worker() {
         decodeMax = std::max(decodeMax, t1 - t0);
         frames++;
         {
-            std::lock_guard<std::mutex> g(sMovie.lock);
-            std::swap(back, sMovie.ready);
-            sMovie.serial++;
+            std::lock_guard<std::mutex> g(mv.lock);
+            std::swap(back, mv.ready);
+            mv.serial++;
         }
         if (!origin) {
             origin = t1;
@@ -143,12 +151,12 @@ void Worker() {
     Mpeg2_Close(m);
     u8 *shown;
     {
-        std::lock_guard<std::mutex> g(sMovie.lock);
-        shown = sMovie.ready;  // the other of the two pictures (or null)
-        sMovie.ready = nullptr;
-        sMovie.serial = 0;
-        sMovie.finished = true;
-        sMovie.failed = failed;
+        std::lock_guard<std::mutex> g(mv.lock);
+        shown = mv.ready;  // the other of the two pictures (or null)
+        mv.ready = nullptr;
+        mv.serial = 0;
+        mv.finished = true;
+        mv.failed = failed;
     }
     free(shown);
     free(back);
@@ -160,22 +168,28 @@ void Worker() {
 }
 
 void Join() {
-    if (sRunning) sThread.join();
+    if (sRunning) {
+        sThread->join();
+        delete sThread;
+        sThread = nullptr;
+    }
     sRunning = false;
 }
 
 void StopWorker() {
+    if (!sRunning) return;
+    Movie &m = *sMoviePtr;
     {
-        std::lock_guard<std::mutex> g(sMovie.lock);
-        sMovie.stop = true;
+        std::lock_guard<std::mutex> g(m.lock);
+        m.stop = true;
     }
-    sMovie.wake.notify_all();
+    m.wake.notify_all();
     Join();
 }
 
 bool WorkerFinished() {
-    std::lock_guard<std::mutex> g(sMovie.lock);
-    return sMovie.finished;
+    std::lock_guard<std::mutex> g(sMoviePtr->lock);
+    return sMoviePtr->finished;
 }
 }  // namespace
 
@@ -211,35 +225,43 @@ u8 *TagMenuMovie_Pixels(u32 *width, u32 *height, u32 *serial) {
         *serial = 0;
     }
     if (sRunning && WorkerFinished()) Join();
-    std::unique_lock<std::mutex> g(sMovie.lock);
+    Movie *movie = MovieState();
+    if (!movie) return nullptr;
+    Movie &mv = *movie;
+    std::unique_lock<std::mutex> g(mv.lock);
     const u64 now = NowNs();
     // A movie that could not start is looked for again only after requests paused.
-    if (!sRunning && sMovie.failed && now - sMovie.touched <= kIdleNs) {
-        sMovie.touched = now;
+    if (!sRunning && mv.failed && now - mv.touched <= kIdleNs) {
+        mv.touched = now;
         return nullptr;
     }
-    sMovie.touched = now;
+    mv.touched = now;
     if (!sRunning) {
         const char *base = sFolderSet ? sFolder : SDL_GetBasePath();
         if (!base) base = "";
-        const int a = snprintf(sMovie.intro, sizeof sMovie.intro, "%smko/ui/tag_ui_intro.pss", base);
-        const int b = snprintf(sMovie.loop, sizeof sMovie.loop, "%smko/ui/tag_ui_loop.pss", base);
-        if (a < 0 || b < 0 || a >= kPathMax || b >= kPathMax || !IsFile(sMovie.intro) || !IsFile(sMovie.loop)) {
-            sMovie.failed = true;
+        const int a = snprintf(mv.intro, sizeof mv.intro, "%smko/ui/tag_ui_intro.pss", base);
+        const int b = snprintf(mv.loop, sizeof mv.loop, "%smko/ui/tag_ui_loop.pss", base);
+        if (a < 0 || b < 0 || a >= kPathMax || b >= kPathMax || !IsFile(mv.intro) || !IsFile(mv.loop)) {
+            mv.failed = true;
             return nullptr;
         }
-        sMovie.stop = sMovie.finished = sMovie.failed = false;
-        sMovie.serial = 0;
+        mv.stop = mv.finished = mv.failed = false;
+        mv.serial = 0;
         *serial = 0;
-        sThread = std::thread(Worker);
-        sRunning = true;
+        try {
+            sThread = new std::thread(Worker, std::ref(mv));
+        } catch (...) {  // no thread or no memory: no movie, tried again after a pause
+            sThread = nullptr;
+            mv.failed = true;
+        }
+        sRunning = sThread != nullptr;
         return nullptr;
     }
-    if (!sMovie.serial || sMovie.serial == *serial || !sMovie.ready) return nullptr;
+    if (!mv.serial || mv.serial == *serial || !mv.ready) return nullptr;
     u8 *copy = static_cast<u8 *>(malloc(kPictureBytes));
     if (!copy) return nullptr;
-    memcpy(copy, sMovie.ready, kPictureBytes);
-    *serial = sMovie.serial;
+    memcpy(copy, mv.ready, kPictureBytes);
+    *serial = mv.serial;
     return copy;
 }
 
@@ -254,9 +276,11 @@ void TagMenuMovie_SetSourceForTest(u8 *(*pixels)(u32 *, u32 *, u32 *)) { sSource
 void TagMenuMovie_SetFolderForTest(const char *folder) {
     sFolderSet = folder != nullptr;
     snprintf(sFolder, sizeof sFolder, "%s", folder ? folder : "");
-    std::lock_guard<std::mutex> g(sMovie.lock);
-    sMovie.failed = false;
-    sMovie.touched = 0;
+    if (Movie *m = MovieState()) {
+        std::lock_guard<std::mutex> g(m->lock);
+        m->failed = false;
+        m->touched = 0;
+    }
 }
 
 int TagMenuMovie_WorkerForTest() { return sRunning ? 1 : 0; }
