@@ -195,15 +195,24 @@ bool WorkerFinished() {
 
 void TagMenuMovie_Colours(const u8 *y, const u8 *cb, const u8 *cr, int lumaStride, int chromaStride, int w, int h,
                           u8 *rgba) {
+    // The luma term of every value, made once.
+    static const struct Luma {
+        int v[256];
+        Luma() {
+            for (int i = 0; i < 256; i++) v[i] = 76309 * (i - 16);
+        }
+    } kLuma;
     for (int j = 0; j < h; j++) {
         const u8 *yr = y + static_cast<size_t>(j) * static_cast<size_t>(lumaStride);
         const size_t co = static_cast<size_t>(j / 2) * static_cast<size_t>(chromaStride);
+        const u8 *ur = cb + co, *vr = cr + co;
         u8 *out = rgba + static_cast<size_t>(j) * static_cast<size_t>(w) * 4;
         for (int i = 0; i < w; i += 2) {
-            const int u = cb[co + static_cast<size_t>(i / 2)] - 128, v = cr[co + static_cast<size_t>(i / 2)] - 128;
+            // Two pixels share their chroma.
+            const int u = ur[i >> 1] - 128, v = vr[i >> 1] - 128;
             const int r = 104597 * v, g = -25675 * u - 53279 * v, b = 132201 * u;
             for (int k = 0; k < 2 && i + k < w; k++) {
-                const int l = 76309 * (yr[i + k] - 16);
+                const int l = kLuma.v[yr[i + k]];
                 out[0] = Clamp((l + r) >> 16);
                 out[1] = Clamp((l + g) >> 16);
                 out[2] = Clamp((l + b) >> 16);
