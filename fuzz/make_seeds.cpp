@@ -4374,6 +4374,20 @@ void UiPictureSeeds() {
     Seed("ui_picture", "huge-side", Picture(0x7fff, 0x7fff, 1, 1, 1, 16));
     Seed("ui_picture", "negative-delay", Picture(1, 1, 2, 2, -5, 8));
 }
+
+// The pause menu's images: a small picture, one cut short, one claiming a side above 4096, and
+// something else.
+void UiMenuPngSeeds() {
+    std::string rgba;
+    for (int i = 0; i < 16 * 8 * 4; i++) rgba.push_back(static_cast<char>(i * 5));
+    const std::string png = TpPng(16, 8, reinterpret_cast<const u8 *>(rgba.data()));
+    Seed("ui_menu_png", "png-16x8", png);
+    Seed("ui_menu_png", "cut", png.substr(0, png.size() / 2));
+    std::string tall = png;
+    tall[16] = 0, tall[17] = 0, tall[18] = 0x10, tall[19] = 0x01;  // IHDR width 4097
+    Seed("ui_menu_png", "side-4097", tall);
+    Seed("ui_menu_png", "not-a-picture", "GIF89a");
+}
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -4384,6 +4398,7 @@ int main(int argc, char **argv) {
     sOut = argv[1];
     Settings();
     UiPictureSeeds();
+    UiMenuPngSeeds();
     TourTablesSeeds();
     MainMenuData();
     StageReplacements();

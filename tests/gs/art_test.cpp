@@ -41,7 +41,8 @@ unsigned char *MkoText_Pixels(unsigned id, unsigned *version, unsigned *w, unsig
     *w = 64, *h = 16;
     return static_cast<unsigned char *>(calloc(64 * 16, 4));
 }
-u8 *TagMenuMovie_Pixels(u32 *w, u32 *h, u32 *serial) {
+namespace {
+u8 *FakeMovie(u32 *w, u32 *h, u32 *serial) {
     if (sMovieFrames <= 0) return nullptr;
     sMovieFrames--;
     *serial = ++sMovieSerial;
@@ -49,7 +50,6 @@ u8 *TagMenuMovie_Pixels(u32 *w, u32 *h, u32 *serial) {
     return static_cast<u8 *>(calloc(32 * 16, 4));
 }
 
-namespace {
 class Art : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -59,6 +59,7 @@ protected:
         GsDraw_SetBackend(RecBackend_Get());
         GsArt_ResetForTest();
         GsArt_SetClockForTest([] { return sClock; });
+        TagMenuMovie_SetSourceForTest(FakeMovie);
         sTextVersion = 1, sTextRendered = 0, sMovieFrames = 0, sMovieSerial = 0, sClock = 1000;
         ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
         dir_ = Test_TempDir("art");
@@ -67,6 +68,7 @@ protected:
     void TearDown() override {
         EXPECT_EQ(chdir(cwd_), 0);
         GsArt_SetClockForTest(nullptr);
+        TagMenuMovie_SetSourceForTest(nullptr);
         GsArt_ResetForTest();
         GsDraw_SetBackend(nullptr);
     }

@@ -75,4 +75,5 @@ PENDING int Port_ProfileCardForPlayer(const char *, KrvProfileCard *out) {
     return 0;
 }
 PENDING int Port_ProfileRankedRating(const char *) { return -1; }
+PENDING void Port_ProfileCardForTagPlayer(const char *, KrvProfileCard *out) { *out = KrvProfileCard{}; }
 PENDING void Port_ProfileCardRequest(const char *) {}

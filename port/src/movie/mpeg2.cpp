@@ -521,13 +521,15 @@ void Mpeg2_Close(Mpeg2 *m) {
     delete m;
 }
 
-int Mpeg2_Next(Mpeg2 *m, u8 *rgba, size_t rgbaSize) {
-    if (!m || m->unsupported) return 0;
+namespace {
+// Decodes the next picture into the planes; false at the end of the stream.
+bool Advance(Mpeg2 *m) {
+    if (!m || m->unsupported) return false;
     long first;
     size_t from = 0;
     while ((first = FindPicture(m, from)) < 0) {
         from = m->esSize >= 3 ? m->esSize - 3 : 0;
-        if (!ReadPacket(m)) return 0;
+        if (!ReadPacket(m)) return false;
     }
     from = static_cast<size_t>(first) + 4;
     long next;
@@ -541,7 +543,26 @@ int Mpeg2_Next(Mpeg2 *m, u8 *rgba, size_t rgbaSize) {
     ParseChunk(m, chunk);
     memmove(m->es.data(), m->es.data() + chunk, m->esSize - chunk);
     m->esSize -= chunk;
-    if (!m->haveSequence || m->unsupported) return 0;
+    return m->haveSequence && !m->unsupported;
+}
+}  // namespace
+
+int Mpeg2_NextPlanes(Mpeg2 *m, Mpeg2Planes *out) {
+    if (!Advance(m)) return 0;
+    MakePlanes(m);  // no slice yet: black
+    const int ls = m->mbw * 16, cs = m->mbw * 8;
+    out->y = m->planes.data();
+    out->cb = out->y + static_cast<size_t>(ls) * m->mbh * 16;
+    out->cr = out->cb + static_cast<size_t>(cs) * m->mbh * 8;
+    out->width = m->width;
+    out->height = m->height;
+    out->lumaStride = ls;
+    out->chromaStride = cs;
+    return 1;
+}
+
+int Mpeg2_Next(Mpeg2 *m, u8 *rgba, size_t rgbaSize) {
+    if (!Advance(m)) return 0;
     size_t need = static_cast<size_t>(m->width) * m->height * 4;
     if (!rgba || need > rgbaSize) return 0;
     if (m->planes.empty()) {

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "overlay/ui_core.h"
+#include "overlay/ui_play.h"
 #include "port/a11y/ui_a11y.h"
 #include "port/core/env.h"
 #include "port/core/settings.h"
@@ -287,11 +288,11 @@ void Ui_FramePlan(u64 now, UiShow *show) {
     const bool presentOk = PresentValid(&present);
     show->header = ui.ready && sHeaderCopy.seen && now - sHeaderCopy.seen <= kHeaderMs && presentOk;
     if (hidden) show->meter = show->notice = show->chat = false;
-    show->banner = ui.ready && (sBannerCopy.text[0] || sBannerCopy.local[0]);
+    show->banner = ui.ready && (sBannerCopy.text[0] || sBannerCopy.local[0]) && !Ui_TagMenuShown();
     show->encounter = show->banner && sBannerCopy.local[0];
     show->bannerBlocking = show->banner && !sBannerCopy.until;
     const u64 toastElapsed = sToastCopy.started ? now + 1 - sToastCopy.started : kToastMs;
-    show->toast = ui.ready && !ui.open && toastElapsed < kToastMs && !menu && !hidden;
+    show->toast = ui.ready && !ui.open && toastElapsed < kToastMs && !menu && !hidden && !Ui_TagMenuShown();
     {
         ZorvaneGuard guard;
         sZorvaneCopy = sZorvane;
@@ -364,7 +365,13 @@ bool Ui_FrameBuild() {
     Ui_MeterSample(now, gPortLiveBlanks);
     ui.built = false;
     UiA11y_Frame(ui.open && !ui.quit, !ui.quit);
-    if (!ui.ready || !Ui_AnyShown(show)) return false;
+    UiPlayShow play;
+    {
+        ImVec4 rect;
+        const bool hidden = n.menuMode() == 0 && n.hudHidden();
+        Ui_PlayPlan({ui.ready, PresentValid(&rect), hidden, ui.open, ui.quit, ui.chat}, &play);
+    }
+    if (!ui.ready || (!Ui_AnyShown(show) && !Ui_PlayAny(play))) return false;
     // Gamepad navigation: held off until the buttons that opened something are up.
     ImGuiIO &io = ImGui::GetIO();
     if (ui.padHold && ui.capKind != kCapPad) {
@@ -410,14 +417,22 @@ bool Ui_FrameBuild() {
     if (ui.quit && n.quitFailed()) Ui_BuildQuit();
     if (show.meter) Ui_MeterDraw(s);
     if (show.chat) Ui_ChatDraw(s, now);
-    if (show.encounter) Ui_Encounter(reinterpret_cast<const UiBannerView &>(sBannerCopy), false, now);
-    else if (show.banner) Ui_OnlineMessage(sBannerCopy.text, kBannerAt, show.bannerBlocking);
+    if (play.tagMenu) Ui_TagMenuDraw(present);
+    // The lobby cards take the banner's place; with fewer than two cards the banner shows.
+    if (play.tagLobby && Ui_LobbyCardsDraw()) {
+    } else if (show.encounter) {
+        Ui_Encounter(reinterpret_cast<const UiBannerView &>(sBannerCopy), false, now);
+    } else if (show.banner) {
+        Ui_OnlineMessage(sBannerCopy.text, kBannerAt, show.bannerBlocking);
+    }
     if (show.zorvane) Ui_ZorvaneNotice(sZorvaneCopy.finder, static_cast<int>(sZorvaneCopy.stars),
                                        now - sZorvaneCopy.started, present);
     if (show.toast) Ui_RankedToast(sToastCopy.rating, sToastCopy.delta, now + 1 - sToastCopy.started);
     if (show.saving) Ui_SavingIcon(present, Ui_SavingOpacity(now));
     if (show.watchers) Watchers(s);
     if (show.notice) Ui_OnlineMessage(sNoticeShown, n.quelmViewer() ? kNoticeAtReplay : kNoticeAt, false);
+    for (int pad = 0; pad < 2; pad++) Ui_EmoteWheelDraw(play.wheel[pad], pad, present);
+    if (play.voice) Ui_VoiceIndicatorDraw(present);
     ImGui::Render();
     return true;
 }

@@ -24,6 +24,7 @@ PENDING int Port_TagOfflineHerbs() { return 0; }
 // No room: gone (phase 0), nothing sent, no inputs, no rollback.
 PENDING void Port_TagPoll() {}
 PENDING int Port_TagPhase() { return 0; }
+PENDING int Port_TagCount() { return 0; }
 PENDING int Port_TagHost() { return 0; }
 PENDING void Port_TagCommand(int, int, int) {}
 PENDING int Port_TagAllLoaded() { return 0; }

@@ -15,3 +15,6 @@ PENDING float PortVoice_ProximityGain(float distance) {
 // No voice chat yet: the harness has nothing to test.
 PENDING ExitStatus PortVoice_TestRun() { return ExitStatus::NotImplemented; }
 PENDING void PortVoice_World(int, int, int, const float *) {}
+// No voice session: options and state all off, so no indicator shows.
+PENDING void PortVoice_Options(PortVoiceOptions *out) { *out = PortVoiceOptions{}; }
+PENDING void PortVoice_State(PortVoiceState *out) { *out = PortVoiceState{}; }

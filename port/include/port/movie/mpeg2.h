@@ -15,6 +15,14 @@ Mpeg2 *Mpeg2_OpenMemory(const u8 *data, size_t size);
 // 1 with the next picture as RGBA (alpha 255) in rgba, rows of width * 4 bytes; 0 at the end of
 // the stream, or when the picture needs more than rgbaSize bytes (rgba may then be null).
 int Mpeg2_Next(Mpeg2 *m, u8 *rgba, size_t rgbaSize);
+// The decoded picture's planes: 8-bit luma and blue and red chroma at half width and height.
+struct Mpeg2Planes {
+    const u8 *y, *cb, *cr;
+    int width, height, lumaStride, chromaStride;
+};
+// 1 with the next picture's planes (kept by the decoder until the next call or Mpeg2_Close); 0 at
+// the end of the stream. For callers that convert the colours themselves.
+int Mpeg2_NextPlanes(Mpeg2 *m, Mpeg2Planes *out);
 int Mpeg2_Width(const Mpeg2 *m);   // 0 before the sequence header
 int Mpeg2_Height(const Mpeg2 *m);
 void Mpeg2_Close(Mpeg2 *m);  // null is ignored

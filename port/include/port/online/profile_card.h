@@ -28,6 +28,8 @@ struct ProfileMedia {
 int Port_ProfileMediaRead(const char *id, ProfileMedia *out);
 // The card of the named room player (null: the local player); 0 when not loaded (out zeroed).
 int Port_ProfileCardForPlayer(const char *name, KrvProfileCard *out);
+// The card of a tag-team room's player from the cache (an empty card when unknown).
+void Port_ProfileCardForTagPlayer(const char *name, KrvProfileCard *out);
 // The player's ranked rating, -1 when unknown.
 int Port_ProfileRankedRating(const char *name);
 // Asks the local player's card to be (re)loaded.

@@ -98,6 +98,8 @@ int Port_TagLocalBattle();
 // Room kind: the offline tag mode (0: no local room), free-for-all.
 int Port_TagOfflineMode();
 int Port_TagFreeForAll();
+// Occupied seats (the lobby cards read seats below this count and 10).
+int Port_TagCount();
 // Seats: the seat count; a seat's place in its team, its costume and its player's name; the
 // seats of a team.
 int Port_TagCapacity();

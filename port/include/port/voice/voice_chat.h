@@ -1,4 +1,4 @@
-// Voice chat as the audio engine sees it.
+// Voice chat as the audio engine and the overlay see it.
 #pragma once
 
 enum class ExitStatus : int;  // common/exit_status.h
@@ -10,3 +10,23 @@ float PortVoice_ProximityGain(float distance);
 ExitStatus PortVoice_TestRun();
 // The speakers' world this blank: mode, listener and n positions of 16 bytes.
 void PortVoice_World(int mode, int listener, int count, const float *positions);
+
+// The voice options the player sets (percentages 0..100 for gain, volume and threshold).
+struct PortVoiceOptions {
+    int enabled, mode, key, button;
+    char input[128], output[128];  // device names: "" the system default, "@none" no microphone
+    int gain, volume, threshold;
+    int indicators;  // the microphone indicator shows
+    int muted;       // the microphone is muted
+};
+// What voice chat is doing now.
+struct PortVoiceState {
+    int enabled;
+    int session;  // voice session mode, 0 = no voice session
+    int connected, capture, transmitting, speaking;
+    float level;
+    char status[128];
+    int peers;
+};
+void PortVoice_Options(PortVoiceOptions *out);
+void PortVoice_State(PortVoiceState *out);

@@ -635,6 +635,7 @@ GsTex GsArt_Texture(u32 id) {
 }
 
 void GsArt_FrameEnd() {
+    TagMenuMovie_Maintain();  // a movie worker that ended is joined here, on the renderer's thread
     if (!sArt.movie || Now() - sArt.movieSeen <= kMovieIdleNs) return;
     if (Be()) Be()->texDestroy(sArt.movie);
     sArt.movie = 0;
