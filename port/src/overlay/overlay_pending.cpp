@@ -1,12 +1,9 @@
-// Placeholders of the overlay's later parts: no HUD offsets; no tag menu movie.
+// Placeholders of the overlay's later parts: no tag menu movie.
 #include "port/core/pending.h"
 #include "port/overlay/menu_parts.h"
 #include "port/overlay/overlay.h"
-#include "port/overlay/overlay_hud.h"
 #include "port/overlay/overlay_input.h"
 #include "port/overlay/tag_menu_movie.h"
-
-PENDING void Port_HudGetOffset(int, int *x, int *y) { *x = *y = 0; }
 
 PENDING u8 *TagMenuMovie_Pixels(u32 *, u32 *, u32 *) { return nullptr; }
 
