@@ -11,6 +11,7 @@
 #include <imgui_impl_sdlgpu3.h>
 
 #include "overlay/ui_core.h"
+#include "overlay/ui_settings.h"
 #include "port/a11y/speech.h"
 #include "port/core/env.h"
 #include "port/core/menu_phase.h"
@@ -411,6 +412,7 @@ void Ui_ResetForTest() {
     Ui_ChatResetForTest();
     Ui_QuitResetForTest();
     Ui_PicturesResetForTest();
+    Ui_SettingsResetForTest();
 }
 
 void Ui_StartHeadlessForTest(float w, float h) {

@@ -91,7 +91,11 @@ void WidenForTabs(float s) {
 UiSettingsState &Ui_SettingsS() { return sSt; }
 const UiSettingsServices &Ui_SettingsServices() { return sSv; }
 void Ui_SetSettingsServicesForTest(const UiSettingsServices *s) { sSv = s ? *s : kReal; }
-void Ui_SettingsResetForTest() { sSt = UiSettingsState{}; }
+void Ui_SettingsResetForTest() {
+    sSt = UiSettingsState{};
+    Ui_SettingsTabsResetForTest();
+    Ui_F1ResetForTest();
+}
 
 void Ui_SaveNow(const char *name, int value) {
     sSv.save(name, value);

@@ -105,6 +105,12 @@ void Ui_UpdatesTab();
 const char *Ui_PadSourceName(int src, int player);
 // An emote choice's name (values outside 0-28: the original taunt).
 const char *Ui_EmoteName(int choice);
+// The Controller combo's text for a slot (-1 none) into `out`; returns how many slots it lists.
+int Ui_ControllerChoices(int slot, char *out, int cap);
+// The renderer the Video tab shows ("" before it is first drawn).
+const char *Ui_RendererShown();
+// Forgets the tabs' own state (renderer choice, menu size, player, language choice, skips).
+void Ui_SettingsTabsResetForTest();
 // The aspect table's entry nearest to a value (the first on a tie).
 int Ui_AspectIndex(int aspectMilli);
 // Saves an integer setting and writes the file at once.

@@ -87,6 +87,8 @@ int sPlayer;
 int sLanguageChoice = -1;
 int sSkips[3] = {-1, -1, -1};
 
+const char *RendererShown() { return sApi < 0 ? "" : kApi[sApi]; }
+
 void VideoRenderer() {
     const UiSettingsServices &sv = Ui_SettingsServices();
     if (sApi < 0) {
@@ -132,6 +134,17 @@ void VideoDisplay(PortVideo &v) {
     SDL_free(ids);
 }
 }  // namespace
+
+const char *Ui_RendererShown() { return RendererShown(); }
+
+void Ui_SettingsTabsResetForTest() {
+    sApi = sApiAtStart = -1;
+    sMenuSteps = kMenuStepDefault;
+    sMenuDragging = false;
+    sPlayer = 0;
+    sLanguageChoice = -1;
+    for (int &skip : sSkips) skip = -1;
+}
 
 int Ui_AspectIndex(int aspectMilli) {
     int best = 0;
@@ -386,6 +399,8 @@ const char *const kPadNamesShared[] = {"D-pad up", "D-pad down", "D-pad left", "
                                        "Right paddle 1", "Left paddle 1", "Right paddle 2", "Left paddle 2", "Touchpad"};
 constexpr int kPadNamed = 11, kPadShared = 10, kPadTrigL = 100, kPadTrigR = 101;
 
+constexpr int kControllerSlotsShown = 4;
+
 const char *KeyName(int sc) {
     const char *name = sc > 0 ? SDL_GetScancodeName(static_cast<SDL_Scancode>(sc)) : "";
     return name && *name ? name : "-";
@@ -414,6 +429,17 @@ const char *Ui_PadSourceName(int src, int player) {
     return other;
 }
 
+int Ui_ControllerChoices(int slot, char *out, int cap) {
+    int count = 0;
+    SDL_JoystickID *ids = Ui_S().headless ? nullptr : SDL_GetGamepads(&count);
+    const char *name = slot >= 0 && slot < count ? SDL_GetGamepadNameForID(ids[slot]) : nullptr;
+    if (slot < 0) snprintf(out, static_cast<size_t>(cap), "%s", T("None"));
+    else if (slot < count) snprintf(out, static_cast<size_t>(cap), "%d: %s", slot + 1, name ? name : "");
+    else snprintf(out, static_cast<size_t>(cap), T("Controller %d (not connected)"), slot + 1);
+    SDL_free(ids);
+    return count > kControllerSlotsShown ? count : kControllerSlotsShown;
+}
+
 void Ui_ControlsTab() {
     const UiSettingsServices &sv = Ui_SettingsServices();
     const float s = Ui_Scale();
@@ -425,6 +451,23 @@ void Ui_ControlsTab() {
         if (p) ImGui::SameLine();
         if (ImGui::RadioButton(T(p ? "Player 2" : "Player 1"), sPlayer == p)) sPlayer = p;
         UiA11y_Radio(sPlayer == p);
+    }
+    int *slot = PortInput_PadSlot(sPlayer);
+    char preview[160];
+    const int slots = Ui_ControllerChoices(*slot, preview, sizeof preview);
+    ImGui::SetNextItemWidth(300 * s);
+    if (ImGui::BeginCombo(T("Controller"), preview)) {
+        for (int i = -1; i < slots; i++) {
+            char item[160];
+            Ui_ControllerChoices(i, item, sizeof item);
+            ImGui::PushID(i);
+            if (ImGui::Selectable(item, i == *slot)) {
+                *slot = i;
+                sv.saveBindings();
+            }
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
     }
     int glyphs = sv.setting("pad_glyph_style", 0);
     ImGui::SetNextItemWidth(180 * s);
