@@ -15,6 +15,7 @@
 #include "port/core/menu_phase.h"
 #include "port/gs/input.h"
 #include "port/menutext/game_profile.h"
+#include "port/mods/mods_ui.h"
 #include "port/netplay/net_session.h"
 #include "port/overlay/hud_placement.h"
 #include "port/overlay/overlay_hud.h"
@@ -688,7 +689,7 @@ void Ui_TechTab() {
     ImGui::TextDisabled("QOR PS2 Port Gameplay Source v0.3.1 | Swift Counter 2 v0.9.0 | Bombardment v2.2");
 }
 
-// ---- tabs whose services are not built yet ----
-void Ui_ModsTab() { ImGui::TextDisabled("%s", T("No mods are installed.")); }
+// ---- the mods' own tab; the Online and Updates tabs are the network window's and the updater's ----
+void Ui_ModsTab() { ModsUi_Tab(); }
 void Ui_OnlineTab() {}
 void Ui_UpdatesTab() {}
