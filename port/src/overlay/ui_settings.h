@@ -94,6 +94,8 @@ void Ui_EffectsTab(PortVideo &video);
 void Ui_AudioTab(PortVideo &video);
 void Ui_UiTab(PortVideo &video);
 void Ui_ControlsTab();
+// The live sticks, triggers, dead zones and vibration of a player (inside the Controls tab).
+void Ui_SticksPanel(int player);
 void Ui_CheatsTab();
 void Ui_MiscTab();
 void Ui_SpectatorTab();

@@ -15,6 +15,7 @@
 #include "port/core/menu_phase.h"
 #include "port/gs/input.h"
 #include "port/menutext/game_profile.h"
+#include "port/menutext/menu_text.h"
 #include "port/mods/mods_ui.h"
 #include "port/netplay/net_session.h"
 #include "port/overlay/hud_placement.h"
@@ -441,6 +442,106 @@ int Ui_ControllerChoices(int slot, char *out, int cap) {
     return count > kControllerSlotsShown ? count : kControllerSlotsShown;
 }
 
+namespace {
+const char *const kDirections[] = {"", "up", "down", "left", "right"};
+const char *const kTargetMethods[] = {"L3", "L3 / Right stick", "L3 / D-pad"};
+constexpr int kDeadzoneOriginal = -1, kDeadzoneMax = 90, kTriggerPressedPct = 37;
+const ImVec4 kRingInk(1.0f, 0.75f, 0.2f, 1.0f);
+
+void StickPicture(const PortStickView &view, int stick, int deadzone, float s) {
+    const float side = 92 * s, r = 42 * s;
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(side, side));
+    ImDrawList *dl = ImGui::GetWindowDrawList();
+    const ImVec2 c(p.x + side / 2, p.y + side / 2);
+    dl->AddCircleFilled(c, r, ImGui::GetColorU32(ImGuiCol_FrameBg));
+    const ImU32 shade = ImGui::GetColorU32(ImGuiCol_Text, 0.22f);
+    if (deadzone == kDeadzoneOriginal) {
+        const float h = 50 * r / 127.5f;
+        dl->AddRectFilled(ImVec2(c.x - h, c.y - h), ImVec2(c.x + h, c.y + h), shade);
+    } else if (deadzone > 0) {
+        dl->AddCircleFilled(c, r * static_cast<float>(deadzone) / 100, shade);
+    }
+    const ImU32 border = ImGui::GetColorU32(ImGuiCol_Border);
+    dl->AddLine(ImVec2(c.x - r, c.y), ImVec2(c.x + r, c.y), border);
+    dl->AddLine(ImVec2(c.x, c.y - r), ImVec2(c.x, c.y + r), border);
+    dl->AddCircle(c, r, border);
+    if (!view.connected) return;
+    dl->AddCircle(ImVec2(c.x + view.game[stick][0] * r, c.y + view.game[stick][1] * r), 5.5f, ImGui::GetColorU32(kRingInk),
+                  0, 1.5f);
+    dl->AddCircleFilled(ImVec2(c.x + view.raw[stick][0] * r, c.y + view.raw[stick][1] * r), 3,
+                        ImGui::GetColorU32(ImGuiCol_Text));
+}
+}  // namespace
+
+void Ui_SticksPanel(int player) {
+    const UiSettingsServices &sv = Ui_SettingsServices();
+    const float s = Ui_Scale();
+    PortStickView view{};
+    PortInput_StickView(player, &view);
+    int *deadzones = PortInput_Deadzone(player);
+    if (ImGui::BeginTable("##sticks", 2)) {
+        for (int stick = 0; stick < 2; stick++) {
+            ImGui::TableNextColumn();
+            ImGui::PushID(stick);
+            StickPicture(view, stick, deadzones[stick], s);
+            ImGui::SameLine();
+            ImGui::BeginGroup();
+            const char *name = T(stick ? "Right stick" : "Left stick");
+            if (!view.connected) {
+                ImGui::TextUnformatted(name);
+                ImGui::TextDisabled("%s", T("no controller"));
+                ImGui::TextDisabled(" ");
+            } else {
+                const int dir = view.dir[stick] >= 1 && view.dir[stick] <= 4 ? view.dir[stick] : 0;
+                if (dir) ImGui::Text("%s: %s", name, T(kDirections[dir]));
+                else ImGui::TextUnformatted(name);
+                ImGui::Text("%s  %+.2f %+.2f", T("stick"), static_cast<double>(view.raw[stick][0]),
+                            static_cast<double>(view.raw[stick][1]));
+                ImGui::TextColored(kRingInk, "%s   %+.2f %+.2f", T("game"), static_cast<double>(view.game[stick][0]),
+                                   static_cast<double>(view.game[stick][1]));
+            }
+            ImGui::SetNextItemWidth(100 * s);
+            ImGui::SliderInt(T("Deadzone"), &deadzones[stick], kDeadzoneOriginal, kDeadzoneMax,
+                             deadzones[stick] == kDeadzoneOriginal ? T("Original") : "%d%%", ImGuiSliderFlags_AlwaysClamp);
+            if (ImGui::IsItemDeactivatedAfterEdit()) sv.saveBindings();
+            ImGui::EndGroup();
+            ImGui::PopID();
+        }
+        for (int t = 0; t < 2; t++) {
+            ImGui::TableNextColumn();
+            char label[48];
+            snprintf(label, sizeof label, "%d%%%s", static_cast<int>(std::lround(view.trigger[t] * 100)),
+                     view.triggerHeld[t] ? T(" pressed") : "");
+            ImGui::ProgressBar(view.trigger[t], ImVec2(144 * s, 0), label);
+            ImGui::SetItemTooltip(T("A trigger counts as pressed from %d%% on. The game is told pressed or not, nothing between."),
+                                  kTriggerPressedPct);
+            ImGui::SameLine();
+            ImGui::TextUnformatted(T(t ? "Right trigger" : "Left trigger"));
+        }
+        ImGui::EndTable();
+    }
+    PortVibration *vibration = PortInput_Vibration(player);
+    bool on = vibration->on != 0;
+    if (ImGui::Checkbox(T("Vibration"), &on)) {
+        vibration->on = on;
+        sv.saveBindings();
+    }
+    Tip("The game's own vibration (hits, clashes, charging), on this player's controller.\nThe game's Options > "
+        "Controller > Vibration has to be on as well: it is, unless you turned it off.\nThe game gives none in a "
+        "replay or for a side the computer plays.");
+    if (on) {
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(160 * s);
+        ImGui::SliderInt(T("Strength"), &vibration->strength, 0, 100, "%d%%", ImGuiSliderFlags_AlwaysClamp);
+        if (ImGui::IsItemDeactivatedAfterEdit()) sv.saveBindings();
+        ImGui::SameLine();
+        if (ImGui::Button(T("Test"))) PortInput_VibrationTest(player);
+        Tip("Half a second of both motors at this strength.");
+    }
+    if (view.connected && !view.canVibrate) ImGui::TextDisabled("%s", T("(this controller has none)"));
+}
+
 void Ui_ControlsTab() {
     const UiSettingsServices &sv = Ui_SettingsServices();
     const float s = Ui_Scale();
@@ -479,6 +580,19 @@ void Ui_ControlsTab() {
         PortInput_ResetDefaults(sPlayer);
         sv.saveBindings();
     }
+    if (ImGui::CollapsingHeader(T("Sticks, triggers and vibration"), ImGuiTreeNodeFlags_DefaultOpen))
+        Ui_SticksPanel(sPlayer);
+    int method = PortInput_TagTargetMethod(sPlayer, -1);
+    method = method >= 0 && method < 3 ? method : 0;
+    const int chosen = method;
+    if (ImGui::BeginCombo(PortOnline_Text("Target selection"), PortOnline_Text(kTargetMethods[method]))) {
+        for (int i = 0; i < 3; i++)
+            if (ImGui::Selectable(PortOnline_Text(kTargetMethods[i]), i == method)) method = i;
+        ImGui::EndCombo();
+    }
+    if (method != chosen) PortInput_TagTargetMethod(sPlayer, method);
+    ImGui::SetItemTooltip("%s", PortOnline_Text("L3 cycles through enemies and allies in Rar Aver. Use the configured "
+                                                "directional input to select a target."));
     ImGui::TextDisabled("%s", T("Choose a binding, then press the new key or button. Esc keeps it, Delete clears it;"));
     ImGui::TextDisabled("%s", T("with a controller, press nothing for five seconds to keep it."));
     const float tableH = std::fmax(140 * s, ImGui::GetContentRegionAvail().y);
