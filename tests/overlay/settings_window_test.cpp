@@ -49,6 +49,14 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingsShoulder,
                                          ShoulderCase{kTabUi, ImGuiKey_GamepadR1, kTabControls},
                                          ShoulderCase{kTabUi, ImGuiKey_GamepadL1, kTabAudio}));
 
+TEST_F(SettingsTest, AllTabsFitSideBySideWithoutScrolling) {
+    OpenOn(kTabVideo);
+    EXPECT_EQ(Find("##<"), nullptr);
+    EXPECT_EQ(Find("##>"), nullptr);
+    EXPECT_NE(Find("Video###settings-tab-0"), nullptr);
+    EXPECT_NE(Find("Updates###settings-tab-11"), nullptr);
+}
+
 TEST_F(SettingsTest, StartUpRequestOpensTheSpectatorTabAndKeepsIt) {
     Ui_SetOpen(true);
     Ui_S().forceTab = kTabSpectator;  // what QOR_UI_OPEN "spectator" sets at start

@@ -74,12 +74,18 @@ void SpectatorStrip(UiState &ui) {
     ImGui::Separator();
 }
 
-// Step 8: the tab labels' width against the room the bar has.
-void WidenForTabs(float s) {
+// The width the tab labels take side by side.
+float TabsWidth() {
     const ImGuiStyle &st = ImGui::GetStyle();
     float need = 0;
     for (int i = 0; i < kTabCount; i++)
         need += ImGui::CalcTextSize(Ui_F1Text(kTabs[i].label)).x + st.FramePadding.x * 2 + (i ? st.ItemInnerSpacing.x : 0);
+    return need;
+}
+
+// Step 8: the tab labels' width against the room the bar has.
+void WidenForTabs(float s) {
+    const float need = TabsWidth();
     const float have = ImGui::GetContentRegionAvail().x;
     if (need > have + 0.5f) {
         const float displayW = ImGui::GetIO().DisplaySize.x;
@@ -171,10 +177,10 @@ void Ui_SettingsBuild() {
     const float height = std::fmin(display.y >= kTallDisplay * s ? kTallHeight * s : kShortHeight * s,
                                    kMaxHeightShare * display.y);
     ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSize(ImVec2(std::fmin(kWidth * s, kMaxWidthShare * display.x), height), ImGuiCond_Appearing);
-    if (sSt.widenTo > 0) {
-        ImGui::SetNextWindowSize(ImVec2(sSt.widenTo, 0), ImGuiCond_Always);
-    }
+    // Wide enough for the tabs from the first frame: a bar that starts too narrow scrolls its tabs.
+    const float tabsRoom = TabsWidth() + ImGui::GetStyle().WindowPadding.x * 2 + kWidenSlack * s;
+    ImGui::SetNextWindowSize(ImVec2(std::fmin(std::fmax(kWidth * s, tabsRoom), kMaxWidthShare * display.x), height),
+                             ImGuiCond_Appearing);
     char title[96];
     snprintf(title, sizeof title, "%s###settings", Ui_F1Text("Settings"));
     bool keep = true;
@@ -192,7 +198,8 @@ void Ui_SettingsBuild() {
         const float row = ImGui::GetFrameHeightWithSpacing() + ImGui::GetStyle().ItemSpacing.y;
         if (ImGui::BeginChild("##settings-tabs", ImVec2(0, -row))) {
             WidenForTabs(s);
-            if (ImGui::BeginTabBar("##settings-bar")) {
+            // Tabs shrink rather than scroll while the window is widened for them.
+            if (ImGui::BeginTabBar("##settings-bar", ImGuiTabBarFlags_FittingPolicyShrink)) {
                 for (int i = 0; i < kTabCount; i++) {
                     if (!Ui_SettingsTab(kTabs[i].label, i)) continue;
                     kTabs[i].draw(video);
