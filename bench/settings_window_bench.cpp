@@ -22,6 +22,7 @@ UiSettingsServices Services() {
     s.textSave = [](const char *, const char *) {};
     s.write = [] {};
     s.padConnected = [] { return 0; };
+    s.profileAvailable = [](int) { return 1; };
     s.keys = [](int p) { return sKeys[p & 1]; };
     s.pads = [](int p) { return sPads[p & 1]; };
     s.overlayKey = [] { return &sOverlayKey; };

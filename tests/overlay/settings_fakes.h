@@ -18,6 +18,7 @@ struct Store {
     std::map<std::string, std::string> texts;
     std::vector<std::string> saved;  // keys in the order saved
     int writes = 0, applied = 0, bindingSaves = 0, pads = 0;
+    int profiles = 7;  // bit per installed game-data profile
     PortVideo video{};
     int keys[2][24] = {}, buttons[2][16] = {};
     int overlayKey = 59, overlayPad = 4, chatKey = 20;
@@ -56,6 +57,7 @@ inline UiSettingsServices Services() {
     };
     s.write = [] { gS.writes++; };
     s.padConnected = [] { return gS.pads; };
+    s.profileAvailable = [](int p) { return p >= 0 && p < 3 ? gS.profiles >> p & 1 : 0; };
     s.keys = [](int p) { return gS.keys[p & 1]; };
     s.pads = [](int p) { return gS.buttons[p & 1]; };
     s.overlayKey = [] { return &gS.overlayKey; };

@@ -243,6 +243,30 @@ TEST_F(SettingsTest, ChoosingEnglishChangesTheTextsInTheSameFrameAndSavesEn) {
 }
 
 // ---- tabs ----
+TEST_F(SettingsTest, OnlyInstalledGameLanguagesMayBeChosen) {
+    gS.profiles = 1;  // Spanish only
+    gW.language = 0;
+    gS.texts["f1_language"] = "en";
+    OpenOn(kTabUi);
+    // The game language combo: two rows and a separator below the ping checkbox.
+    const Seen *ping = Find("Ping en las tarjetas");
+    ASSERT_NE(ping, nullptr);
+    const ImGuiStyle &st = ImGui::GetStyle();
+    const float pitch = ping->y1 - ping->y0 + st.ItemSpacing.y;
+    MouseTo(ping->x0 + 40, ping->y0 + 2 * pitch + st.ItemSpacing.y + (ping->y1 - ping->y0) / 2);
+    Frames();
+    Button(true);
+    Frames();
+    Button(false);
+    Frames(2);
+    const Seen *es = Find("Spanish (text and voices)"), *en = Find("English (text and voices)"),
+               *pt = Find("Português (Brasil)");
+    ASSERT_TRUE(es && en && pt) << "the combo did not open";
+    EXPECT_FALSE(es->disabled);
+    EXPECT_TRUE(en->disabled);
+    EXPECT_TRUE(pt->disabled);
+}
+
 TEST_F(SettingsTest, UnknownRendererReadsAsVulkan) {
     gS.ints["gpu_api"] = 7;
     OpenOn(kTabVideo);

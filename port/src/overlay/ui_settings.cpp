@@ -11,6 +11,7 @@
 #include "overlay/ui_settings.h"
 #include "port/core/settings.h"
 #include "port/gs/input.h"
+#include "port/menutext/game_profile.h"
 #include "port/overlay/overlay.h"
 
 namespace {
@@ -25,6 +26,7 @@ void RealWrite() { Port_SettingsWrite(); }
 constexpr UiSettingsServices kReal = {
     GsGpu_GetSettings,    GsGpu_SetSettings,     Port_Setting,     Port_SettingSave,
     Port_SettingText,     Port_SettingTextSave,  RealWrite,        RealPadConnected,
+    Port_GameProfileAvailable,
     PortInput_Keys,       PortInput_PadButtons,  PortInput_OverlayKey, PortInput_OverlayPad,
     PortInput_ChatKey,    PortInput_Save,
 };

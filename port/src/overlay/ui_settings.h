@@ -66,6 +66,7 @@ struct UiSettingsServices {
     void (*textSave)(const char *name, const char *text);
     void (*write)();
     int (*padConnected)();
+    int (*profileAvailable)(int profile);  // a game-data profile is installed (0-2)
     // bindings
     int *(*keys)(int player);  // 24 scan codes, 0 unbound
     int *(*pads)(int player);  // 16 gamepad buttons, 100/101 triggers, -1 unbound

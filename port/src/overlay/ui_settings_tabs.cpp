@@ -304,7 +304,7 @@ void Ui_AudioTab(PortVideo &v) {
     ImGui::SeparatorText(T("Game Audio"));
     Percent("Music", &v.music, 200, nullptr);
     if (Ui_N().dataLanguage() == kF1English) {
-        const bool available = Port_GameProfileAvailable(kF1Spanish) != 0;
+        const bool available = Ui_SettingsServices().profileAvailable(kF1Spanish) != 0;
         ImGui::BeginDisabled(!available);
         CheckSetting("Alternative soundtrack", "alt_music", 0, nullptr);
         ImGui::EndDisabled();
@@ -351,7 +351,7 @@ void Ui_UiTab(PortVideo &v) {
     ImGui::BeginDisabled(Port_NetActive() || Port_TagBattleRenderActive());
     if (ImGui::BeginCombo(T("Game language"), sLanguageChoice == 2 ? kGameLanguages[2] : T(kGameLanguages[sLanguageChoice]))) {
         for (int i = 0; i < 3; i++) {
-            ImGui::BeginDisabled(!Port_GameProfileAvailable(i));
+            ImGui::BeginDisabled(!sv.profileAvailable(i));
             if (ImGui::Selectable(i == 2 ? kGameLanguages[2] : T(kGameLanguages[i]), i == sLanguageChoice)) {
                 sLanguageChoice = i;
                 sv.textSave("game_language", kGameLanguageCodes[i]);
