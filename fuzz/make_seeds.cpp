@@ -212,6 +212,15 @@ void TagResultTexts() {
     Seed("tag_result_text", "broken-utf8", std::string("\x03\x00\x01", 3) + "ab\xE2\x88\xF0\x9F\x98\x80\x80z");
 }
 
+void OverlayTexts() {
+    Seed("f1_table", "rows", "# comment\nSettings\tAjustes\tConfigura\xC3\xA7\xC3\xB5""es\r\nCount %d\tCuenta %d\tContagem %d\n"
+                             "%s (%d textures)\t%s (%d texturas)\t%s (%d texturas)\nLines\\nand\\ttabs\tL\\n\tL\\t\n");
+    Seed("f1_table", "bad-rows", "Two\tcolumns\nBad \\q\tx\ty\n\tno English\tx\nFour\ta\tb\tc\n"
+                                 "Count %d\tCuenta %s\tContagem %n\nHealth %d%%\t%d%% salud %\t%d%%\nCut \xC3\tx\ty\n");
+    Seed("f1_table", "no-newline", "View: %s\tVista: %s\tVis\xC3\xA3o: %s");
+    Seed("f1_table", "empty", "");
+}
+
 void PhraseTables() {
     Seed("a11y_table", "phrases", "\xEF\xBB\xBF" + Fnv("Options") + "\tOpciones\r\n" + Fnv("%d wins") + "\t%d gana\n" +
                                       Fnv("Round %d of %d") + "\tRonda %d de %d\n" + Fnv("Options|screen") + "\tMenu\n");
@@ -4405,6 +4414,7 @@ int main(int argc, char **argv) {
     ClashSwitch();
     TagConfigRooms();
     PhraseTables();
+    OverlayTexts();
     GameTexts();
     HudFeedSeeds();
     Pipelines();

@@ -2,11 +2,20 @@
 // stepped through the shared UI harness, widgets found through the widget reader and clicked with
 // synthetic SDL events that go through the overlay's own event routing.
 #include <SDL3/SDL.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "overlay_fakes.h"
+#include "port/core/env.h"
+#include "port/core/settings.h"
+#include "port/overlay/hud_placement.h"
+#include "port/overlay/overlay_hud.h"
 #include "support/test_display.h"
+#include "support/test_support.h"
 #include "support/ui_harness.h"
 
 namespace {
@@ -90,5 +99,51 @@ TEST_F(OverlayWindow, SettingsWindowOpensAndItsExitAsksToQuit) {
     EXPECT_TRUE(Ui_S().quit);
     EXPECT_FALSE(Ui_S().open);
     EXPECT_NE(uiharness::Find("Cancel"), nullptr);
+}
+
+// The settings file's identity: it is written to a new file and renamed into place, so every write
+// gives another inode (0 while there is none).
+ino_t FileId(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(OverlayWindow, HudClockDraggedWithTheMouseIsSavedOnceWhenLetGo) {
+    const std::string settings = Test_TempDir("overlay-hud-drag") + "/settings.txt";
+    std::remove(settings.c_str());
+    setenv("QOR_SETTINGS", settings.c_str(), 1);
+    Port_EnvResetForTest();
+    Port_SettingsResetForTest();
+    HudPlacement_ResetForTest();
+    Ui_Toggle();
+    Ui_S().forceTab = 3;  // the UI tab, as QOR_UI_OPEN=3 asks
+    uiharness::Step(5);
+    ASSERT_TRUE(uiharness::Click("Customize HUD"));
+    uiharness::Step(2);
+    // The element combo sits left of "Reset element"; choosing the timer writes nothing.
+    const uiharness::Widget *reset = uiharness::Find("Reset element");
+    ASSERT_NE(reset, nullptr);
+    ASSERT_TRUE(uiharness::ClickAt(reset->x0 - 40, (reset->y0 + reset->y1) / 2));
+    uiharness::Step(2);
+    ASSERT_TRUE(uiharness::Click("Battle timer"));
+    uiharness::Step(2);
+    EXPECT_EQ(FileId(settings), 0u);
+    // 40 pixels right over an 800-pixel picture: 25 console units.
+    ASSERT_TRUE(uiharness::Drag("hud-handle", 40, 0));
+    const ino_t written = FileId(settings);
+    ASSERT_NE(written, 0u);
+    uiharness::Step(4);
+    EXPECT_EQ(FileId(settings), written);  // written once
+    int x = 0, y = 0;
+    Port_HudGetOffset(HUD_PLACE_CLOCK, &x, &y);
+    EXPECT_EQ(x, 25);
+    EXPECT_EQ(y, 0);
+    EXPECT_NE(Test_ReadFile(settings).find("hud_pos_clock=" + std::to_string(HudPlacement_Pack(25, 0))),
+              std::string::npos)
+        << Test_ReadFile(settings);
+    HudPlacement_ResetForTest();
+    Port_SettingsResetForTest();
+    unsetenv("QOR_SETTINGS");
+    Port_EnvResetForTest();
 }
 }  // namespace

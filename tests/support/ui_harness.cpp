@@ -51,30 +51,59 @@ const Widget *Find(const std::string &label) {
     return nullptr;
 }
 
-bool Click(const std::string &label) {
-    const Widget *w = Find(label);
-    if (!w || !sWindow) return false;
-    const SDL_WindowID id = SDL_GetWindowID(sWindow());
-    const float x = (w->x0 + w->x1) / 2, y = (w->y0 + w->y1) / 2;
+namespace {
+SDL_Event Motion(float x, float y) {
     SDL_Event e = {};
     e.motion.type = SDL_EVENT_MOUSE_MOTION;
-    e.motion.windowID = id;
+    e.motion.windowID = SDL_GetWindowID(sWindow());
     e.motion.x = x;
     e.motion.y = y;
-    if (!Push(e)) return false;
+    return e;
+}
+SDL_Event Button(float x, float y, bool down) {
+    SDL_Event e = {};
+    e.button.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
+    e.button.windowID = SDL_GetWindowID(sWindow());
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.down = down;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+}  // namespace
+
+bool ClickAt(float x, float y) {
+    if (!sWindow || !Push(Motion(x, y))) return false;
     Step();
     for (bool down : {true, false}) {
-        e = {};
-        e.button.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
-        e.button.windowID = id;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.down = down;
-        e.button.clicks = 1;
-        e.button.x = x;
-        e.button.y = y;
-        if (!Push(e)) return false;
+        if (!Push(Button(x, y, down))) return false;
         Step();
     }
+    return true;
+}
+
+bool Click(const std::string &label) {
+    const Widget *w = Find(label);
+    return w && ClickAt((w->x0 + w->x1) / 2, (w->y0 + w->y1) / 2);
+}
+
+bool Drag(const std::string &label, float dx, float dy, int steps) {
+    const Widget *w = Find(label);
+    if (!w || !sWindow || steps < 1) return false;
+    const float x = (w->x0 + w->x1) / 2, y = (w->y0 + w->y1) / 2;
+    if (!Push(Motion(x, y))) return false;
+    Step();
+    if (!Push(Button(x, y, true))) return false;
+    Step();
+    for (int i = 1; i <= steps; i++) {
+        if (!Push(Motion(x + dx * static_cast<float>(i) / static_cast<float>(steps),
+                         y + dy * static_cast<float>(i) / static_cast<float>(steps))))
+            return false;
+        Step();
+    }
+    if (!Push(Button(x + dx, y + dy, false))) return false;
+    Step();
     return true;
 }
 

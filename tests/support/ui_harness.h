@@ -27,5 +27,9 @@ const std::vector<Widget> &Seen();
 const Widget *Find(const std::string &label);
 // Moves the mouse onto the widget, presses and lets go, a frame apart; false when not seen.
 bool Click(const std::string &label);
+// The same at a point of the window (a widget the probe does not report, such as a combo).
+bool ClickAt(float x, float y);
+// Presses on the widget, moves the mouse by (dx, dy) in `steps` frames and lets go.
+bool Drag(const std::string &label, float dx, float dy, int steps = 4);
 
 }  // namespace uiharness

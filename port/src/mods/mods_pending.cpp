@@ -1,6 +1,7 @@
 // Placeholders of the script mods' game side until it is built: no mod runs, no battle seen.
 #include "port/core/pending.h"
 #include "port/mods/mods_game.h"
+#include "port/mods/mods_ui.h"
 
 PENDING void PortMods_GameTick() {}
 PENDING int PortMods_InBattle() { return 0; }
@@ -21,3 +22,6 @@ PENDING int Port_ModernHudActive() { return 0; }
 PENDING void Port_ModsCamera(int, int, f32 *, f32 *, int) {}
 PENDING int Port_ModsCamZoom(int) { return 1000; }
 PENDING int Port_ModsCamCollide(int) { return 0; }
+
+// No mods: the settings window's Mods tab stays empty.
+PENDING void ModsUi_Tab() {}

@@ -12,6 +12,7 @@
 
 #include "overlay/ui_core.h"
 #include "overlay/ui_play.h"
+#include "overlay/ui_settings.h"
 #include "port/a11y/speech.h"
 #include "port/core/env.h"
 #include "port/core/menu_phase.h"
@@ -413,6 +414,7 @@ void Ui_ResetForTest() {
     Ui_QuitResetForTest();
     Ui_PicturesResetForTest();
     Ui_PlayResetForTest();
+    Ui_SettingsResetForTest();
 }
 
 void Ui_StartHeadlessForTest(float w, float h) {

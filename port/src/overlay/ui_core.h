@@ -115,7 +115,7 @@ void (*Ui_NoticeSink())(const char *);
 // ---- the per-frame layer (ui_frame.cpp) ----
 struct UiShow {
     bool window, quit, updPrompt, notice, meter, chat, banner, bannerBlocking, encounter, header, toast, zorvane,
-        saving, watchers;
+        saving, watchers, hudEditor;
 };
 // Steps 1 to 25 of the frame: feeds, timers and what shows; no ImGui call.
 void Ui_FramePlan(u64 now, UiShow *show);
@@ -142,6 +142,10 @@ void Ui_BannerCopy(UiBannerView *out);
 void Ui_HeaderCopy(UiHeaderView *out);
 void Ui_FeedsResetForTest();
 bool Ui_MeterOn();
+
+// ---- settings window (ui_settings*.cpp) and HUD placement editor (hud_placement.cpp) ----
+void Ui_SettingsBuild();
+void Ui_HudEditor();
 
 // ---- passive elements (ui_notices.cpp) ----
 void Ui_OnlineMessage(const char *text, float position, bool blocking);

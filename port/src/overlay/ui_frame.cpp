@@ -17,6 +17,7 @@
 #include "port/gs/input.h"
 #include "port/gs/video.h"
 #include "port/menutext/menu_text.h"
+#include "port/overlay/hud_placement.h"
 #include "port/overlay/overlay.h"
 #include "port/overlay/overlay_input.h"
 #include "port/pacing/vblank.h"
@@ -304,6 +305,7 @@ void Ui_FramePlan(u64 now, UiShow *show) {
     show->watchers = ui.ready && !ui.open && n.netWatchers() > 0;
     if (hidden) show->saving = show->banner = show->encounter = show->watchers = false;
     show->window = ui.open;
+    show->hudEditor = HudPlacement_EditorOpen();
     show->quit = ui.quit;
     show->updPrompt = ui.updPromptOpen || ui.updPromptQueued;
     if (!ui.ready) *show = UiShow{};
@@ -311,26 +313,10 @@ void Ui_FramePlan(u64 now, UiShow *show) {
 
 bool Ui_AnyShown(const UiShow &s) {
     return s.window || s.quit || s.updPrompt || s.notice || s.meter || s.chat || s.banner || s.header || s.toast ||
-           s.zorvane || s.saving || s.watchers;
+           s.zorvane || s.saving || s.watchers || s.hudEditor;
 }
 
 namespace {
-void SettingsWindowStub(float s) {
-    // The settings tabs are not built yet: the window offers closing it and leaving the game.
-    ImGuiIO &io = ImGui::GetIO();
-    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Appearing,
-                            ImVec2(0.5f, 0.5f));
-    bool keep = true;
-    if (ImGui::Begin("Settings###settings", &keep,
-                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse)) {
-        if (ImGui::Button("Exit game", ImVec2(160 * s, 0))) {
-            Ui_QuitAsk();
-        }
-    }
-    ImGui::End();
-    if (!keep) Ui_SetOpen(false);
-}
-
 void Watchers(float s) {
     const UiNeighbours &n = Ui_N();
     char line[200];
@@ -412,7 +398,8 @@ bool Ui_FrameBuild() {
     ImVec4 present;
     PresentValid(&present);
     if (show.header) Ui_ProfileHeader(reinterpret_cast<const UiHeaderView &>(sHeaderCopy), present);
-    if (ui.open) SettingsWindowStub(s);
+    if (ui.open) Ui_SettingsBuild();
+    if (show.hudEditor) Ui_HudEditor();
     UiA11y_End();
     if (ui.quit && n.quitFailed()) Ui_BuildQuit();
     if (show.meter) Ui_MeterDraw(s);
