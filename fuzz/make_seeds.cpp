@@ -41,6 +41,7 @@
 #include "../tests/support/menu_pack_file.h"
 #include "../tests/support/mpeg2_writer.h"
 #include "../tests/support/option_files.h"
+#include "../tests/support/portrait_file.h"
 #include "../tests/support/stage_ray_blob.h"
 #include "../tests/support/texpack_files.h"
 #include "../tests/support/title_menu_files.h"
@@ -224,6 +225,21 @@ void PhraseTables() {
 }
 
 // The fight-panel feed: byte 0 splits a skill text (UTF-16 units) from 9-byte calls (op, two words).
+// The side panels' portraits and face table.
+void PanelSeeds() {
+    const Bytes figure = portraitfile::RedFigure();
+    Seed("panel_portrait", "figure", figure);
+    Seed("panel_portrait", "floor", portraitfile::FloorOnly());
+    Seed("panel_portrait", "stored", Test_StoredBytePairs(portraitfile::Texture(portraitfile::FigureIndex, portraitfile::BlueBody)));
+    Bytes past = figure;
+    Put32At(past, 4, static_cast<u32>(figure.size()));
+    Seed("panel_portrait", "packed-past-end", past);
+    Seed("panel_portrait", "short", figure.substr(0, 300));
+    Seed("faces_txt", "plain", "0 120 140\n4 128 150\r\n255 10 500\n");
+    Seed("faces_txt", "out-of-range", "256 1 1\n1 256 1\n1 1 512\n-3 1 1\n2 0 0\n");
+    Seed("faces_txt", "junk", Lit("x y z\n\0\n99999999999 1 1\n7  8\n"));
+}
+
 void HudFeedSeeds() {
     auto text = [](const std::u16string &t) {
         Bytes b;
@@ -4338,6 +4354,7 @@ int main(int argc, char **argv) {
     PhraseTables();
     GameTexts();
     HudFeedSeeds();
+    PanelSeeds();
     Pipelines();
     InputText();
     ProgramElf();
