@@ -115,7 +115,7 @@ void (*Ui_NoticeSink())(const char *);
 // ---- the per-frame layer (ui_frame.cpp) ----
 struct UiShow {
     bool window, quit, updPrompt, notice, meter, chat, banner, bannerBlocking, encounter, header, toast, zorvane,
-        saving, watchers;
+        saving, watchers, bars;
 };
 // Steps 1 to 25 of the frame: feeds, timers and what shows; no ImGui call.
 void Ui_FramePlan(u64 now, UiShow *show);
@@ -142,6 +142,15 @@ void Ui_BannerCopy(UiBannerView *out);
 void Ui_HeaderCopy(UiHeaderView *out);
 void Ui_FeedsResetForTest();
 bool Ui_MeterOn();
+
+// The side-bar mode (setting "side_bars", 0..2), as the frame last read it.
+int Ui_SideBarMode();
+
+// ---- side bars (side_bars.cpp) ----
+// Draws the side bars of `mode` (1 border, 2 with the fight panels) around the presented
+// rectangle (x, y, width, height) on the background list.
+void Ui_SideBars(ImVec4 present, int mode);
+void Ui_SideBarsResetForTest();
 
 // ---- passive elements (ui_notices.cpp) ----
 void Ui_OnlineMessage(const char *text, float position, bool blocking);
