@@ -10,6 +10,9 @@
 #include <tuple>
 #include <vector>
 
+#include <stb/stb_image_write.h>
+#include <zlib.h>
+
 #include "../tests/ai/ai_data_fixture.h"
 #include "../tests/support/adx_builder.h"
 #include "../tests/support/battle_fakes/ai_data_builder.h"
@@ -238,6 +241,29 @@ void PanelSeeds() {
     Seed("faces_txt", "plain", "0 120 140\n4 128 150\r\n255 10 500\n");
     Seed("faces_txt", "out-of-range", "256 1 1\n1 256 1\n1 1 512\n-3 1 1\n2 0 0\n");
     Seed("faces_txt", "junk", Lit("x y z\n\0\n99999999999 1 1\n7  8\n"));
+}
+
+// Side-bar images: small PNGs, and a header that claims more than 4096 pixels a side.
+void BarsSeeds() {
+    auto png = [](int w, int h, int comp) {
+        std::vector<u8> px(static_cast<size_t>(w) * h * comp);
+        for (size_t i = 0; i < px.size(); i++) px[i] = static_cast<u8>(i * 37);
+        Bytes out;
+        stbi_write_png_to_func([](void *ctx, void *data, int n) { static_cast<Bytes *>(ctx)->append(static_cast<char *>(data), n); },
+                               &out, w, h, comp, px.data(), w * comp);
+        return out;
+    };
+    Seed("bars_png", "trim-rgba", png(34, 72, 4));
+    Seed("bars_png", "fill-rgb", png(12, 72, 3));
+    Seed("bars_png", "grey", png(8, 8, 1));
+    Bytes wide = Lit("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR");
+    for (u32 v : {5000u, 1u}) {
+        for (int k = 3; k >= 0; k--) wide.push_back(static_cast<char>(v >> (8 * k)));
+    }
+    wide += Lit("\x08\x06\0\0\0");
+    const u32 crc = static_cast<u32>(crc32(0, reinterpret_cast<const Bytef *>(wide.data() + 12), 17));
+    for (int k = 3; k >= 0; k--) wide.push_back(static_cast<char>(crc >> (8 * k)));
+    Seed("bars_png", "too-wide", wide);
 }
 
 void HudFeedSeeds() {
@@ -4355,6 +4381,7 @@ int main(int argc, char **argv) {
     GameTexts();
     HudFeedSeeds();
     PanelSeeds();
+    BarsSeeds();
     Pipelines();
     InputText();
     ProgramElf();

@@ -61,37 +61,25 @@ u8 *BuiltInFill() {
     return px;
 }
 
-// A PNG from the working folder as RGBA, or null: files over 16 MiB or pictures over 4096 pixels a
-// side are refused before decoding.
+// A PNG from the working folder as RGBA, or null: files over 16 MiB are refused before reading.
 u8 *LoadPng(const char *file, int *w, int *h) {
     struct stat st{};
     if (stat(file, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    if (st.st_size <= 0 || st.st_size > kBarFileMax) {
-        Port_Log(LogArea::Platform, LogLevel::Warn, LogStream::Err, "qor: side bars: %s left out: over 16 MiB\n", file);
+    const char *why = "over 16 MiB";
+    u8 *out = nullptr;
+    if (st.st_size > 0 && st.st_size <= kBarFileMax) {
+        std::vector<u8> bytes(static_cast<size_t>(st.st_size));
+        FILE *f = fopen(file, "rb");
+        const bool read = f && fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        if (f) fclose(f);
+        why = read ? nullptr : "unreadable";
+        if (read) out = Ui_BarPng(bytes.data(), bytes.size(), w, h, &why);
+    }
+    if (!out) {
+        Port_Log(LogArea::Platform, LogLevel::Warn, LogStream::Err, "qor: side bars: %s left out: %s\n", file, why);
         return nullptr;
     }
-    std::vector<u8> bytes(static_cast<size_t>(st.st_size));
-    FILE *f = fopen(file, "rb");
-    const bool read = f && fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (f) fclose(f);
-    int comp = 0;
-    if (!read || !stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), w, h, &comp) || *w <= 0 ||
-        *h <= 0 || *w > kBarSideMax || *h > kBarSideMax) {
-        Port_Log(LogArea::Platform, LogLevel::Warn, LogStream::Err,
-                 "qor: side bars: %s left out: not a PNG of at most 4096 pixels a side\n", file);
-        return nullptr;
-    }
-    u8 *px = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), w, h, &comp, 4);
-    if (!px) {
-        Port_Log(LogArea::Platform, LogLevel::Warn, LogStream::Err, "qor: side bars: %s left out: %s\n", file,
-                 stbi_failure_reason());
-        return nullptr;
-    }
-    const size_t n = static_cast<size_t>(*w) * static_cast<size_t>(*h) * 4;
-    u8 *out = static_cast<u8 *>(malloc(n));  // the texture maker frees with free()
-    if (out) memcpy(out, px, n);
-    stbi_image_free(px);
-    if (out) Port_Log(LogArea::Platform, LogLevel::Info, LogStream::Err, "qor: side bars: %s, %d x %d\n", file, *w, *h);
+    Port_Log(LogArea::Platform, LogLevel::Info, LogStream::Err, "qor: side bars: %s, %d x %d\n", file, *w, *h);
     return out;
 }
 
@@ -111,14 +99,34 @@ void Image(ImDrawList *dl, u64 tex, float x0, float y0, float x1, float y1, floa
 
 }  // namespace
 
-void Ui_SideBars(ImVec4 present, int mode) {
+u8 *Ui_BarPng(const u8 *bytes, size_t size, int *w, int *h, const char **why) {
+    int comp = 0;
+    *why = "not a PNG of at most 4096 pixels a side";
+    if (!bytes || size == 0 || size > static_cast<size_t>(kBarFileMax)) return nullptr;
+    const int n = static_cast<int>(size);
+    if (!stbi_info_from_memory(bytes, n, w, h, &comp) || *w <= 0 || *h <= 0 || *w > kBarSideMax || *h > kBarSideMax)
+        return nullptr;
+    u8 *px = stbi_load_from_memory(bytes, n, w, h, &comp, 4);
+    if (!px || *w > kBarSideMax || *h > kBarSideMax) {
+        if (px) stbi_image_free(px);
+        *why = px ? *why : stbi_failure_reason();
+        return nullptr;
+    }
+    const size_t bytesOut = static_cast<size_t>(*w) * static_cast<size_t>(*h) * 4;
+    u8 *out = static_cast<u8 *>(malloc(bytesOut));  // the texture maker frees with free()
+    if (out) memcpy(out, px, bytesOut);
+    stbi_image_free(px);
+    *why = out ? nullptr : "out of memory";
+    return out;
+}
+
+void Ui_SideBars(ImDrawList *dl, ImVec4 present, int mode) {
     if (!sBarsTried) {
         sBarsTried = true;
         sBarTrim = BarTexture("bars/trim.png", BuiltInTrim, kTrimW, &sBarTrimShape);
         sBarFill = BarTexture("bars/fill.png", BuiltInFill, kFillW, nullptr);
     }
     if (!sBarTrim || !sBarFill) return;
-    ImDrawList *dl = ImGui::GetBackgroundDrawList();
     const float top = present.y, bottom = present.y + present.w;
     const float b = present.w * sBarTrimShape, m = present.x, r = present.x + present.z;
     if (b > m) {

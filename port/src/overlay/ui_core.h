@@ -148,8 +148,11 @@ int Ui_SideBarMode();
 
 // ---- side bars (side_bars.cpp) ----
 // Draws the side bars of `mode` (1 border, 2 with the fight panels) around the presented
-// rectangle (x, y, width, height) on the background list.
-void Ui_SideBars(ImVec4 present, int mode);
+// rectangle (x, y, width, height) into `dl` (the frame's background list).
+void Ui_SideBars(ImDrawList *dl, ImVec4 present, int mode);
+// A bar image's PNG bytes as RGBA (malloc'd, w x h), or null with `why`: pictures over 4096 pixels
+// a side are refused before decoding.
+u8 *Ui_BarPng(const u8 *bytes, size_t size, int *w, int *h, const char **why);
 void Ui_SideBarsResetForTest();
 
 // ---- passive elements (ui_notices.cpp) ----

@@ -408,7 +408,7 @@ bool Ui_FrameBuild() {
         ImGui::SetMouseCursor(ImGuiMouseCursor_None);
     ImVec4 present;
     PresentValid(&present);
-    if (show.bars) Ui_SideBars(present, sBars);
+    if (show.bars) Ui_SideBars(ImGui::GetBackgroundDrawList(), present, sBars);
     if (show.header) Ui_ProfileHeader(reinterpret_cast<const UiHeaderView &>(sHeaderCopy), present);
     if (ui.open) SettingsWindowStub(s);
     UiA11y_End();
