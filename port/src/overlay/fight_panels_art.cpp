@@ -460,7 +460,7 @@ void PortPanels_PortraitAnalyse(const u8 *rgba, PortraitLook *out) {
         skinRows = std::min(top + kSkinRowsBelow, kPortraitH);
         scanFrom = top;
     }
-    float fx, fy;
+    float fx = 0, fy = 0;
     if (FaceByRegions(rgba, skinRows, scanFrom, &fx, &fy) ||
         FaceByRows(rgba, scanFrom, std::min(static_cast<int>(l.hy) + kScanReach, kPortraitH - 1), colLo, colHi, &fx, &fy))
         l.fx = fx, l.fy = fy;

@@ -163,7 +163,11 @@ bool FightPanels_Draw(ImDrawList *dl, float lx, float rx, float y0, float y1, fl
     const double now = static_cast<double>(Ui_N().nowMs()) / 1000.0;
     static FpState snap;
     for (PanelDrawn &d : sDrawn) d = PanelDrawn{};
-    if (!PortPanels_Read(&snap)) snap.battle = 0;
+    // A copy that kept overlapping the game thread's writes is not the battle's end.
+    if (!PortPanels_Read(&snap)) {
+        if (sWasBattle) snap = sLast;
+        else snap.battle = 0;
+    }
     if (snap.battle) {
         if (!sWasBattle) {
             for (Anim &a : sAnim) a = Anim{0, now, now};
