@@ -10,6 +10,9 @@
 #include <tuple>
 #include <vector>
 
+#include <stb/stb_image_write.h>
+#include <zlib.h>
+
 #include "../tests/ai/ai_data_fixture.h"
 #include "../tests/support/adx_builder.h"
 #include "../tests/support/battle_fakes/ai_data_builder.h"
@@ -41,6 +44,7 @@
 #include "../tests/support/menu_pack_file.h"
 #include "../tests/support/mpeg2_writer.h"
 #include "../tests/support/option_files.h"
+#include "../tests/support/portrait_file.h"
 #include "../tests/support/stage_ray_blob.h"
 #include "../tests/support/texpack_files.h"
 #include "../tests/support/title_menu_files.h"
@@ -233,6 +237,44 @@ void PhraseTables() {
 }
 
 // The fight-panel feed: byte 0 splits a skill text (UTF-16 units) from 9-byte calls (op, two words).
+// The side panels' portraits and face table.
+void PanelSeeds() {
+    const Bytes figure = portraitfile::RedFigure();
+    Seed("panel_portrait", "figure", figure);
+    Seed("panel_portrait", "floor", portraitfile::FloorOnly());
+    Seed("panel_portrait", "stored", Test_StoredBytePairs(portraitfile::Texture(portraitfile::FigureIndex, portraitfile::BlueBody)));
+    Bytes past = figure;
+    Put32At(past, 4, static_cast<u32>(figure.size()));
+    Seed("panel_portrait", "packed-past-end", past);
+    Seed("panel_portrait", "short", figure.substr(0, 300));
+    Seed("faces_txt", "plain", "0 120 140\n4 128 150\r\n255 10 500\n");
+    Seed("faces_txt", "out-of-range", "256 1 1\n1 256 1\n1 1 512\n-3 1 1\n2 0 0\n");
+    Seed("faces_txt", "junk", Lit("x y z\n\0\n99999999999 1 1\n7  8\n"));
+}
+
+// Side-bar images: small PNGs, and a header that claims more than 4096 pixels a side.
+void BarsSeeds() {
+    auto png = [](int w, int h, int comp) {
+        std::vector<u8> px(static_cast<size_t>(w) * h * comp);
+        for (size_t i = 0; i < px.size(); i++) px[i] = static_cast<u8>(i * 37);
+        Bytes out;
+        stbi_write_png_to_func([](void *ctx, void *data, int n) { static_cast<Bytes *>(ctx)->append(static_cast<char *>(data), n); },
+                               &out, w, h, comp, px.data(), w * comp);
+        return out;
+    };
+    Seed("bars_png", "trim-rgba", png(34, 72, 4));
+    Seed("bars_png", "fill-rgb", png(12, 72, 3));
+    Seed("bars_png", "grey", png(8, 8, 1));
+    Bytes wide = Lit("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR");
+    for (u32 v : {5000u, 1u}) {
+        for (int k = 3; k >= 0; k--) wide.push_back(static_cast<char>(v >> (8 * k)));
+    }
+    wide += Lit("\x08\x06\0\0\0");
+    const u32 crc = static_cast<u32>(crc32(0, reinterpret_cast<const Bytef *>(wide.data() + 12), 17));
+    for (int k = 3; k >= 0; k--) wide.push_back(static_cast<char>(crc >> (8 * k)));
+    Seed("bars_png", "too-wide", wide);
+}
+
 void HudFeedSeeds() {
     auto text = [](const std::u16string &t) {
         Bytes b;
@@ -4417,6 +4459,8 @@ int main(int argc, char **argv) {
     OverlayTexts();
     GameTexts();
     HudFeedSeeds();
+    PanelSeeds();
+    BarsSeeds();
     Pipelines();
     InputText();
     ProgramElf();

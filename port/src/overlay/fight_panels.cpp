@@ -101,7 +101,7 @@ void FillMember(FpMember *m, const FpFighterView &v, int i, int *key, char *path
     m->costume = v.m[i].costume;
     m->hp = v.m[i].hp;
     m->hpMax = v.m[i].hpMax;
-    if (m->present) snprintf(m->path, sizeof m->path, "%s", CachedPath(key, path, m->chara, m->costume));
+    if (m->present) snprintf(m->path, sizeof m->path, "%.*s", kFpPath - 1, CachedPath(key, path, m->chara, m->costume));
 }
 
 void ReadSide(int s, FpSide *side) {
@@ -184,7 +184,7 @@ void BuildTag(TagHudState *t) {
         a.portrait.hpMax = v.m[k].hpMax;
         a.ki = v.ki, a.kiMax = v.kiMax, a.blast = v.blast, a.blastMax = v.blastMax;
         a.maxPower = v.maxPower, a.poweredUp = v.poweredUp;
-        snprintf(a.portrait.path, sizeof a.portrait.path, "%s",
+        snprintf(a.portrait.path, sizeof a.portrait.path, "%.*s", kFpPath - 1,
                  CachedPath(&sTagPathKey[i], sTagPath[i], a.portrait.chara, a.portrait.costume));
     }
 }

@@ -115,7 +115,7 @@ void (*Ui_NoticeSink())(const char *);
 // ---- the per-frame layer (ui_frame.cpp) ----
 struct UiShow {
     bool window, quit, updPrompt, notice, meter, chat, banner, bannerBlocking, encounter, header, toast, zorvane,
-        saving, watchers, hudEditor;
+        saving, watchers, hudEditor, bars;
 };
 // Steps 1 to 25 of the frame: feeds, timers and what shows; no ImGui call.
 void Ui_FramePlan(u64 now, UiShow *show);
@@ -146,6 +146,18 @@ bool Ui_MeterOn();
 // ---- settings window (ui_settings*.cpp) and HUD placement editor (hud_placement.cpp) ----
 void Ui_SettingsBuild();
 void Ui_HudEditor();
+
+// The side-bar mode (setting "side_bars", 0..2), as the frame last read it.
+int Ui_SideBarMode();
+
+// ---- side bars (side_bars.cpp) ----
+// Draws the side bars of `mode` (1 border, 2 with the fight panels) around the presented
+// rectangle (x, y, width, height) into `dl` (the frame's background list).
+void Ui_SideBars(ImDrawList *dl, ImVec4 present, int mode);
+// A bar image's PNG bytes as RGBA (malloc'd, w x h), or null with `why`: pictures over 4096 pixels
+// a side are refused before decoding.
+u8 *Ui_BarPng(const u8 *bytes, size_t size, int *w, int *h, const char **why);
+void Ui_SideBarsResetForTest();
 
 // ---- passive elements (ui_notices.cpp) ----
 void Ui_OnlineMessage(const char *text, float position, bool blocking);

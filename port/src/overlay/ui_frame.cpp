@@ -76,7 +76,7 @@ Toast sToastCopy;
 Zorvane sZorvaneCopy;
 u64 sSaveFrom, sSaveEnd;
 u32 sSaveShown;  // the save the indicator last started for
-int sUiScalePct = -1, sMeter = -1;
+int sUiScalePct = -1, sMeter = -1, sBars = -1;
 
 void Copy(char *dst, size_t cap, const char *src) { snprintf(dst, cap, "%s", src ? src : ""); }
 
@@ -202,8 +202,10 @@ void Ui_FeedsResetForTest() {
     sSaveSeq = 0;
     sSaveShown = 0;
     sSaveFrom = sSaveEnd = 0;
-    sUiScalePct = sMeter = -1;
+    sUiScalePct = sMeter = sBars = -1;
 }
+
+int Ui_SideBarMode() { return sBars; }
 
 bool Ui_MeterOn() {
     if (sMeter < 0) {
@@ -303,6 +305,8 @@ void Ui_FramePlan(u64 now, UiShow *show) {
     SavingStep(now);
     show->saving = sSaveFrom && ui.ready && presentOk;
     show->watchers = ui.ready && !ui.open && n.netWatchers() > 0;
+    if (sBars < 0) sBars = std::clamp(Port_Setting("side_bars", 0), 0, 2);
+    show->bars = ui.ready && sBars > 0 && present.x > 0 && presentOk && !hidden;
     if (hidden) show->saving = show->banner = show->encounter = show->watchers = false;
     show->window = ui.open;
     show->hudEditor = HudPlacement_EditorOpen();
@@ -313,7 +317,7 @@ void Ui_FramePlan(u64 now, UiShow *show) {
 
 bool Ui_AnyShown(const UiShow &s) {
     return s.window || s.quit || s.updPrompt || s.notice || s.meter || s.chat || s.banner || s.header || s.toast ||
-           s.zorvane || s.saving || s.watchers || s.hudEditor;
+           s.zorvane || s.saving || s.watchers || s.hudEditor || s.bars;
 }
 
 namespace {
@@ -397,6 +401,7 @@ bool Ui_FrameBuild() {
         ImGui::SetMouseCursor(ImGuiMouseCursor_None);
     ImVec4 present;
     PresentValid(&present);
+    if (show.bars) Ui_SideBars(ImGui::GetBackgroundDrawList(), present, sBars);
     if (show.header) Ui_ProfileHeader(reinterpret_cast<const UiHeaderView &>(sHeaderCopy), present);
     if (ui.open) Ui_SettingsBuild();
     if (show.hudEditor) Ui_HudEditor();

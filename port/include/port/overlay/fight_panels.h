@@ -153,3 +153,17 @@ struct PortTagAllyHooks {
     int (*name)(int actor, char *out, int cap);
 };
 void PortPanels_SetTagAllyHooksForTest(const PortTagAllyHooks *hooks);
+
+// ---- the side panels' portrait art (presenting thread) ----
+// The cached art of a portrait file for the mods' HUD: the overlay texture (256 x 1536: colour,
+// grey and silhouette bands of 256 x 512; an SDL GPU texture or a GL texture name, whichever back
+// end runs), the head box and the face point for that character and costume, in portrait pixels.
+// False for a null or empty path or when the art cannot be had this frame. Null outputs are skipped.
+bool FightPanels_Art(const char *path, int chara, int costume, u64 *tex, float *hx, float *hy, float *hs, float *fx,
+                     float *fy);
+// A character's portrait as 256 x 512 RGBA into `rgba` (524,288 bytes): 1, or 0 without a portrait
+// file or when it does not decode. Any thread.
+int Port_ProfileRosterPortrait(int chara, unsigned char *rgba);
+// A character's display name for the profile roster (translated for the Portuguese data): 1, or 0
+// without a portrait file or a name. Any thread.
+int Port_ProfileRosterName(int chara, char *name, int capacity);

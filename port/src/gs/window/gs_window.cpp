@@ -132,7 +132,8 @@ SDL_Window *GsDraw_WindowCreate(int opengl) {
     sWin.window = SDL_CreateWindowWithProperties(props);
     SDL_DestroyProperties(props);
     if (!sWin.window) return nullptr;
-    if (!sWin.fullscreen) SDL_SetWindowSize(sWin.window, static_cast<int>(h * aspect + 0.5f), h);
+    // A size asked for (QOR_WINDOW) stays: with another aspect the picture is framed inside it.
+    if (!sWin.fullscreen && !sized) SDL_SetWindowSize(sWin.window, static_cast<int>(h * aspect + 0.5f), h);
     LogScale();
     return sWin.window;
 }
