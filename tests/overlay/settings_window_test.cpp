@@ -357,7 +357,7 @@ struct EmoteCase {
 class SettingsEmote : public SettingsTest, public testing::WithParamInterface<EmoteCase> {};
 TEST_P(SettingsEmote, ValuesOutsideTheListReadAsTheOriginalTaunt) {
     gS.texts["f1_language"] = "en";
-    EXPECT_STREQ(Ui_EmoteName(GetParam().value), GetParam().name);
+    EXPECT_STREQ(Ui_EmoteChoiceName(GetParam().value), GetParam().name);
 }
 INSTANTIATE_TEST_SUITE_P(Table, SettingsEmote,
                          testing::Values(EmoteCase{40, "Original taunt"}, EmoteCase{-1, "Original taunt"},

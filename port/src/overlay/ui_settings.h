@@ -107,7 +107,7 @@ void Ui_UpdatesTab();
 // A controller button's name with the player's icons (the last "Button %d" is overwritten by the next).
 const char *Ui_PadSourceName(int src, int player);
 // An emote choice's name (values outside 0-28: the original taunt).
-const char *Ui_EmoteName(int choice);
+const char *Ui_EmoteChoiceName(int choice);
 // The Controller combo's text for a slot (-1 none) into `out`; returns how many slots it lists.
 int Ui_ControllerChoices(int slot, char *out, int cap);
 // The renderer the Video tab shows ("" before it is first drawn).

@@ -9,6 +9,7 @@
 #include <imgui.h>
 
 #include "overlay/ui_core.h"
+#include "overlay/ui_play.h"
 #include "overlay/ui_settings.h"
 #include "port/a11y/ui_a11y.h"
 #include "port/audio/audio.h"
@@ -640,15 +641,7 @@ void Ui_ControlsTab() {
 
 // ---- Cheats ----
 namespace {
-const char *const kEmotes[] = {
-    "Original taunt",      "01  Victory Dance", "02  Party Dance",  "03  Pose 1",       "04  Dance 01",
-    "05  Celebración",     "06  Dance 02",      "07  Twerk",        "08  Twerk 2",      "09  Habilidad 1",
-    "10  Habilidad 2",     "11  Pose 2",        "12  Pose 3",       "13  Pose 4",       "14  Burla",
-    "15  Dance 03",        "16  Dance 04",      "17  Dance 05",     "18  Pose 5",       "19  Habilidad 3",
-    "20  Muerte",          "21  Bingo 01",      "22  Bingo 02",     "23  Female Standing Pose",
-    "24  Dancing",         "25  Step Hip Hop Dance", "26  Silly Dancing", "27  Rumba Dancing", "28  Celebrate Me",
-};
-constexpr int kEmoteChoices = sizeof kEmotes / sizeof kEmotes[0];
+constexpr int kEmoteChoices = kEmoteCount;
 struct EmoteSlot {
     const char *label, *key;
 };
@@ -659,9 +652,10 @@ const EmoteSlot kEmoteSlots[] = {{"Up / default", "battle_emote"},
 constexpr int kSpeedMin = 50, kSpeedMax = 200, kSpeedNormal = 100;
 }  // namespace
 
-const char *Ui_EmoteName(int choice) {
+const char *Ui_EmoteChoiceName(int choice) {
     // Values outside 0-28 read as the original taunt.
-    return choice > 0 && choice < kEmoteChoices ? kEmotes[choice] : T(kEmotes[0]);
+    const char *name = choice > 0 ? Ui_EmoteName(choice) : nullptr;
+    return name ? name : T(Ui_EmoteName(0));
 }
 
 void Ui_CheatsTab() {
@@ -672,10 +666,10 @@ void Ui_CheatsTab() {
         int value = sv.setting(slot.key, 0);
         if (value < 0 || value >= kEmoteChoices) value = 0;
         ImGui::SetNextItemWidth(250 * s);
-        if (ImGui::BeginCombo(T(slot.label), Ui_EmoteName(value), ImGuiComboFlags_HeightRegular)) {
+        if (ImGui::BeginCombo(T(slot.label), Ui_EmoteChoiceName(value), ImGuiComboFlags_HeightRegular)) {
             for (int i = 0; i < kEmoteChoices; i++) {
                 ImGui::PushID(i);
-                if (ImGui::Selectable(Ui_EmoteName(i), i == value)) Ui_SaveNow(slot.key, i);
+                if (ImGui::Selectable(Ui_EmoteChoiceName(i), i == value)) Ui_SaveNow(slot.key, i);
                 ImGui::PopID();
             }
             ImGui::EndCombo();
