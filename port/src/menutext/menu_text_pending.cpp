@@ -10,7 +10,6 @@
 #include "port/menutext/menu_text.h"
 
 PENDING unsigned MenuText_TexKey(unsigned, unsigned, int, unsigned, unsigned, int) { return 0; }
-PENDING int MenuText_RasterScale(int scale) { return scale < 2 ? 2 : scale > 4 ? 4 : scale; }
 PENDING void MenuText_Poll() {}
 PENDING int MenuLabels_KrvMainItem(const char *, const char *, unsigned char *pictures[2]) {
     pictures[0] = pictures[1] = nullptr;
