@@ -14,6 +14,7 @@
 
 #include "menutext/font_face.h"
 #include "menutext/font_list.h"
+#include "menutext/menu_text_state.h"
 #include "port/core/env.h"
 #include "port/core/settings.h"
 #include "port/menutext/menu_text.h"
@@ -376,9 +377,14 @@ int MenuText_RasterScale(int scale) {
     return scale < kRasterScaleMin ? kRasterScaleMin : scale > kRasterScaleMax ? kRasterScaleMax : scale;
 }
 
+std::mutex &MenuText_Lock() { return sTextLock; }
+
+const FontFace *MenuText_SharedFaceLocked() { return sSharedChoice.load() ? &sSharedFont : nullptr; }
+
 void MenuText_MakeStateForTest(int state) { sMake = state; }
 
 void MenuText_StartResetForTest() {
+    MenuTextSheets_ResetForTest();
     std::lock_guard<std::mutex> g(sTextLock);
     sStarted = sEuropeanDone = sAwaitLanguage = sLabelsThere = sLabelsOld = false;
     sFontsLoaded = sLabelsLoaded = false;

@@ -119,6 +119,17 @@ int MenuText_MayHaveBattleTexture(unsigned width, unsigned height, int indexed);
 // a new RGBA8 buffer (malloc'd; the caller frees it) of *outW x *outH, or null.
 unsigned *MenuText_RenderGlyphs(const unsigned *pixels, unsigned width, unsigned height, unsigned tbp0, unsigned cbp,
                                 int scale, unsigned *outW, unsigned *outH);
+// Tests of the renderer: a redraw of their own in place of MenuText_RenderGlyphs (null: the real one).
+using MenuTextRenderGlyphsFn = unsigned *(*)(const unsigned *, unsigned, unsigned, unsigned, unsigned, int, unsigned *,
+                                             unsigned *);
+void MenuText_RenderGlyphsSeamForTest(MenuTextRenderGlyphsFn fn);
+// Maps a glyph sprite of a registered dialogue sheet (UVs in texels) to its cell in the redrawn
+// sheet: 1 with rect = new x, y, w, h, rows of room above and below, and the redrawn sheet's width
+// and height (before the raster scale); 0 when the sprite is no laid-out glyph.
+int MenuText_MapGlyph(unsigned tbp, unsigned cbp, unsigned width, unsigned height, float u0, float v0, float u1,
+                      float v1, float rect[8]);
+// Changes whenever a dialogue sheet's glyph table, cap or baseline changes.
+unsigned MenuText_SharedGeneration();
 unsigned *MenuText_Render(const unsigned *pixels, unsigned width, unsigned height, int indexed, int scale,
                           unsigned *outW, unsigned *outH);
 // The id (256 to 383) of the system's rendered text line for a UTF-8 text of a kind, created and
