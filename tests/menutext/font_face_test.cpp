@@ -106,6 +106,8 @@ const Damage kDamage[] = {
      "a variable font (a static one is needed)"},
     {"self-composite", [] { return WithOptions([](ttffile::Options &o) { o.compositeOf = 2; }); },
      "a glyph's outline is damaged"},
+    {"component-placed-by-points", [] { return WithOptions([](ttffile::Options &o) { o.compositeFlags = 0; }); },
+     "a glyph's outline is damaged"},
     {"component-out-of-range", [] { return WithOptions([](ttffile::Options &o) { o.compositeOf = 9; }); },
      "a glyph's outline is damaged"},
     {"one-point-off-curve", [] { return WithOptions([](ttffile::Options &o) { o.onePointOnCurve = false; }); },

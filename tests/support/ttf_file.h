@@ -13,6 +13,7 @@ struct Options {
     int unitsPerEm = 1000;
     int capHeight = 700;          // the H box's height
     int compositeOf = 1;          // the glyph glyph 2 refers to (2: itself)
+    unsigned compositeFlags = 2;  // its component's flags (2: placed by x/y byte offsets)
     bool onePointOnCurve = true;  // glyph 3's single point
     bool format12 = false;        // a format 12 map instead of format 4
     int kernPairs = 1;            // pairs in "kern"; negative: no kern table
@@ -52,10 +53,9 @@ inline std::string Build(const Options &o = Options()) {
     std::string comp;
     Put16(comp, 0xFFFF);  // -1 contours: composite
     for (int i = 0; i < 4; i++) Put16(comp, i == 2 || i == 3 ? 700 : 0);
-    Put16(comp, 0x0002);  // args are x/y values, bytes; no more components
+    Put16(comp, o.compositeFlags);  // no more components
     Put16(comp, static_cast<unsigned>(o.compositeOf));
-    comp += '\0';
-    comp += '\0';
+    if (o.compositeFlags & 2) comp += std::string(2, '\0');
     Pad4(comp);
     std::string dot;
     Put16(dot, 1);

@@ -4,6 +4,7 @@
 #include "menutext/font_face.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -179,7 +180,10 @@ bool WalkGlyph(Walk &w, int id, int *cost, int *levels) {
                 const unsigned flags = U16(g + at);
                 const unsigned sub = U16(g + at + 2);
                 at += 4;
-                if (flags & kArgsAreXy) at += (flags & kArgWords) ? 4 : 2;
+                // Mended: a component placed by matching points stops the rasteriser (an assertion):
+                // such a glyph counts as damaged.
+                if (!(flags & kArgsAreXy)) return false;
+                at += (flags & kArgWords) ? 4 : 2;
                 if (flags & kHaveScale) at += 2;
                 else if (flags & kHaveXyScale) at += 4;
                 else if (flags & kHaveTwoByTwo) at += 8;
@@ -397,7 +401,7 @@ int FontFace_Glyph(const FontFace *f, unsigned code) {
 unsigned char *FontFace_Bitmap(const FontFace *f, int glyph, float sx, float sy, float shiftX, float shiftY, int *w,
                                int *h, int *ox, int *oy) {
     *w = *h = *ox = *oy = 0;
-    const float kScaleMax = 64.0f;
+    const float kScaleMax = 64.0f, kFlatness = 0.35f;
     if (!f->data || !(sx > 0.0f && sx <= kScaleMax) || !(sy > 0.0f && sy <= kScaleMax)) return nullptr;
     if (glyph < 0 || glyph >= f->glyphs) return nullptr;
     stbtt_vertex *v = nullptr;
@@ -417,17 +421,23 @@ unsigned char *FontFace_Bitmap(const FontFace *f, int glyph, float sx, float sy,
             if (ys[j] > maxY) maxY = ys[j];
         }
     }
-    stbtt_FreeShape(&f->info, v);
     const float scale = sx > sy ? sx : sy;
     const int spread = (maxX - minX) > (maxY - minY) ? maxX - minX : maxY - minY;
-    if (static_cast<float>(spread) * scale > static_cast<float>(kFontSpreadMax)) return nullptr;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    stbtt_GetGlyphBitmapBoxSubpixel(&f->info, glyph, sx, sy, shiftX, shiftY, &x0, &y0, &x1, &y1);
+    // The box comes from the outline's points, not the glyph header's box: a header that does not
+    // hold every point would hand the rasteriser edges outside its bitmap (an assertion there).
+    const int x0 = static_cast<int>(std::floor(minX * sx + shiftX)), y0 = static_cast<int>(std::floor(-maxY * sy + shiftY));
+    const int x1 = static_cast<int>(std::ceil(maxX * sx + shiftX)), y1 = static_cast<int>(std::ceil(-minY * sy + shiftY));
     const int bw = x1 - x0, bh = y1 - y0;
-    if (bw <= 0 || bh <= 0 || bw > kFontBitmapWideMax || bh > kFontBitmapTallMax) return nullptr;
-    auto *out = static_cast<unsigned char *>(calloc(static_cast<size_t>(bw) * bh, 1));
+    unsigned char *out = nullptr;
+    if (static_cast<float>(spread) * scale <= static_cast<float>(kFontSpreadMax) && bw > 0 && bh > 0 &&
+        bw <= kFontBitmapWideMax && bh <= kFontBitmapTallMax)
+        out = static_cast<unsigned char *>(calloc(static_cast<size_t>(bw) * bh, 1));
+    if (out) {
+        stbtt__bitmap gbm{bw, bh, bw, out};
+        stbtt_Rasterize(&gbm, kFlatness, v, n, sx, sy, shiftX, shiftY, x0, y0, 1, f->info.userdata);
+    }
+    stbtt_FreeShape(&f->info, v);
     if (!out) return nullptr;
-    stbtt_MakeGlyphBitmapSubpixel(&f->info, out, bw, bh, bw, sx, sy, shiftX, shiftY, glyph);
     *w = bw;
     *h = bh;
     *ox = x0;
