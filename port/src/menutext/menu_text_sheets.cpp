@@ -230,7 +230,7 @@ void MenuText_RegisterGlyphs(unsigned tbp, unsigned cbp, const void *glyphs, int
     if (k >= kSheetCount || tbp != cbp + kSheetTexelsAfterPalette || count < 1 || count > static_cast<int>(kGlyphsMax) ||
         !glyphs || lineHeight < 1 || lineHeight > static_cast<int>(kLineHeightMax))
         return;
-    std::lock_guard<std::mutex> g(MenuText_Lock());
+    MenuTextLock g;
     SharedSheet &s = sSharedSheets[k];
     const size_t bytes = sizeof(SharedGlyph) * static_cast<size_t>(count);
     if (s.count == count && s.tbp == tbp && s.cbp == cbp && memcmp(s.glyphs, glyphs, bytes) == 0) return;
@@ -258,13 +258,13 @@ void MenuText_RegisterGlyphs(unsigned tbp, unsigned cbp, const void *glyphs, int
 // sheets ask to be seen and key their textures.
 int MenuText_WantsTexture(unsigned, unsigned, int, unsigned tbp, unsigned cbp) {
     if (!MenuText_GetFont() && !MenuText_GetBattleFont() && !MenuText_GetSharedFont()) return 0;
-    std::lock_guard<std::mutex> g(MenuText_Lock());
+    MenuTextLock g;
     return MenuText_SharedFaceLocked() && SheetOf(tbp, cbp) ? 1 : 0;
 }
 
 unsigned MenuText_TexKey(unsigned, unsigned, int, unsigned tbp, unsigned cbp, int scale) {
     if (!MenuText_GetFont() && !MenuText_GetBattleFont() && !MenuText_GetSharedFont()) return 0;
-    std::lock_guard<std::mutex> g(MenuText_Lock());
+    MenuTextLock g;
     unsigned key = 0;
     if (MenuText_SharedFaceLocked() && SheetOf(tbp, cbp))
         key ^= sSharedGeneration.load() * 0x165667B1u ^ static_cast<unsigned>(MenuText_GetSharedFont()) * 0xC2B2AE35u ^
@@ -273,7 +273,7 @@ unsigned MenuText_TexKey(unsigned, unsigned, int, unsigned tbp, unsigned cbp, in
 }
 
 int MenuText_IsSharedTexture(unsigned tbp, unsigned cbp) {
-    std::lock_guard<std::mutex> g(MenuText_Lock());
+    MenuTextLock g;
     return SheetOf(tbp, cbp) ? 1 : 0;
 }
 
@@ -282,7 +282,7 @@ unsigned MenuText_SharedGeneration() { return sSharedGeneration.load(); }
 unsigned *MenuText_RenderGlyphs(const unsigned *rgba, unsigned width, unsigned height, unsigned tbp, unsigned cbp,
                                 int scale, unsigned *outW, unsigned *outH) {
     if (sRenderSeam) return sRenderSeam(rgba, width, height, tbp, cbp, scale, outW, outH);
-    std::lock_guard<std::mutex> g(MenuText_Lock());
+    MenuTextLock g;
     const FontFace *face = MenuText_SharedFaceLocked();
     if (!face || !rgba || !outW || !outH || width < 1 || width > kSideMax || height < 1 || height > kSideMax ||
         scale < 1 || scale > static_cast<int>(kScaleMax))
@@ -311,7 +311,7 @@ unsigned *MenuText_RenderGlyphs(const unsigned *rgba, unsigned width, unsigned h
 
 int MenuText_MapGlyph(unsigned tbp, unsigned cbp, unsigned width, unsigned height, float u0, float v0, float u1,
                       float v1, float rect[8]) {
-    std::lock_guard<std::mutex> g(MenuText_Lock());
+    MenuTextLock g;
     const FontFace *face = MenuText_SharedFaceLocked();
     if (!face || !rect || width < 1 || width > kSideMax || height < 1 || height > kSideMax) return 0;
     SharedSheet *s = SheetOf(tbp, cbp);
@@ -339,7 +339,7 @@ int MenuText_MapGlyph(unsigned tbp, unsigned cbp, unsigned width, unsigned heigh
 void MenuText_RenderGlyphsSeamForTest(MenuTextRenderGlyphsFn fn) { sRenderSeam = fn; }
 
 void MenuTextSheets_ResetForTest() {
-    std::lock_guard<std::mutex> g(MenuText_Lock());
+    MenuTextLock g;
     for (unsigned k = 0; k < kSheetCount; k++) {
         free(sSharedSheets[k].glyphs);
         sSharedSheets[k] = SharedSheet{};

@@ -233,13 +233,13 @@ int WantedAfter(int id, int choice) {
 }  // namespace
 
 void MenuText_Start() {
-    std::lock_guard<std::mutex> g(sTextLock);
+    MenuTextLock g;
     EnsureLocked();
 }
 
 int MenuText_BootLanguageChosen() {
     {
-        std::lock_guard<std::mutex> g(sTextLock);
+        MenuTextLock g;
         EnsureLocked();
         if (!sAwaitLanguage) return 1;
         // The European step does not run twice.
@@ -250,24 +250,24 @@ int MenuText_BootLanguageChosen() {
     // The Set…Id operations take the lock themselves.
     MenuText_SetFontId(Port_Setting("menu_font_id", 0));
     MenuText_SetBattleFontId(Port_Setting("battle_font_id", 0));
-    std::lock_guard<std::mutex> g(sTextLock);
+    MenuTextLock g;
     SetSharedFontLocked(ChoiceOfIdLocked(Port_Setting("text_font_id", 0)));
     return 1;
 }
 
 int MenuText_AwaitingLanguage() {
-    std::lock_guard<std::mutex> g(sTextLock);
+    MenuTextLock g;
     return sAwaitLanguage ? 1 : 0;
 }
 
 int MenuText_FontCount() {
-    std::lock_guard<std::mutex> g(sTextLock);
+    MenuTextLock g;
     EnsureLocked();
     return FontCount() + 1;
 }
 
 const char *MenuText_FontName(int choice) {
-    std::lock_guard<std::mutex> g(sTextLock);
+    MenuTextLock g;
     EnsureLocked();
     // The list never shrinks or moves after it is read: the name stays valid.
     if (choice < 1 || choice > FontCount()) return kOriginal;
@@ -275,21 +275,21 @@ const char *MenuText_FontName(int choice) {
 }
 
 int MenuText_FontId(int choice) {
-    std::lock_guard<std::mutex> g(sTextLock);
+    MenuTextLock g;
     EnsureLocked();
     if (choice < 1 || choice > FontCount()) return 0;
     return sFonts[static_cast<size_t>(choice - 1)].id;
 }
 
 int MenuText_FontChoice(int id) {
-    std::lock_guard<std::mutex> g(sTextLock);
+    MenuTextLock g;
     EnsureLocked();
     return ChoiceOfIdLocked(id);
 }
 
 int MenuText_FirstFontId(int setting) {
     if (setting < 0 || setting >= MENU_TEXT_USES) return 0;
-    std::lock_guard<std::mutex> g(sTextLock);
+    MenuTextLock g;
     EnsureLocked();
     for (const MenuFont &f : sFonts)
         if (f.uses[kUseOf[setting]]) return f.id;
@@ -297,13 +297,13 @@ int MenuText_FirstFontId(int setting) {
 }
 
 int MenuText_FontAvailable(int choice, int setting) {
-    std::lock_guard<std::mutex> g(sTextLock);
+    MenuTextLock g;
     EnsureLocked();
     return AvailableLocked(choice, setting) ? 1 : 0;
 }
 
 int MenuText_FontFile(int choice, char *out, int size) {
-    std::lock_guard<std::mutex> g(sTextLock);
+    MenuTextLock g;
     EnsureLocked();
     if (choice < 1 || choice > FontCount() || !out || size < 1) return 0;
     const MenuFont &f = sFonts[static_cast<size_t>(choice - 1)];
@@ -320,45 +320,45 @@ int MenuText_GetBattleFont() { return sBattleChoice.load(); }
 int MenuText_GetSharedFont() { return sSharedChoice.load(); }
 
 void MenuText_SetFont(int choice) {
-    std::lock_guard<std::mutex> g(sTextLock);
+    MenuTextLock g;
     EnsureLocked();
     SetLabelFontLocked(choice, MENU_TEXT_MENU, &sFont, sFontChoice, "menu");
 }
 
 void MenuText_SetBattleFont(int choice) {
-    std::lock_guard<std::mutex> g(sTextLock);
+    MenuTextLock g;
     EnsureLocked();
     SetLabelFontLocked(choice, MENU_TEXT_BATTLE, &sBattleFont, sBattleChoice, "battle");
 }
 
 void MenuText_SetSharedFont(int choice) {
-    std::lock_guard<std::mutex> g(sTextLock);
+    MenuTextLock g;
     EnsureLocked();
     SetSharedFontLocked(choice);
 }
 
 void MenuText_SetFontId(int id) {
-    std::lock_guard<std::mutex> g(sTextLock);
+    MenuTextLock g;
     EnsureLocked();
     SetLabelFontLocked(ChoiceOfIdLocked(id), MENU_TEXT_MENU, &sFont, sFontChoice, "menu");
     sWantedId = WantedAfter(id, sFontChoice.load());
 }
 
 void MenuText_SetBattleFontId(int id) {
-    std::lock_guard<std::mutex> g(sTextLock);
+    MenuTextLock g;
     EnsureLocked();
     SetLabelFontLocked(ChoiceOfIdLocked(id), MENU_TEXT_BATTLE, &sBattleFont, sBattleChoice, "battle");
     sWantedBattleId = WantedAfter(id, sBattleChoice.load());
 }
 
 void MenuText_SetSharedFontId(int id) {
-    std::lock_guard<std::mutex> g(sTextLock);
+    MenuTextLock g;
     EnsureLocked();
     SetSharedFontLocked(ChoiceOfIdLocked(id));
 }
 
 int MenuText_FontIdToSave() {
-    std::lock_guard<std::mutex> g(sTextLock);
+    MenuTextLock g;
     EnsureLocked();
     if (sWantedId) return sWantedId;
     const int c = sFontChoice.load();
@@ -366,7 +366,7 @@ int MenuText_FontIdToSave() {
 }
 
 int MenuText_BattleFontIdToSave() {
-    std::lock_guard<std::mutex> g(sTextLock);
+    MenuTextLock g;
     EnsureLocked();
     if (sWantedBattleId) return sWantedBattleId;
     const int c = sBattleChoice.load();
@@ -385,7 +385,7 @@ void MenuText_MakeStateForTest(int state) { sMake = state; }
 
 void MenuText_StartResetForTest() {
     MenuTextSheets_ResetForTest();
-    std::lock_guard<std::mutex> g(sTextLock);
+    MenuTextLock g;
     sStarted = sEuropeanDone = sAwaitLanguage = sLabelsThere = sLabelsOld = false;
     sFontsLoaded = sLabelsLoaded = false;
     sLabelDir[0] = sFontDir[0] = sDataDir[0] = 0;
