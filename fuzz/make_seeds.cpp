@@ -49,6 +49,7 @@
 #include "../tests/support/texpack_files.h"
 #include "../tests/support/title_menu_files.h"
 #include "../tests/support/tr_catalog_files.h"
+#include "../tests/support/ttf_file.h"
 #include "../tests/support/wish_files.h"
 #include "battle/action/btl_char_param.h"
 #include "battle/effect_stage/eft_geyser.h"
@@ -4404,6 +4405,34 @@ void MenuArchiveSeeds() {
 }
 
 namespace {
+// Replacement fonts: the small test font with each map form, kerning and one damage each; the list.
+void ReplacementFonts() {
+    Seed("font_check", "format4", ttffile::Build());
+    ttffile::Options o;
+    o.format12 = true;
+    Seed("font_check", "format12", ttffile::Build(o));
+    o = ttffile::Options();
+    o.kernPairs = 3;
+    o.kernPairsClaimed = 9;
+    Seed("font_check", "kern-cut-short", ttffile::Build(o));
+    o = ttffile::Options();
+    o.compositeOf = 2;
+    Seed("font_check", "self-composite", ttffile::Build(o));
+    o = ttffile::Options();
+    o.onePointOnCurve = false;
+    Seed("font_check", "one-point-off-curve", ttffile::Build(o));
+    o = ttffile::Options();
+    o.extra["fvar"] = std::string(16, '\0');
+    Seed("font_check", "variable", ttffile::Build(o));
+    o = ttffile::Options();
+    o.magic = "OTTO";
+    Seed("font_check", "otto", ttffile::Build(o));
+    Seed("fonts_tsv", "list",
+         "# fonts\nDejaVuSans.ttf\tDejaVu Sans\nsub/a.ttf\tA\t4\nb.ttf\tB\t7 \r\nc.ttf\tC\t0\n"
+         "sub/../x.ttf\tX\n/x.ttf\tX\nc:\\x\tX\nDejaVuSans.ttf\tAgain\t2x\n");
+    Seed("fonts_tsv", "long-line", std::string(1300, 'a') + "\tname\nb.ttf\tB\n");
+}
+
 // Profile card pictures (ui_picture): width, height (16-bit), frame count, columns, one signed
 // frame time per frame (x4 ms), then the atlas's RGBA bytes.
 Bytes Picture(int w, int h, int count, int columns, int delay, size_t pixels) {
@@ -4448,6 +4477,7 @@ int main(int argc, char **argv) {
     }
     sOut = argv[1];
     Settings();
+    ReplacementFonts();
     UiPictureSeeds();
     UiMenuPngSeeds();
     TourTablesSeeds();

@@ -35,10 +35,12 @@ int FakeArtSwap(unsigned *px, unsigned, unsigned) {
 }
 }  // namespace
 int MenuText_IsBattleTexture(const unsigned *, unsigned, unsigned, int) { return sBattle; }
-unsigned *MenuText_RenderGlyphs(const unsigned *, unsigned w, unsigned h, unsigned, unsigned, int, unsigned *ow,
-                                unsigned *oh) {
+namespace {
+unsigned *FakeRenderGlyphs(const unsigned *, unsigned w, unsigned h, unsigned, unsigned, int, unsigned *ow,
+                           unsigned *oh) {
     return sGlyphs ? Picture(w * 2, h * 2, 0x80333333u, ow, oh) : nullptr;
 }
+}  // namespace
 unsigned *MenuText_Render(const unsigned *, unsigned w, unsigned h, int, int, unsigned *ow, unsigned *oh) {
     return sLabel ? Picture(w * 3, h, 0x80444444u, ow, oh) : nullptr;
 }
@@ -108,10 +110,12 @@ protected:
         std::string dir = Test_TempDir("newtex");
         ASSERT_EQ(chdir(dir.c_str()), 0);
         MenuLabels_ArtSwapSeamForTest(FakeArtSwap);
+        MenuText_RenderGlyphsSeamForTest(FakeRenderGlyphs);
     }
     void TearDown() override {
         EXPECT_EQ(chdir(cwd_), 0);
         MenuLabels_ArtSwapSeamForTest(nullptr);
+        MenuText_RenderGlyphsSeamForTest(nullptr);
         sGlyphs = sLabel = sBattle = sArtSwap = false;
         GsNewTex_SetControllerKeysForTest(0, 0);
     }

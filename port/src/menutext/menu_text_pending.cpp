@@ -9,8 +9,6 @@
 #include "port/menutext/game_profile.h"
 #include "port/menutext/menu_text.h"
 
-PENDING unsigned MenuText_TexKey(unsigned, unsigned, int, unsigned, unsigned, int) { return 0; }
-PENDING int MenuText_RasterScale(int scale) { return scale < 2 ? 2 : scale > 4 ? 4 : scale; }
 PENDING void MenuText_Poll() {}
 PENDING int MenuLabels_KrvMainItem(const char *, const char *, unsigned char *pictures[2]) {
     pictures[0] = pictures[1] = nullptr;
@@ -19,19 +17,11 @@ PENDING int MenuLabels_KrvMainItem(const char *, const char *, unsigned char *pi
 PENDING unsigned MkoText_Version(unsigned) { return 0; }
 PENDING void MenuText_NewTexture() {}
 PENDING int MenuText_IsBattleTexture(const unsigned *, unsigned, unsigned, int) { return 0; }
-PENDING int MenuText_IsSharedTexture(unsigned, unsigned) { return 0; }
-PENDING int MenuText_WantsTexture(unsigned, unsigned, int, unsigned, unsigned) { return 0; }
 PENDING int MenuText_MayHaveBattleTexture(unsigned, unsigned, int) { return 0; }
-PENDING unsigned *MenuText_RenderGlyphs(const unsigned *, unsigned, unsigned, unsigned, unsigned, int, unsigned *,
-                                        unsigned *) {
-    return nullptr;
-}
 PENDING unsigned *MenuText_Render(const unsigned *, unsigned, unsigned, int, int, unsigned *, unsigned *) {
     return nullptr;
 }
 PENDING unsigned char *MkoText_Pixels(unsigned, unsigned *, unsigned *, unsigned *) { return nullptr; }
-
-PENDING void MenuText_RegisterGlyphs(unsigned, unsigned, const void *, int, int) {}
 
 // No rendered text lines yet: captions drawn with them show nothing.
 PENDING int PortMko_TextId(const char *, int) { return -1; }

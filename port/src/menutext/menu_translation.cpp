@@ -101,6 +101,13 @@ struct PortCatalog {
 };
 
 std::mutex sLock;
+// Whether this thread holds sLock: the text module's lock may never be taken under it.
+thread_local bool sLockHeld;
+struct TrLock {
+    std::lock_guard<std::mutex> g{sLock};
+    TrLock() { sLockHeld = true; }
+    ~TrLock() { sLockHeld = false; }
+};
 std::atomic<int> sReady{0};
 std::atomic<int> sChoiceMade{0};
 Labels sLabels;
@@ -543,7 +550,7 @@ int MenuTranslation_Load(const char *folderArg, char *reason, int reasonSize) {
     }
     if (!folderArg || !*folderArg) return 0;
     std::string folder = folderArg;
-    std::lock_guard<std::mutex> g(sLock);
+    TrLock g;
     if (Ready()) return 1;
     Clear();
     if (folder.size() > kMaxPathBytes) return 0;
@@ -711,8 +718,10 @@ int MenuTranslation_Fill(const char *tmpl, const char *const *args, int count, c
 
 void MenuTranslation_LineForTest(const char *(*lookup)(const char *)) { sLineForTest = lookup; }
 
+int MenuTranslation_LockHeldHere() { return sLockHeld ? 1 : 0; }
+
 void MenuTranslation_ResetForTest() {
-    std::lock_guard<std::mutex> g(sLock);
+    TrLock g;
     sReady.store(0, std::memory_order_release);
     sChoiceMade.store(0, std::memory_order_release);
     Clear();

@@ -41,8 +41,48 @@ int MenuText_BootLanguageChosen();
 void MenuText_Start();
 // 1 while the first use waits for the boot language choice.
 int MenuText_AwaitingLanguage();
-// Tests: a text module not started yet.
+// Tests: a text module not started yet (fonts closed, font list forgotten).
 void MenuText_StartResetForTest();
+// Tests: the label catalogue build state (0 idle, 1 building, 2 built and waiting to be taken).
+void MenuText_MakeStateForTest(int state);
+
+// The three uses of a replacement font (the `setting` arguments below).
+enum MenuTextUse : int {
+    MENU_TEXT_MENU = 0,      // menu lettering (label art on menu sheets)
+    MENU_TEXT_DIALOGUE = 1,  // dialogue and interface text
+    MENU_TEXT_BATTLE = 2,    // battle lettering
+    MENU_TEXT_USES = 3,
+};
+// Font choices: 0 is the disc's "Original" lettering, 1..N the fonts of "fonts.tsv" in file order.
+// Each loads the font list on first use.
+int MenuText_FontCount();
+// Display name; "Original" for 0 or a choice out of range.
+const char *MenuText_FontName(int choice);
+// Saved id of a choice (0 for Original or out of range); the first choice with an id (0 if none).
+int MenuText_FontId(int choice);
+int MenuText_FontChoice(int id);
+// Id of the first font offering a use; 0 if none.
+int MenuText_FirstFontId(int setting);
+// 1 when a choice can serve a use: menu and battle lettering need a label catalogue.
+int MenuText_FontAvailable(int choice, int setting);
+// The path of a usable font's file into out (cut at size): 1, or 0 when it has no use or fails
+// its check (it is then never offered again in this run).
+int MenuText_FontFile(int choice, char *out, int size);
+// Current choices, read without the lock.
+int MenuText_GetFont();
+int MenuText_GetBattleFont();
+int MenuText_GetSharedFont();
+void MenuText_SetFont(int choice);
+void MenuText_SetBattleFont(int choice);
+void MenuText_SetSharedFont(int choice);
+// Select the first font with this saved id (Original when none); the menu and battle forms keep
+// the id as wanted while a label catalogue is on its way.
+void MenuText_SetFontId(int id);
+void MenuText_SetBattleFontId(int id);
+void MenuText_SetSharedFontId(int id);
+// The ids to save as "menu_font_id" and "battle_font_id": the wanted id, else the current one's.
+int MenuText_FontIdToSave();
+int MenuText_BattleFontIdToSave();
 
 // Main-menu item lettering cut from the disc's menu archives: 1 with two new 512 x 32 RGBA8
 // pictures (malloc'd; the caller frees them) for the label `title`; 0 (pictures null) otherwise.
@@ -79,6 +119,17 @@ int MenuText_MayHaveBattleTexture(unsigned width, unsigned height, int indexed);
 // a new RGBA8 buffer (malloc'd; the caller frees it) of *outW x *outH, or null.
 unsigned *MenuText_RenderGlyphs(const unsigned *pixels, unsigned width, unsigned height, unsigned tbp0, unsigned cbp,
                                 int scale, unsigned *outW, unsigned *outH);
+// Tests of the renderer: a redraw of their own in place of MenuText_RenderGlyphs (null: the real one).
+using MenuTextRenderGlyphsFn = unsigned *(*)(const unsigned *, unsigned, unsigned, unsigned, unsigned, int, unsigned *,
+                                             unsigned *);
+void MenuText_RenderGlyphsSeamForTest(MenuTextRenderGlyphsFn fn);
+// Maps a glyph sprite of a registered dialogue sheet (UVs in texels) to its cell in the redrawn
+// sheet: 1 with rect = new x, y, w, h, rows of room above and below, and the redrawn sheet's width
+// and height (before the raster scale); 0 when the sprite is no laid-out glyph.
+int MenuText_MapGlyph(unsigned tbp, unsigned cbp, unsigned width, unsigned height, float u0, float v0, float u1,
+                      float v1, float rect[8]);
+// Changes whenever a dialogue sheet's glyph table, cap or baseline changes.
+unsigned MenuText_SharedGeneration();
 unsigned *MenuText_Render(const unsigned *pixels, unsigned width, unsigned height, int indexed, int scale,
                           unsigned *outW, unsigned *outH);
 // The id (256 to 383) of the system's rendered text line for a UTF-8 text of a kind, created and

@@ -56,3 +56,6 @@ int MenuTranslation_Fill(const char *tmpl, const char *const *args, int count, c
 void MenuTranslation_LineForTest(const char *(*lookup)(const char *english));
 // Forgets the loaded catalogue and the boot choice (tests only).
 void MenuTranslation_ResetForTest();
+// 1 while the calling thread holds the translation loader's lock (the text module checks that it
+// never takes its own lock under it).
+int MenuTranslation_LockHeldHere();

@@ -20,6 +20,7 @@
 #include "port/core/env.h"
 #include "port/core/menu_phase.h"
 #include "port/core/settings.h"
+#include "port/menutext/menu_text.h"
 #include "port/gs/gpu_services.h"
 #include "port/gs/gs_core.h"
 #include "port/gs/gs_entry.h"
@@ -775,6 +776,26 @@ void GsGpu_Draw(int type, int ctx, const GsVertex *v) {
             t[k] = v[k].t * vs;
             q[k] = v[k].q == 0 ? 1.0f : v[k].q;
         }
+    }
+    // A glyph of a dialogue sheet redrawn in the dialogue font samples its new cell, which may be
+    // taller: the sprite grows by the added rows above and below at its own row height.
+    GsVertex glyphV[2];
+    float cell[8];
+    if (sprite && fst && entry && entry->replaced == kTexReplacedSharedSheet &&
+        MenuText_MapGlyph(static_cast<u32>(t0.tbp0()), static_cast<u32>(t0.cbp()), static_cast<u32>(tw),
+                          static_cast<u32>(th), v[0].u / 16.0f, v[0].v / 16.0f, v[1].u / 16.0f, v[1].v / 16.0f, cell)) {
+        const float rowHeight = (v[1].y - v[0].y) / ((v[1].v - v[0].v) / 16.0f);
+        glyphV[0] = v[0];
+        glyphV[1] = v[1];
+        glyphV[0].y -= cell[4] * rowHeight;
+        glyphV[1].y += cell[5] * rowHeight;
+        v = glyphV;
+        tw = cell[6];
+        th = cell[7];
+        s[0] = (cell[0] + 0.5f) / cell[6];
+        s[1] = (cell[0] + cell[2] + 0.5f) / cell[6];
+        t[0] = (cell[1] + 0.5f) / cell[7];
+        t[1] = (cell[1] + cell[3] + 0.5f) / cell[7];
     }
     if (snapped) {
         double px[3], cx[3], py[3], cy[3];

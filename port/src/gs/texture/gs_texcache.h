@@ -13,7 +13,7 @@ struct Tex {
     u32 gen;   // content key
     GsTex tex;
     u32 last;        // gGsFrame of the last lookup that returned it
-    int replaced;    // 0 decoded, 1 pack image, 2 label text, 3 shared-sheet text
+    int replaced;    // 0 decoded, 1 pack image, 2 label text, 3 shared-sheet text (kTexReplaced...)
     int battleText;  // a known battle lettering label
     u64 bytes;
     u32 amax;  // largest alpha (0x80 opaque) of pack images of palette textures; else 255
@@ -22,6 +22,7 @@ struct Tex {
     float avg[3];  // alpha-weighted average colour, 1, 1, 1 when not computed
 };
 constexpr int kTexCacheMax = 8192;
+constexpr int kTexReplacedSharedSheet = 3;
 
 // The texture drawing context ctx names now; gsWhite when none can be made (tried again at the
 // next use). menuHd: the caller's menu mode.

@@ -94,6 +94,10 @@ int GsGpu_Init() {
     // The text module starts with the renderer: the translations are in place before the menus
     // draw their first text through them.
     MenuText_Start();
+    // The saved font choices; a menu or battle id whose catalogue is still on its way stays wanted.
+    MenuText_SetFontId(Port_Setting("menu_font_id", 0));
+    MenuText_SetBattleFontId(Port_Setting("battle_font_id", 0));
+    MenuText_SetSharedFontId(Port_Setting("text_font_id", 0));
     TexPack_Init();
     return 1;
 }

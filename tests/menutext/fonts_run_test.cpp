@@ -1,0 +1,104 @@
+// The whole program on the options screen of a synthetic install under a window: a saved dialogue
+// font is checked and chosen at the start, a damaged one is refused with its reason.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "menutext/font_list.h"
+#include "support/boot_files.h"
+#include "support/byte_pair_file.h"
+#include "support/game_run.h"
+#include "support/menu_pack_file.h"
+#include "support/option_files.h"
+#include "support/pad_script.h"
+#include "support/test_display.h"
+#include "support/test_support.h"
+#include "support/tr_catalog_files.h"
+#include "support/window_run.h"
+#include "test_paths.h"
+
+namespace {
+optfile::Bytes B(const std::string &s) { return optfile::Bytes(s.begin(), s.end()); }
+
+// The options archive (word 1 the packed options section), its message window showing a line of
+// the help table: text the game's text engine draws from its glyph sheets.
+std::string OptionsArchive() {
+    const std::vector<std::string> help = {"Change the game's options.", "Sound levels and music.",
+                                           "Save or load your options."};
+    const optfile::Bytes res = optfile::Resource(optfile::Clip(), optfile::MusicList({1, 4}), bootfile::DialogFile(),
+                                                 {{31, menupack::MessageWindowPack()}, {33, B(trfile::LineArchive(help))}});
+    std::string arc(64, '\0');
+    arc[4] = 64;
+    arc += Test_StoredBytePairs(res);
+    arc.resize((arc.size() + 2047) & ~size_t(2047), '\0');
+    return arc;
+}
+
+std::string Install(const std::string &name, bool font) {
+    const std::string dir = Test_InstallGame(name);
+    Test_WriteFile(dir + "/gamedata/phnvus1/00453.bin", OptionsArchive());
+    std::string settings = "skip_logos=1\nskip_intro=1\n";
+    if (font) {
+        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+        Test_WriteFile(dir + "/fonts/DejaVuSans.ttf", std::string(std::istreambuf_iterator<char>(in), {}));
+        Test_WriteFile(dir + "/fonts/fonts.tsv", "DejaVuSans.ttf\tDejaVu Sans\t2\n");
+        settings += "text_font_id=" + std::to_string(FontList_Id("DejaVuSans.ttf")) + "\n";
+    }
+    Test_WriteFile(dir + "/settings.txt", settings);
+    return dir;
+}
+
+// Replacement fonts serve the GPU renderer's textures: every run is under a window, with OpenGL at
+// the console's size as the other window tests.
+TestRunResult RunOptions(const std::string &dir, const std::string &shot = "") {
+    Test_WriteFile(dir + "/pad.bin", Test_PadScript(std::vector<std::string>{}, 200));
+    std::vector<std::string> env = {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves",
+                                    "KRV_RENDER_TEST=1", "QOR_MENU_MODE=62", "QOR_PAD", "QOR_GS", "QOR_GPU_API=gl",
+                                    "QOR_SCALE=1", "QOR_FONTS=" + dir + "/fonts", "QOR_PAD_PLAY=" + dir + "/pad.bin",
+                                    "KRV_PAD_END_QUIT=30"};
+    if (!shot.empty()) env.push_back("QOR_UI_SHOT=150:" + shot);
+    return Test_Run({dir + "/Zarnoth"}, env, dir, 120);
+}
+
+class FontsRun : public ::testing::Test {
+protected:
+    void SetUp() override { Test_StartPrivateDisplay(&display_); }
+    pid_t display_ = -1;
+};
+
+TEST_F(FontsRun, ADamagedDialogueFontLeavesTheOriginalLettering) {
+    const std::string dir = Install("fonts-run-damaged", true);
+    Test_WriteFile(dir + "/fonts/DejaVuSans.ttf", "OTTO and nothing else");
+    const TestRunResult r = RunOptions(dir);
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_NE(r.err.find("qor: font \"DejaVu Sans\" (" + dir + "/fonts/DejaVuSans.ttf) is not used: not a TrueType font"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("qor: dialogue / UI font:"), std::string::npos) << r.err;
+}
+
+// The synthetic data's dialogue font has no glyph table yet (its sheets register with no glyphs), so
+// the help line keeps the game's own drawing: the run shows the start-up choosing the saved font.
+TEST_F(FontsRun, TheSavedDialogueFontIsChosenAtTheStart) {
+    const std::string dir = Install("fonts-run-font", true);
+    const std::string shot = dir + "/options.png";
+    std::remove(shot.c_str());
+    const TestRunResult r = RunOptions(dir, shot);
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_NE(r.err.find("qor: dialogue / UI font: DejaVu Sans\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("ui text: line 0 of 3: Change the game's options.\n"), std::string::npos) << r.err;
+    EXPECT_GT(Test_DrawnShare(shot), 0.001) << r.err;
+}
+
+TEST_F(FontsRun, WithoutAFontListOnlyTheOriginalLetteringIsUsed) {
+    const std::string dir = Install("fonts-run-original", false);
+    const TestRunResult r = RunOptions(dir);
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.err.find("qor: dialogue / UI font:"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("qor: font \""), std::string::npos) << r.err;
+}
+}  // namespace
