@@ -28,6 +28,7 @@ constexpr u32 kXferHead = 96;        // GS image-transfer head before transferre
 constexpr u32 kTrxRegAt = 48;
 constexpr int kEntryWords = 16;
 constexpr int kStackMax = 256;
+constexpr u32 kGsPages = (kMlGsWordMax + 1) / 2048;  // PSMCT32 pages of 2,048 words
 constexpr const char *kWrongRelease = "%s is not the file of the USA release (KVRL-83016): its menu textures are "
                                       "numbered differently";
 }  // namespace
@@ -359,25 +360,55 @@ bool ReadTex0(const u8 *p, size_t n, int index, Tex0 *out) {
     return index >= 0 && ml_get32(p, n, 4, &table) && ml_get64(p, n, EntryAt(table, index) + 48, &out->raw);
 }
 
-// The GS byte map of a PSMCT32 upload of w x h pixels with buffer width bw at address 0.
+// Where each GS word of a PSMCT32 page lies in the page's 64 x 32 pixels: the inverse of the
+// block and column tables.
+struct PageSpot {
+    u8 x, y;
+};
+struct PageSpots {
+    PageSpot at[2048];
+};
+const PageSpots &Spots() {
+    static const PageSpots spots = [] {
+        using namespace gs_layout;
+        PageSpots s{};
+        for (u32 y = 0; y < 32; y++)
+            for (u32 x = 0; x < 64; x++)
+                s.at[kBlock32[(y >> 3) & 3][(x >> 3) & 7] * 64 + kCol32[y & 7][x & 7]] = {static_cast<u8>(x),
+                                                                                         static_cast<u8>(y)};
+        return s;
+    }();
+    return spots;
+}
+
+// A PSMCT32 upload of w x h pixels with buffer width bw at address 0: pixel (x, y) goes to page
+// (y / 32) x bw + x / 64. Only the upload is kept; each GS byte's source is worked out when a
+// texel asks for it (UploadSource), not by writing a map of the menus' whole memory.
 bool MapUpload(MlCtx *ctx, u32 w, u32 h, u32 bw) {
-    using namespace gs_layout;
-    if (ctx->gsW == w && ctx->gsH == h && ctx->gsBw == bw && w) return true;
-    ctx->gsW = 0;
-    memset(ctx->gs, 0xFF, sizeof(s32) * kMlGsBytes);
-    for (u32 y = 0; y < h; y++) {
-        for (u32 x = 0; x < w; x++) {
-            const u64 page = static_cast<u64>(y >> 5) * bw + (x >> 6);
-            const u64 word = (page * 32 + kBlock32[(y >> 3) & 3][(x >> 3) & 7]) * 64 + kCol32[y & 7][x & 7];
-            if (word > kMlGsWordMax)
-                return ml_fail(ctx, "a texture in a menu archive is uploaded outside the memory menus use");
-            const s32 s = static_cast<s32>(4 * (static_cast<u64>(y) * w + x));
-            s32 *at = ctx->gs + word * 4;
-            at[0] = s, at[1] = s + 1, at[2] = s + 2, at[3] = s + 3;
-        }
+    // Pages grow with x and y: the last pixel's page is the highest.
+    if (w && h && static_cast<u64>((h - 1) >> 5) * bw + ((w - 1) >> 6) >= kGsPages) {
+        ctx->gsW = 0;
+        return ml_fail(ctx, "a texture in a menu archive is uploaded outside the memory menus use");
     }
     ctx->gsW = w, ctx->gsH = h, ctx->gsBw = bw;
     return true;
+}
+
+// The upload's source byte of GS byte `byte`, -1 where none. Where pages of the upload meet, the
+// pixel uploaded last wins: the lowest tile row that holds the spot, whose column is the smallest
+// one (columns grow as rows fall), so only that row needs checking.
+s32 UploadSource(const MlCtx *ctx, u64 byte) {
+    const u32 w = ctx->gsW, h = ctx->gsH, bw = ctx->gsBw;
+    const u64 word = byte >> 2;
+    const u64 page = word >> 11;
+    const PageSpot spot = Spots().at[word & 2047];
+    if (spot.y >= h || page >= kGsPages) return -1;
+    u64 row = (h - 1 - spot.y) >> 5;
+    if (bw && row > page / bw) row = page / bw;
+    const u64 col = page - row * bw;
+    const u64 x = col * 64 + spot.x, y = row * 32 + spot.y;
+    if (x >= w) return -1;
+    return static_cast<s32>(4 * (y * w + x) + (byte & 3));
 }
 
 // Texel map of a PSMT8 or PSMT4 texture: 1 filled, 0 a texel no upload covers, -1 failure.
@@ -404,7 +435,7 @@ int MapTexels(MlCtx *ctx, Tex0 t, int w, int h) {
                 ml_fail(ctx, "a texture in a menu archive is read from outside the memory menus use");
                 return -1;
             }
-            const s32 src = ctx->gs[byte];
+            const s32 src = UploadSource(ctx, byte);
             if (src < 0) return 0;
             ctx->map[y * w + x] = src * 2 + static_cast<s32>(odd);
         }
@@ -456,9 +487,8 @@ int ml_texture_palette(MlCtx *ctx, const u8 *p, size_t n, int index, int palette
         ml_fail(ctx, "a texture in a menu archive lies outside its file");
         return -1;
     }
-    if (!ctx->gs) ctx->gs = static_cast<s32 *>(ml_alloc(ctx, sizeof(s32) * kMlGsBytes));
-    if (ctx->gs && !ctx->map) ctx->map = static_cast<s32 *>(ml_alloc(ctx, sizeof(s32) * kMlSideMax * kMlSideMax));
-    if (!ctx->gs || !ctx->map) return -1;
+    if (!ctx->map) ctx->map = static_cast<s32 *>(ml_alloc(ctx, sizeof(s32) * kMlSideMax * kMlSideMax));
+    if (!ctx->map) return -1;
     if (!MapUpload(ctx, static_cast<u32>(trx & 0xFFF), static_cast<u32>(trx >> 32) & 0xFFF, bwWord & 63)) return -1;
     const int mapped = MapTexels(ctx, t, w, h);
     if (mapped <= 0) return mapped;
