@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,13 @@ constexpr u32 kXferHead = 96;        // GS image-transfer head before transferre
 constexpr u32 kTrxRegAt = 48;
 constexpr int kEntryWords = 16;
 constexpr int kStackMax = 256;
+// Every byte standing for itself: a pair table before its block is read.
+constexpr struct Identity {
+    u8 code[256];
+    constexpr Identity() : code() {
+        for (int c = 0; c < 256; c++) code[c] = static_cast<u8>(c);
+    }
+} kIdentity;
 constexpr u32 kGsPages = (kMlGsWordMax + 1) / 2048;  // PSMCT32 pages of 2,048 words
 constexpr const char *kWrongRelease = "%s is not the file of the USA release (KVRL-83016): its menu textures are "
                                       "numbered differently";
@@ -239,9 +247,22 @@ long ml_unpack_bytes(const u8 *in, size_t n, u8 *out, size_t cap) {
     size_t pos = kHead;
     const size_t end = kHead + static_cast<size_t>(packed);
     size_t produced = 0;
-    u8 left[256], right[256], stack[kStackMax];
+    u8 left[256], right[256];
+    struct Step {
+        u8 code;
+        bool close;  // the code's halves are out: its bytes are known
+    };
+    Step todo[kStackMax * 2 + 2];  // the waiting codes and a close for each code being expanded
+    size_t spanAt[256], spanLen[256];
+    int need[256];
+    bool done[256], busy[256];
+    u8 pairs[256];  // 1 for a code that stands for a pair
     while (pos < end) {
-        for (int c = 0; c < 256; c++) left[c] = static_cast<u8>(c), right[c] = 0;
+        // Blocks can be a few bytes each: the tables are reset with whole-array copies.
+        memcpy(left, kIdentity.code, sizeof left);
+        memset(right, 0, sizeof right);
+        memset(pairs, 0, sizeof pairs);
+        bool paired = false;
         for (int c = 0; c < 256;) {
             if (pos >= end) return -1;
             int count = in[pos++];
@@ -255,6 +276,8 @@ long ml_unpack_bytes(const u8 *in, size_t n, u8 *out, size_t cap) {
                 if (c > 255 || pos >= end) return -1;
                 left[c] = in[pos++];
                 if (left[c] != c) {
+                    paired = true;
+                    pairs[c] = 1;
                     if (pos >= end) return -1;
                     right[c] = in[pos++];
                 }
@@ -264,25 +287,73 @@ long ml_unpack_bytes(const u8 *in, size_t n, u8 *out, size_t cap) {
         const size_t len = static_cast<size_t>(in[pos]) << 8 | in[pos + 1];
         pos += 2;
         if (len > end - pos) return -1;
-        for (size_t i = 0; i < len; i++) {
-            const u8 first = in[pos + i];
+        if (!paired) {
+            // A stored block: its bytes are the output.
+            if (len > cap - produced) return -1;
+            memcpy(out + produced, in + pos, len);
+            produced += len;
+            pos += len;
+            continue;
+        }
+        // A pair expands to the same bytes wherever it stands in the block: after its first
+        // expansion it is copied from there. `need` keeps the stack slots its expansion took,
+        // so that a copy fails where the expansion would have run out of stack.
+        memset(done, 0, sizeof done);
+        memset(busy, 0, sizeof busy);
+        const u8 *src = in + pos;
+        for (size_t i = 0; i < len;) {
+            // Eight bytes that are all themselves at a time: one test instead of one a byte.
+            if (len - i >= 8) {
+                u64 eight;
+                memcpy(&eight, src + i, 8);
+                if (!(pairs[eight & 255] | pairs[eight >> 8 & 255] | pairs[eight >> 16 & 255] | pairs[eight >> 24 & 255] |
+                      pairs[eight >> 32 & 255] | pairs[eight >> 40 & 255] | pairs[eight >> 48 & 255] | pairs[eight >> 56])) {
+                    if (cap - produced < 8) return -1;
+                    memcpy(out + produced, &eight, 8);
+                    produced += 8;
+                    i += 8;
+                    continue;
+                }
+            }
+            const u8 first = src[i++];
             if (left[first] == first) {
                 if (produced >= cap) return -1;
                 out[produced++] = first;
                 continue;
             }
-            int sp = 0;
-            stack[sp++] = first;
-            while (sp > 0) {
-                const u8 code = stack[--sp];
+            int sp = 1;  // codes waiting, as a plain expansion's stack counts them
+            int tp = 0;
+            todo[tp++] = {first, false};
+            while (tp > 0) {
+                const Step st = todo[--tp];
+                const u8 code = st.code;
+                if (st.close) {
+                    const u8 l = left[code], r = right[code];
+                    const int needL = left[l] == l ? 0 : need[l], needR = left[r] == r ? 0 : need[r];
+                    need[code] = std::max({2, 1 + needL, needR});
+                    spanLen[code] = produced - spanAt[code];
+                    done[code] = true;
+                    busy[code] = false;
+                    continue;
+                }
+                sp--;
                 if (left[code] == code) {
                     if (produced >= cap) return -1;
                     out[produced++] = code;
+                } else if (done[code]) {
+                    if (sp + need[code] > kStackMax || spanLen[code] > cap - produced) return -1;
+                    memcpy(out + produced, out + spanAt[code], spanLen[code]);
+                    produced += spanLen[code];
                 } else {
-                    // The code being expanded counts: it and its two halves need sp + 2 slots.
-                    if (sp + 2 > kStackMax) return -1;
-                    stack[sp++] = right[code];
-                    stack[sp++] = left[code];
+                    // The code being expanded counts: it and its two halves need sp + 2 slots. A
+                    // code inside its own expansion never ends: the stack or the output runs out.
+                    if (sp + 2 > kStackMax || busy[code]) return -1;
+                    busy[code] = true;
+                    spanAt[code] = produced;
+                    todo[tp++] = {code, true};
+                    todo[tp++] = {right[code], false};
+                    todo[tp++] = {left[code], false};
+                    sp += 2;
                 }
             }
         }
