@@ -207,6 +207,8 @@ void EftBurst_SetFileForTest(GAddr file, u32 size) {
 }
 void EftBurst_SetAllocForTest(GAddr (*alloc)(int size)) { sAlloc = alloc; }
 void EftBurst_ResetForTest() { sStreakAngle = kZero; }
+f32 EftBurst_StreakAngleForTest() { return sStreakAngle; }
+void EftBurst_SetStreakAngleForTest(f32 angle) { sStreakAngle = angle; }
 
 // ---- the burst layer ----
 
