@@ -157,6 +157,17 @@ TEST(MlUnpack, DamageAndDepthFail) {
     EXPECT_EQ(ml_unpack_bytes(U(good), good.size(), out.data(), out.size()), 11);
 }
 
+TEST(MlUnpack, PairsMetAgainGiveTheSameBytes) {
+    // 255: skip to code 128; 198: skip to code 200 = 'x' 'y'; 0: code 201 = 200 200; 0: code 202 =
+    // 201 'z'; 180: skip to 256. Codes 200 and 201 are met again inside and after code 202.
+    const std::string table("\xFF\x80\xC6\x78\x79\x00\xC8\xC8\x00\xC9\x7A\xB4", 12);
+    const std::string file = Packed(table + std::string("\x00\x05\xCA\xC9q\xCA\xC8", 7), 17);
+    std::vector<u8> out(64);
+    ASSERT_EQ(ml_unpack_bytes(U(file), file.size(), out.data(), out.size()), 17);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(out.data()), 17), "xyxyzxyxyqxyxyzxy");
+    EXPECT_EQ(ml_unpack_bytes(U(file), file.size(), out.data(), 16), -1) << "a copy past the capacity";
+}
+
 TEST(MlUnpack, OneMibOfPairBlocksRoundTrips) {
     std::string raw;
     for (int i = 0; raw.size() < (1u << 20); i++) {
