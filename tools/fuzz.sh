@@ -44,7 +44,12 @@ for name in "${targets[@]}"; do
   rc=0
   "$build/fuzz_$name" "$corpus" "$build/fuzz-seeds/$name" -max_total_time="$seconds" -detect_leaks=0 \
       -artifact_prefix="$crashes/" -print_final_stats=1 "$@" >"$log" 2>&1 || rc=$?
-  runs=$(grep -aho 'stat::number_of_executed_units: *[0-9]*' "$log" | awk '{s += $2} END {print s + 0}')
+  runs=$({ grep -aho 'stat::number_of_executed_units: *[0-9]*' "$log" || true; } | awk '{s += $2} END {print s + 0}')
+  # -fork prints no final stats: its last "#<runs>:" line counts the jobs' runs.
+  if [ "$runs" = 0 ]; then
+    runs=$({ grep -aoE '^#[0-9]+:' "$log" || true; } | tail -n 1 | tr -dc 0-9)
+    runs=${runs:-0}
+  fi
   echo "fuzz: $name: $runs executions in $(( $(date +%s) - start )) s, exit $rc"
   if [ "$rc" -ne 0 ]; then
     grep -a -m 5 -E 'ERROR|SUMMARY|property failed|Test unit written' "$log" >&2 || true

@@ -49,6 +49,11 @@ function(zarnoth_fuzz_targets)
     file(GLOB quiet ${CMAKE_SOURCE_DIR}/src/vu0/*.cpp ${CMAKE_SOURCE_DIR}/port/src/fpu/*.cpp
          ${CMAKE_SOURCE_DIR}/src/gfx/ot.cpp)
     set_source_files_properties(${quiet} PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+    # The arithmetic works on values in registers and on the caller's vectors, never on the data
+    # being read (that lies in the fixed memory image, which the address checks do not cover).
+    # Checking each of its loads and stores took a third of a frame of the effect targets.
+    file(GLOB arith ${CMAKE_SOURCE_DIR}/src/vu0/*.cpp ${CMAKE_SOURCE_DIR}/port/src/fpu/*.cpp)
+    set_property(SOURCE ${arith} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=address)
     set(main_opts -fsanitize=fuzzer ${san})
     set(tool_opts -fsanitize=fuzzer-no-link ${san})
     set(tool_link_opts ${tool_opts})

@@ -140,6 +140,19 @@ TEST_F(Burst, AModelWhoseGroupTableLiesOverItsHeaderIsRefusedWithoutStrayWrites)
     EXPECT_TRUE(EftBurst_Get());
 }
 
+TEST_F(Burst, AModelWhoseTextureRecordsLieOffEightBytesIsRefused) {
+    std::vector<u8> f = burst_file::Pack();
+    u32 tex = 0;
+    memcpy(&tex, &f[burst_file::kModelAt + 16], 4);
+    burst_file::Put32(f, burst_file::kModelAt + 16, tex + 4);
+    Load(f);
+    testing::internal::CaptureStderr();
+    EftBurst_Start();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gEftBurstRes.file2, 0u);
+    EXPECT_EQ(err.find("qor: effect: the burst file's model"), 0u) << err;
+}
+
 TEST_F(Burst, AModelWhoseTrianglesLieUnderItsTexturePlacementIsRefused) {
     // Drawing writes the texture record's placement words (at 96, in the record at 64): a
     // triangle there would name other vertices after its check.

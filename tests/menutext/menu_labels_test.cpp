@@ -157,6 +157,17 @@ TEST(MlUnpack, DamageAndDepthFail) {
     EXPECT_EQ(ml_unpack_bytes(U(good), good.size(), out.data(), out.size()), 11);
 }
 
+TEST(MlUnpack, PairsMetAgainGiveTheSameBytes) {
+    // 255: skip to code 128; 198: skip to code 200 = 'x' 'y'; 0: code 201 = 200 200; 0: code 202 =
+    // 201 'z'; 180: skip to 256. Codes 200 and 201 are met again inside and after code 202.
+    const std::string table("\xFF\x80\xC6\x78\x79\x00\xC8\xC8\x00\xC9\x7A\xB4", 12);
+    const std::string file = Packed(table + std::string("\x00\x05\xCA\xC9q\xCA\xC8", 7), 17);
+    std::vector<u8> out(64);
+    ASSERT_EQ(ml_unpack_bytes(U(file), file.size(), out.data(), out.size()), 17);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(out.data()), 17), "xyxyzxyxyqxyxyzxy");
+    EXPECT_EQ(ml_unpack_bytes(U(file), file.size(), out.data(), 16), -1) << "a copy past the capacity";
+}
+
 TEST(MlUnpack, OneMibOfPairBlocksRoundTrips) {
     std::string raw;
     for (int i = 0; raw.size() < (1u << 20); i++) {
@@ -304,6 +315,52 @@ TEST(MlTextureColours, Psmt8IndexSixteenTakesWordEightAndNibblesSplitByAddress) 
     EXPECT_EQ(first, 0x80111111u) << "index 16 takes word 8";
     EXPECT_EQ(second, 0x80222222u) << "index 8 takes word 16";
 }
+
+// An upload taller than its page row with buffer width 0: rows 32 on write the same pages again,
+// and the pixel uploaded last is the one a texel reads.
+struct OverlapCase {
+    const char *what;
+    uint32_t rows;  // upload rows; from row 32 on they come from the second texture's upload
+};
+class MlTextureOverlap : public ::testing::TestWithParam<OverlapCase> {};
+
+TEST_P(MlTextureOverlap, TheLastUploadedPixelWins) {
+    const OverlapCase &c = GetParam();
+    const mlfix::Texture first = mlfix::Pattern(mlfix::kPsmT8, 128, 64, 3);
+    const mlfix::Texture second = mlfix::Pattern(mlfix::kPsmT8, 128, 64, 8);
+    const mlfix::Upload a = mlfix::SwizzleCt32(first), b = mlfix::SwizzleCt32(second);
+    ASSERT_EQ(a.w, 64u);
+    ASSERT_EQ(a.h, 32u);
+    std::string file = mlfix::TextureFile({first});
+    u32 pix = 0;
+    ml_get32(U(file), file.size(), 2 * 4, &pix);
+    std::string block = file.substr(pix * 4, 96) + a.bytes + b.bytes.substr(0, (c.rows - 32) * 64 * 4);
+    mlfix::Set64(block, 48, static_cast<uint64_t>(c.rows) << 32 | 64);
+    mlfix::Set32(file, 2 * 4, static_cast<u32>(file.size() / 4));
+    mlfix::Set32(file, 2 * 4 + 24, 0);
+    file += block;
+    // The words the second upload's rows reach, then each texel's index from the upload that wrote
+    // its word last.
+    std::vector<bool> late(1u << 18, false);
+    for (uint32_t y = 0; y + 32 < c.rows; y++)
+        for (uint32_t x = 0; x < 64; x++) late[gs_layout::Locate(0, 1, 0, x, y).word] = true;
+    mlfix::Texture want = first;
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 128; x++) {
+            const gs_layout::Loc l = gs_layout::Locate(0, 2, mlfix::kPsmT8, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+            if (late[l.word]) want.index[static_cast<size_t>(y) * 128 + x] = second.index[static_cast<size_t>(y) * 128 + x];
+        }
+    Ctx ctx;
+    MlTex out{};
+    ASSERT_EQ(ml_texture_palette(ctx, U(file), file.size(), 0, 0, &out), 1) << ctx->why;
+    const std::vector<u8> rgba = mlfix::Rgba(want);
+    EXPECT_EQ(memcmp(out.rgba, rgba.data(), rgba.size()), 0) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, MlTextureOverlap,
+                         ::testing::Values(OverlapCase{"the whole page row again", 64},
+                                           OverlapCase{"half of the page row again", 48},
+                                           OverlapCase{"one row again", 33}));
 
 struct RefuseCase {
     const char *what;

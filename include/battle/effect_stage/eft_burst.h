@@ -171,3 +171,5 @@ void EftBurst_SetFileForTest(GAddr file, u32 size);
 void EftBurst_SetAllocForTest(GAddr (*alloc)(int size));
 // The streak angle (a program-wide value that carries over between bursts).
 void EftBurst_ResetForTest();
+f32 EftBurst_StreakAngleForTest();
+void EftBurst_SetStreakAngleForTest(f32 angle);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,14 @@ constexpr u32 kXferHead = 96;        // GS image-transfer head before transferre
 constexpr u32 kTrxRegAt = 48;
 constexpr int kEntryWords = 16;
 constexpr int kStackMax = 256;
+// Every byte standing for itself: a pair table before its block is read.
+constexpr struct Identity {
+    u8 code[256];
+    constexpr Identity() : code() {
+        for (int c = 0; c < 256; c++) code[c] = static_cast<u8>(c);
+    }
+} kIdentity;
+constexpr u32 kGsPages = (kMlGsWordMax + 1) / 2048;  // PSMCT32 pages of 2,048 words
 constexpr const char *kWrongRelease = "%s is not the file of the USA release (KVRL-83016): its menu textures are "
                                       "numbered differently";
 }  // namespace
@@ -238,9 +247,22 @@ long ml_unpack_bytes(const u8 *in, size_t n, u8 *out, size_t cap) {
     size_t pos = kHead;
     const size_t end = kHead + static_cast<size_t>(packed);
     size_t produced = 0;
-    u8 left[256], right[256], stack[kStackMax];
+    u8 left[256], right[256];
+    struct Step {
+        u8 code;
+        bool close;  // the code's halves are out: its bytes are known
+    };
+    Step todo[kStackMax * 2 + 2];  // the waiting codes and a close for each code being expanded
+    size_t spanAt[256], spanLen[256];
+    int need[256];
+    bool done[256], busy[256];
+    u8 pairs[256];  // 1 for a code that stands for a pair
     while (pos < end) {
-        for (int c = 0; c < 256; c++) left[c] = static_cast<u8>(c), right[c] = 0;
+        // Blocks can be a few bytes each: the tables are reset with whole-array copies.
+        memcpy(left, kIdentity.code, sizeof left);
+        memset(right, 0, sizeof right);
+        memset(pairs, 0, sizeof pairs);
+        bool paired = false;
         for (int c = 0; c < 256;) {
             if (pos >= end) return -1;
             int count = in[pos++];
@@ -254,6 +276,8 @@ long ml_unpack_bytes(const u8 *in, size_t n, u8 *out, size_t cap) {
                 if (c > 255 || pos >= end) return -1;
                 left[c] = in[pos++];
                 if (left[c] != c) {
+                    paired = true;
+                    pairs[c] = 1;
                     if (pos >= end) return -1;
                     right[c] = in[pos++];
                 }
@@ -263,25 +287,73 @@ long ml_unpack_bytes(const u8 *in, size_t n, u8 *out, size_t cap) {
         const size_t len = static_cast<size_t>(in[pos]) << 8 | in[pos + 1];
         pos += 2;
         if (len > end - pos) return -1;
-        for (size_t i = 0; i < len; i++) {
-            const u8 first = in[pos + i];
+        if (!paired) {
+            // A stored block: its bytes are the output.
+            if (len > cap - produced) return -1;
+            memcpy(out + produced, in + pos, len);
+            produced += len;
+            pos += len;
+            continue;
+        }
+        // A pair expands to the same bytes wherever it stands in the block: after its first
+        // expansion it is copied from there. `need` keeps the stack slots its expansion took,
+        // so that a copy fails where the expansion would have run out of stack.
+        memset(done, 0, sizeof done);
+        memset(busy, 0, sizeof busy);
+        const u8 *src = in + pos;
+        for (size_t i = 0; i < len;) {
+            // Eight bytes that are all themselves at a time: one test instead of one a byte.
+            if (len - i >= 8) {
+                u64 eight;
+                memcpy(&eight, src + i, 8);
+                if (!(pairs[eight & 255] | pairs[eight >> 8 & 255] | pairs[eight >> 16 & 255] | pairs[eight >> 24 & 255] |
+                      pairs[eight >> 32 & 255] | pairs[eight >> 40 & 255] | pairs[eight >> 48 & 255] | pairs[eight >> 56])) {
+                    if (cap - produced < 8) return -1;
+                    memcpy(out + produced, &eight, 8);
+                    produced += 8;
+                    i += 8;
+                    continue;
+                }
+            }
+            const u8 first = src[i++];
             if (left[first] == first) {
                 if (produced >= cap) return -1;
                 out[produced++] = first;
                 continue;
             }
-            int sp = 0;
-            stack[sp++] = first;
-            while (sp > 0) {
-                const u8 code = stack[--sp];
+            int sp = 1;  // codes waiting, as a plain expansion's stack counts them
+            int tp = 0;
+            todo[tp++] = {first, false};
+            while (tp > 0) {
+                const Step st = todo[--tp];
+                const u8 code = st.code;
+                if (st.close) {
+                    const u8 l = left[code], r = right[code];
+                    const int needL = left[l] == l ? 0 : need[l], needR = left[r] == r ? 0 : need[r];
+                    need[code] = std::max({2, 1 + needL, needR});
+                    spanLen[code] = produced - spanAt[code];
+                    done[code] = true;
+                    busy[code] = false;
+                    continue;
+                }
+                sp--;
                 if (left[code] == code) {
                     if (produced >= cap) return -1;
                     out[produced++] = code;
+                } else if (done[code]) {
+                    if (sp + need[code] > kStackMax || spanLen[code] > cap - produced) return -1;
+                    memcpy(out + produced, out + spanAt[code], spanLen[code]);
+                    produced += spanLen[code];
                 } else {
-                    // The code being expanded counts: it and its two halves need sp + 2 slots.
-                    if (sp + 2 > kStackMax) return -1;
-                    stack[sp++] = right[code];
-                    stack[sp++] = left[code];
+                    // The code being expanded counts: it and its two halves need sp + 2 slots. A
+                    // code inside its own expansion never ends: the stack or the output runs out.
+                    if (sp + 2 > kStackMax || busy[code]) return -1;
+                    busy[code] = true;
+                    spanAt[code] = produced;
+                    todo[tp++] = {code, true};
+                    todo[tp++] = {right[code], false};
+                    todo[tp++] = {left[code], false};
+                    sp += 2;
                 }
             }
         }
@@ -359,25 +431,55 @@ bool ReadTex0(const u8 *p, size_t n, int index, Tex0 *out) {
     return index >= 0 && ml_get32(p, n, 4, &table) && ml_get64(p, n, EntryAt(table, index) + 48, &out->raw);
 }
 
-// The GS byte map of a PSMCT32 upload of w x h pixels with buffer width bw at address 0.
+// Where each GS word of a PSMCT32 page lies in the page's 64 x 32 pixels: the inverse of the
+// block and column tables.
+struct PageSpot {
+    u8 x, y;
+};
+struct PageSpots {
+    PageSpot at[2048];
+};
+const PageSpots &Spots() {
+    static const PageSpots spots = [] {
+        using namespace gs_layout;
+        PageSpots s{};
+        for (u32 y = 0; y < 32; y++)
+            for (u32 x = 0; x < 64; x++)
+                s.at[kBlock32[(y >> 3) & 3][(x >> 3) & 7] * 64 + kCol32[y & 7][x & 7]] = {static_cast<u8>(x),
+                                                                                         static_cast<u8>(y)};
+        return s;
+    }();
+    return spots;
+}
+
+// A PSMCT32 upload of w x h pixels with buffer width bw at address 0: pixel (x, y) goes to page
+// (y / 32) x bw + x / 64. Only the upload is kept; each GS byte's source is worked out when a
+// texel asks for it (UploadSource), not by writing a map of the menus' whole memory.
 bool MapUpload(MlCtx *ctx, u32 w, u32 h, u32 bw) {
-    using namespace gs_layout;
-    if (ctx->gsW == w && ctx->gsH == h && ctx->gsBw == bw && w) return true;
-    ctx->gsW = 0;
-    memset(ctx->gs, 0xFF, sizeof(s32) * kMlGsBytes);
-    for (u32 y = 0; y < h; y++) {
-        for (u32 x = 0; x < w; x++) {
-            const u64 page = static_cast<u64>(y >> 5) * bw + (x >> 6);
-            const u64 word = (page * 32 + kBlock32[(y >> 3) & 3][(x >> 3) & 7]) * 64 + kCol32[y & 7][x & 7];
-            if (word > kMlGsWordMax)
-                return ml_fail(ctx, "a texture in a menu archive is uploaded outside the memory menus use");
-            const s32 s = static_cast<s32>(4 * (static_cast<u64>(y) * w + x));
-            s32 *at = ctx->gs + word * 4;
-            at[0] = s, at[1] = s + 1, at[2] = s + 2, at[3] = s + 3;
-        }
+    // Pages grow with x and y: the last pixel's page is the highest.
+    if (w && h && static_cast<u64>((h - 1) >> 5) * bw + ((w - 1) >> 6) >= kGsPages) {
+        ctx->gsW = 0;
+        return ml_fail(ctx, "a texture in a menu archive is uploaded outside the memory menus use");
     }
     ctx->gsW = w, ctx->gsH = h, ctx->gsBw = bw;
     return true;
+}
+
+// The upload's source byte of GS byte `byte`, -1 where none. Where pages of the upload meet, the
+// pixel uploaded last wins: the lowest tile row that holds the spot, whose column is the smallest
+// one (columns grow as rows fall), so only that row needs checking.
+s32 UploadSource(const MlCtx *ctx, u64 byte) {
+    const u32 w = ctx->gsW, h = ctx->gsH, bw = ctx->gsBw;
+    const u64 word = byte >> 2;
+    const u64 page = word >> 11;
+    const PageSpot spot = Spots().at[word & 2047];
+    if (spot.y >= h || page >= kGsPages) return -1;
+    u64 row = (h - 1 - spot.y) >> 5;
+    if (bw && row > page / bw) row = page / bw;
+    const u64 col = page - row * bw;
+    const u64 x = col * 64 + spot.x, y = row * 32 + spot.y;
+    if (x >= w) return -1;
+    return static_cast<s32>(4 * (y * w + x) + (byte & 3));
 }
 
 // Texel map of a PSMT8 or PSMT4 texture: 1 filled, 0 a texel no upload covers, -1 failure.
@@ -404,7 +506,7 @@ int MapTexels(MlCtx *ctx, Tex0 t, int w, int h) {
                 ml_fail(ctx, "a texture in a menu archive is read from outside the memory menus use");
                 return -1;
             }
-            const s32 src = ctx->gs[byte];
+            const s32 src = UploadSource(ctx, byte);
             if (src < 0) return 0;
             ctx->map[y * w + x] = src * 2 + static_cast<s32>(odd);
         }
@@ -456,9 +558,8 @@ int ml_texture_palette(MlCtx *ctx, const u8 *p, size_t n, int index, int palette
         ml_fail(ctx, "a texture in a menu archive lies outside its file");
         return -1;
     }
-    if (!ctx->gs) ctx->gs = static_cast<s32 *>(ml_alloc(ctx, sizeof(s32) * kMlGsBytes));
-    if (ctx->gs && !ctx->map) ctx->map = static_cast<s32 *>(ml_alloc(ctx, sizeof(s32) * kMlSideMax * kMlSideMax));
-    if (!ctx->gs || !ctx->map) return -1;
+    if (!ctx->map) ctx->map = static_cast<s32 *>(ml_alloc(ctx, sizeof(s32) * kMlSideMax * kMlSideMax));
+    if (!ctx->map) return -1;
     if (!MapUpload(ctx, static_cast<u32>(trx & 0xFFF), static_cast<u32>(trx >> 32) & 0xFFF, bwWord & 63)) return -1;
     const int mapped = MapTexels(ctx, t, w, h);
     if (mapped <= 0) return mapped;

@@ -60,8 +60,7 @@ struct MlCtx {
     MlBuf file[kMlFileCount];
     MlScreen screen[kMlScreenCache];
     int nScreens;
-    s32 *gs;  // per GS byte: source byte of the upload, -1 where none
-    u32 gsW, gsH, gsBw;
+    u32 gsW, gsH, gsBw;  // the last texture's upload (gsW 0: none)
     s32 *map;  // per texel: source byte x 2 + 1 for the high nibble
 };
 

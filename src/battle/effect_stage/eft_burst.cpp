@@ -27,6 +27,7 @@ namespace {
 constexpr u32 kHeapAlign = 32;
 constexpr int kGameHeap = 2;
 constexpr u32 kOfsFlagBits = 3;
+constexpr u32 kTexAlignBits = alignof(EftBurstTex) - 1;
 constexpr s32 kMaxGroups = 4096, kMaxTextures = 4096;
 constexpr int kLayerRoom = 1;
 
@@ -207,6 +208,8 @@ void EftBurst_SetFileForTest(GAddr file, u32 size) {
 }
 void EftBurst_SetAllocForTest(GAddr (*alloc)(int size)) { sAlloc = alloc; }
 void EftBurst_ResetForTest() { sStreakAngle = kZero; }
+f32 EftBurst_StreakAngleForTest() { return sStreakAngle; }
+void EftBurst_SetStreakAngleForTest(f32 angle) { sStreakAngle = angle; }
 
 // ---- the burst layer ----
 
@@ -240,7 +243,8 @@ int EftBurst_RelocateModel(GAddr model, u32 size) {
         if (groupCount < 0 || groupCount > kMaxGroups || texCount < 0 || texCount > kMaxTextures) return 0;
         const u32 groups = m->groups, tex = m->tex;
         if (groups > end || end - groups < groupCount * sizeof(EftBurstGroup) || (groups & kOfsFlagBits)) return 0;
-        if (tex > end || end - tex < texCount * sizeof(EftBurstTex) || (tex & kOfsFlagBits)) return 0;
+        // Texture records hold a 64-bit word: they must lie on 8 bytes.
+        if (tex > end || end - tex < texCount * sizeof(EftBurstTex) || ((model + tex) & kTexAlignBits)) return 0;
         const EftBurstGroup *g = Port_Ptr<EftBurstGroup>(model + groups);
         for (s32 i = 0; i < groupCount; i++)
             if (g[i].verts > end || g[i].tris > end || (g[i].verts & 1) || (g[i].tris & 1)) return 0;
@@ -260,7 +264,7 @@ int EftBurst_RelocateModel(GAddr model, u32 size) {
     const u32 texBytes = static_cast<u32>(m->texCount) * sizeof(EftBurstTex);
     // The addresses, whoever wrote them, must lie in the entry with everything they reach.
     if (!Inside(model, end, m->groups, groupBytes) || !Inside(model, end, m->tex, texBytes) ||
-        ((m->groups - model) & kOfsFlagBits) || ((m->tex - model) & kOfsFlagBits))
+        ((m->groups - model) & kOfsFlagBits) || (m->tex & kTexAlignBits))
         return 0;
     // Drawing writes each texture record's placement words: a texture table sharing bytes with the
     // header, the group table or a group's triangles would change them after they were checked.
