@@ -168,7 +168,12 @@ TEST(BoardRun, TheWeeksBattleIsWonByThePadAndTheRunGoesOnIntoWeekTwo) {
             return false;
         }
         if (!fought) {
-            if (e.find("battle sequence: state 3\n", battle) == std::string::npos) return false;
+            // The week's lines before the battle may still wait for a Cross (input is shut until
+            // the fight begins).
+            if (e.find("battle sequence: state 3\n", battle) == std::string::npos) {
+                if (e.find("battle sequence: state ", battle) == std::string::npos) crossWhenStill();
+                return false;
+            }
             Test_AppendFight(pad, kPadUp, kPadSquare, 1300);
             fought = true;
             return false;
