@@ -41,6 +41,7 @@ struct FixtureState {
     int lastAction[2], lastAnim[2];
     bool auditSeen;
     bool lossDone;
+    u32 lossBlanks;  // fight blanks seen by the loss fixture
     bool missionStarted, missionFailed;
     u32 missionFrom;
     u32 fightFrom;  // first fight blank seen (+1; 0 = none yet)
@@ -289,8 +290,13 @@ void StickAudit() {
     Port_ExitFlushed(ExitIf(failed, ExitStatus::TestFailed));
 }
 
+// A script battle that holds the end check also holds the clock (its ticks stay 0), so the blow
+// also comes after the fight blanks of 180 ticks (two blanks a tick).
+constexpr u32 kLossTicks = 180, kLossBlanks = 2 * kLossTicks;
+
 void StoryLoss() {
-    if (!Render() || !Set(Sw::StoryLossTest) || s.lossDone || Ticks() < 180) return;
+    if (!Render() || !Set(Sw::StoryLossTest) || s.lossDone) return;
+    if (Ticks() < kLossTicks && ++s.lossBlanks < kLossBlanks) return;
     s.lossDone = true;
     // Through the damage rule (not the gauge edit, which always leaves one point), so the fighter's
     // update sees a knock-out.

@@ -161,6 +161,17 @@ TEST_F(TraceFixtures, TheStoryLossBlowLandsOnceAfter180Ticks) {
     EXPECT_EQ(Blank(3, 181), "") << "once only";
 }
 
+// A script battle that holds the end check leaves the clock at 0: the blow comes after the fight
+// blanks of 180 ticks instead.
+TEST_F(TraceFixtures, TheStoryLossBlowLandsAfter360FightBlanksWhenTheClockStands) {
+    Env({"KRV_STORY_LOSS_TEST=1", "KRV_RENDER_TEST=1"});
+    BtlChar_SetHeldFlag(BtlChar_Get(0), BtlFlag::FightOn);
+    for (u32 b = 1; b < 360; b++) ASSERT_EQ(Blank(b, 0), "") << b;
+    EXPECT_EQ(Blank(360, 0), "story-loss damage injected with KO events\n");
+    EXPECT_EQ(BtlMember_GetActiveGauge(BtlChar_Get(0))->health, 0);
+    EXPECT_EQ(Blank(361, 0), "") << "once only";
+}
+
 TEST_F(TraceFixtures, HudGaugesAreHeldStillOffline) {
     Env({"KRV_HUD_TEST=1"});
     BtlMemberGauge *g[2] = {BtlMember_GetActiveGauge(BtlChar_Get(0)), BtlMember_GetActiveGauge(BtlChar_Get(1))};

@@ -2,6 +2,8 @@
 // top menu, the board game's top screen (pictured), its start plate, the board-game fighter pick,
 // the day screen (pictured twice) played day by day by a pad script of Crosses through a week, the
 // week's battle against the synthetic duel's second fighter, the result, and back to the top.
+#include <chrono>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "support/challenge_files.h"
 #include "support/game_run.h"
 #include "support/pad_script.h"
+#include "support/synthetic_data.h"
 #include "support/team_files.h"
 #include "support/test_display.h"
 #include "support/test_support.h"
@@ -114,6 +117,94 @@ TEST(BoardRun, TheTopScreenStartsARunWhoseDaysPassUnderTheCrossesUpToTheWeeksBat
         EXPECT_GT(w, 400) << png;
         EXPECT_GT(h, 300) << png;
     }
+}
+
+std::string ReadIfThere(const std::string &path) { return Test_FileExists(path) ? Test_ReadFile(path) : ""; }
+
+// The week's battle won by the pad: the week's opponent is fighter 11 (as strong as the player's),
+// the rounds' limit index 3 is twenty seconds here. The days pass under Crosses given one at a time
+// whenever the run has not moved for a while; once the fight begins the first pad walks at the
+// opponent (Up held) and strings blows (Square), the clock ends the fight and the health left
+// decides it. The result counts the win, "go on" is taken and week 2's board opens.
+TEST(BoardRun, TheWeeksBattleIsWonByThePadAndTheRunGoesOnIntoWeekTwo) {
+    pid_t display = -1;
+    Test_StartPrivateDisplay(&display);
+    const std::string dir = Test_InstallGame("board-run-win");
+    menufile::WriteTitleMenuFiles(dir + "/gamedata", Write);
+    boardfile::Pack tables = boardfile::RoadTables();
+    tables.bytes[kSimTblEnemy] = {11, 0, 3, 999, 999, 999, 999, 999, 999, 999, 999};
+    boardfile::WriteBoardFiles(dir + "/gamedata", Write, tables);
+    Test_WriteTeamBattleFiles(dir + "/gamedata");
+    constexpr s16 kShortRounds[8] = {0, 30, 45, 20, 90, 75, 120, 180};
+    synth::WriteStartupData(dir, dir + "/Zarnoth", kShortRounds);
+    Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
+    std::vector<std::string> presses = ubfile::TitleToTopMenuPresses();
+    for (const char *p : {"wait",  "wait", "wait", "wait", "wait",  "wait",  "cross", "wait", "wait", "wait", "wait",
+                          "cross", "wait", "wait", "wait", "cross", "cross", "cross", "wait", "wait", "wait"})
+        presses.push_back(p);
+    const std::string pad = dir + "/pad.bin";
+    Test_WriteFile(pad, Test_PadScript(presses, 140, 0));
+    std::vector<std::string> env = Env(dir, "QOR_UI_SHOT", "KRV_PAD_STREAM=1");
+    for (const char *more : {"KRV_SEQ_TRACE=1", "KRV_BATTLE_WATCH=1"}) env.push_back(more);
+    for (std::string &v : env)
+        if (v.rfind("KRV_PAD_END_QUIT", 0) == 0) v = "KRV_PAD_END_QUIT";
+    const std::string errPath = dir + "/run.err", outPath = dir + "/run.out";
+    bool fought = false;
+    size_t lastLen = 0;
+    auto lastMove = std::chrono::steady_clock::now();
+    const bool ok = Test_RunUntil(dir + "/Zarnoth", env, dir, outPath, errPath, 600, [&] {
+        const std::string e = ReadIfThere(errPath);
+        const auto now = std::chrono::steady_clock::now();
+        if (e.size() != lastLen) lastLen = e.size(), lastMove = now;
+        const auto crossWhenStill = [&] {
+            if (now - lastMove > std::chrono::milliseconds(1200)) {
+                Test_AppendBothPads(pad, {"cross"});
+                lastMove = now;
+            }
+        };
+        const size_t battle = e.find("krv: board game week 1 battle against fighter 11\n");
+        if (battle == std::string::npos) {
+            crossWhenStill();
+            return false;
+        }
+        if (!fought) {
+            // The week's lines before the battle may still wait for a Cross (input is shut until
+            // the fight begins).
+            if (e.find("battle sequence: state 3\n", battle) == std::string::npos) {
+                if (e.find("battle sequence: state ", battle) == std::string::npos) crossWhenStill();
+                return false;
+            }
+            Test_AppendFight(pad, kPadUp, kPadSquare, 1300);
+            fought = true;
+            return false;
+        }
+        if (e.find("krv: board game result outcome ", battle) == std::string::npos) return false;
+        const size_t answered = e.find("krv: board game result answered ", battle);
+        if (answered == std::string::npos || e.find("krv: board game day screen opened on turn ", answered) ==
+                                                 std::string::npos) {
+            crossWhenStill();
+            return false;
+        }
+        return true;
+    });
+    const std::string e = ReadIfThere(errPath), o = ReadIfThere(outPath);
+    ASSERT_TRUE(ok) << e;
+    EXPECT_NE(o.find("battle watch: hit frame="), std::string::npos) << o;
+    EXPECT_TRUE(std::regex_search(o, std::regex("battle watch: end frames=[1-9][0-9]* winner=1 reason=2 "))) << o;
+    const size_t battle = e.find("krv: board game week 1 battle against fighter 11\n");
+    ASSERT_NE(battle, std::string::npos) << e;
+    const size_t result = e.find("krv: board game result outcome 0 cleared ", battle);
+    ASSERT_NE(result, std::string::npos) << e;
+    const size_t answered = e.find("krv: board game result answered 0 ", result);
+    ASSERT_NE(answered, std::string::npos) << e;
+    // The win is saved and the second week opens on the day after the first week's last.
+    const size_t saved = e.find("krv: challenge autosave written\n", answered);
+    EXPECT_NE(saved, std::string::npos) << e;
+    EXPECT_NE(e.find("krv: board game day screen opened on turn " + std::to_string(kSimWeekDays) + "\n", answered),
+              std::string::npos)
+        << e;
+    EXPECT_EQ(e.find("qor: the board game"), std::string::npos) << e;
+    EXPECT_EQ(e.find("qor: battle load"), std::string::npos) << e;
 }
 
 // A damaged day pack (its weekly battles cut short): one "qor:" line, the main menu, and the

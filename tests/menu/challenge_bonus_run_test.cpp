@@ -3,6 +3,8 @@
 // single pick, the ladder (pictured) and a challenge of the place above, its battle, the result
 // (pictured) and the automatic save on the emulated card, the ladder after the battle, then the
 // course list (pictured) and back to the top menu.
+#include <chrono>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "support/bonus_files.h"
 #include "support/game_run.h"
 #include "support/pad_script.h"
+#include "support/synthetic_data.h"
 #include "support/team_files.h"
 #include "support/test_display.h"
 #include "support/test_support.h"
@@ -116,6 +119,108 @@ TEST(ChallengeBonusRun, ARankingBattleFromTheLadderIsFoughtScoredAndSavedThenThe
         EXPECT_GT(Test_DrawnShare(png, &w, &h), 0.1) << png;
         EXPECT_GT(w, 400) << png;
     }
+}
+
+std::string ReadIfThere(const std::string &path) { return Test_FileExists(path) ? Test_ReadFile(path) : ""; }
+
+// Window pictures every kShotEvery frames from kShotFirst on: how long the battle takes depends on
+// the machine, so the ladder after it is pictured by the shots taken once it is up.
+constexpr int kShotFirst = 1200, kShotEvery = 90, kShots = 200;
+std::string ShotPath(const std::string &dir, int k) { return dir + "/ladder_" + std::to_string(k) + ".png"; }
+int NewestShot(const std::string &dir) {
+    for (int k = kShots - 1; k >= 0; k--)
+        if (Test_FileExists(ShotPath(dir, k))) return k;
+    return -1;
+}
+
+// The place above is won by the pad: once the fight begins the first pad walks at the foe (Up held)
+// and strings blows (Square); the clock (the rule's limit index 3, twenty seconds here) ends the
+// fight and the health left decides it. The result counts the win and saves, and the ladder after
+// it moves the player up to place 98 (pictured).
+TEST(ChallengeBonusRun, TheRankingBattleIsWonByThePadAndThePlayerTakesThePlaceAbove) {
+    pid_t display = -1;
+    Test_StartPrivateDisplay(&display);
+    const std::string dir = Test_InstallGame("challenge-bonus-win");
+    menufile::WriteTitleMenuFiles(dir + "/gamedata", Write);
+    bonusfile::WriteBonusFiles(dir + "/gamedata", Write);
+    Test_WriteTeamBattleFiles(dir + "/gamedata");
+    ubfile::WriteCardWithFighterNine(dir + "/saves", Write);
+    constexpr s16 kShortRanking[8] = {0, 30, 45, 20, 90, 75, 120, 180};
+    synth::WriteStartupData(dir, dir + "/Zarnoth", kShortRanking);
+    Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
+    std::vector<std::string> presses = ubfile::TitleToTopMenuPresses();
+    Wait(presses, 6);
+    Add(presses, {"up", "cross"});
+    Wait(presses, 8);
+    Add(presses, {"cross"});
+    Wait(presses, 6);
+    Add(presses, {"cross", "cross", "cross", "wait", "cross"});
+    Wait(presses, 8);
+    Add(presses, {"up", "cross"});
+    Wait(presses, 8);
+    Add(presses, {"cross"});
+    const std::string pad = dir + "/pad.bin";
+    Test_WriteFile(pad, Test_PadScript(presses, 140, 0));
+    std::string shots;
+    for (int k = 0; k < kShots; k++)
+        shots += (k ? "," : "") + std::to_string(kShotFirst + kShotEvery * k) + ":" + ShotPath(dir, k);
+    const std::vector<std::string> env = {
+        "QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",
+        "QOR_PAD_PLAY=" + pad, "KRV_PAD_STREAM=1", "QOR_PAD", "QOR_MENU_MODE", "QOR_MKO", "QOR_DEMO", "QOR_REPLAY",
+        "KRV_MAINMENU_REVIEW", "KRV_PAD_END_QUIT", "KRV_SEQ_TRACE=1", "KRV_BATTLE_WATCH=1", "QOR_GS",
+        "QOR_GPU_API=gl", "QOR_SCALE=1", "QOR_UNCAPPED=1", "QOR_UI_SHOT=" + shots};
+    const std::string errPath = dir + "/run.err", outPath = dir + "/run.out";
+    // The fight's input goes in when the fight begins (twenty seconds and a little more); the
+    // result then takes one Cross at a time, the next only when the run has not moved for a while.
+    bool fought = false;
+    int ladderShot = -1, shotAtLadder = -1;
+    size_t lastLen = 0;
+    auto lastMove = std::chrono::steady_clock::now();
+    const bool ok = Test_RunUntil(dir + "/Zarnoth", env, dir, outPath, errPath, 400, [&] {
+        const std::string e = ReadIfThere(errPath);
+        const auto now = std::chrono::steady_clock::now();
+        if (e.size() != lastLen) lastLen = e.size(), lastMove = now;
+        const size_t challenged = e.find("krv: challenge ranking challenge of place 98 ");
+        if (challenged == std::string::npos) return false;
+        if (!fought) {
+            if (e.find("battle sequence: state 3\n", challenged) == std::string::npos) return false;
+            Test_AppendFight(pad, kPadUp, kPadSquare, 1300);
+            fought = true;
+            return false;
+        }
+        if (e.find("krv: challenge result kind 0 ", challenged) == std::string::npos) return false;
+        const size_t after = e.find("krv: challenge ranking ladder after the battle: ", challenged);
+        if (after == std::string::npos) {
+            if (now - lastMove > std::chrono::milliseconds(1500)) {
+                Test_AppendBothPads(pad, {"cross"});
+                lastMove = now;
+            }
+            return false;
+        }
+        if (shotAtLadder < 0) shotAtLadder = NewestShot(dir);
+        if (NewestShot(dir) < shotAtLadder + 2) return false;
+        ladderShot = NewestShot(dir);
+        return true;
+    });
+    const std::string e = ReadIfThere(errPath), o = ReadIfThere(outPath);
+    ASSERT_TRUE(ok) << e;
+    // Blows landed on the foe, and the clock's judgement went to side 0 (winner 1, reason 2).
+    EXPECT_NE(o.find("battle watch: hit frame="), std::string::npos) << o;
+    EXPECT_TRUE(std::regex_search(o, std::regex("battle watch: end frames=[1-9][0-9]* winner=1 reason=2 "))) << o;
+    size_t at = 0;
+    for (const char *line :
+         {"krv: challenge ranking challenge of place 98 against fighter 11 (intruder 0)\n",
+          "krv: challenge result kind 0 outcome 0 ", "krv: challenge autosave written\n",
+          "krv: challenge ranking ladder after the battle: won 1, place 98\n"}) {
+        at = e.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << e;
+    }
+    EXPECT_EQ(e.find("qor: the ranking"), std::string::npos) << e;
+    EXPECT_EQ(e.find("qor: battle load"), std::string::npos) << e;
+    ASSERT_GE(ladderShot, 0);
+    int w = 0, h = 0;
+    EXPECT_GT(Test_DrawnShare(ShotPath(dir, ladderShot), &w, &h), 0.1) << ShotPath(dir, ladderShot);
+    EXPECT_GT(w, 400);
 }
 
 // A course battle: the course list's first course, confirmed twice, fighter 4 from the single

@@ -65,3 +65,17 @@ inline void Test_AppendBothPads(const std::string &path, const std::vector<std::
     EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     close(fd);
 }
+
+// A fight for the first pad, appended to a played-back file: `frames` frames with `held` held
+// throughout and `tap` pressed for two frames of every eight (a walk with a string of blows); the
+// second pad stays idle.
+inline void Test_AppendFight(const std::string &path, uint16_t held, uint16_t tap, int frames) {
+    std::string bytes;
+    const std::string idle = Test_PadPacket(0);
+    for (int i = 0; i < frames; i++)
+        bytes += Test_PadPacket(static_cast<uint16_t>(held | (i % 8 < 2 ? tap : 0))) + idle;
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+}

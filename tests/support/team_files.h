@@ -32,6 +32,11 @@ inline void Test_WriteTeamBattleFiles(const std::string &dataRoot) {
     for (int entry : {50013, 50263}) Test_WriteFile(dataRoot + "/phnvus0/" + std::to_string(entry) + ".bin", bank);
     for (const char *entry : {"00009", "00018", "00022", "00023", "01761", "02011", "02256", "02257"})
         Test_WriteFile(dataRoot + "/phnvus2/" + entry + ".bin", zeros);
+    // Fighter 11 fights as the set's own fighters do: its parameters (movement, attack records),
+    // the animations that open hit windows, and the box model (its models 5656, 5657).
+    Test_WriteFile(dataRoot + "/phnvus2/00761.bin", synth::FighterPack(11));
+    Test_WriteFile(dataRoot + "/phnvus2/01761.bin", synth::AnimPackage());
+    for (const char *entry : {"02256", "02257"}) Test_WriteFile(dataRoot + "/phnvus2/" + entry + ".bin", synth::FighterModel());
 }
 
 // A replay file as the program reads it (56 bytes, the blob, 32 bytes) of a team battle on stage
