@@ -123,15 +123,7 @@ TEST(ChallengeBonusRun, ARankingBattleFromTheLadderIsFoughtScoredAndSavedThenThe
 
 std::string ReadIfThere(const std::string &path) { return Test_FileExists(path) ? Test_ReadFile(path) : ""; }
 
-// Window pictures every kShotEvery frames from kShotFirst on: how long the battle takes depends on
-// the machine, so the ladder after it is pictured by the shots taken once it is up.
 constexpr int kShotFirst = 1200, kShotEvery = 90, kShots = 200;
-std::string ShotPath(const std::string &dir, int k) { return dir + "/ladder_" + std::to_string(k) + ".png"; }
-int NewestShot(const std::string &dir) {
-    for (int k = kShots - 1; k >= 0; k--)
-        if (Test_FileExists(ShotPath(dir, k))) return k;
-    return -1;
-}
 
 // The place above is won by the pad: once the fight begins the first pad walks at the foe (Up held)
 // and strings blows (Square); the clock (the rule's limit index 3, twenty seconds here) ends the
@@ -161,9 +153,8 @@ TEST(ChallengeBonusRun, TheRankingBattleIsWonByThePadAndThePlayerTakesThePlaceAb
     Add(presses, {"cross"});
     const std::string pad = dir + "/pad.bin";
     Test_WriteFile(pad, Test_PadScript(presses, 140, 0));
-    std::string shots;
-    for (int k = 0; k < kShots; k++)
-        shots += (k ? "," : "") + std::to_string(kShotFirst + kShotEvery * k) + ":" + ShotPath(dir, k);
+    const Test_ShotSeries ladder{dir, "ladder", kShotFirst, kShotEvery, kShots};
+    const std::string shots = ladder.List();
     const std::vector<std::string> env = {
         "QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",
         "QOR_PAD_PLAY=" + pad, "KRV_PAD_STREAM=1", "QOR_PAD", "QOR_MENU_MODE", "QOR_MKO", "QOR_DEMO", "QOR_REPLAY",
@@ -197,9 +188,9 @@ TEST(ChallengeBonusRun, TheRankingBattleIsWonByThePadAndThePlayerTakesThePlaceAb
             }
             return false;
         }
-        if (shotAtLadder < 0) shotAtLadder = NewestShot(dir);
-        if (NewestShot(dir) < shotAtLadder + 2) return false;
-        ladderShot = NewestShot(dir);
+        if (shotAtLadder < 0) shotAtLadder = ladder.Newest();
+        if (ladder.Newest() < shotAtLadder + 2) return false;
+        ladderShot = ladder.Newest();
         return true;
     });
     const std::string e = ReadIfThere(errPath), o = ReadIfThere(outPath);
@@ -219,7 +210,7 @@ TEST(ChallengeBonusRun, TheRankingBattleIsWonByThePadAndThePlayerTakesThePlaceAb
     EXPECT_EQ(e.find("qor: battle load"), std::string::npos) << e;
     ASSERT_GE(ladderShot, 0);
     int w = 0, h = 0;
-    EXPECT_GT(Test_DrawnShare(ShotPath(dir, ladderShot), &w, &h), 0.1) << ShotPath(dir, ladderShot);
+    EXPECT_GT(Test_DrawnShare(ladder.Path(ladderShot), &w, &h), 0.1) << ladder.Path(ladderShot);
     EXPECT_GT(w, 400);
 }
 

@@ -84,16 +84,7 @@ TEST(StoryRun, FromTheTitleSagaZeroIsChosenAndItsEpisodeMenuOpens) {
 
 std::string ReadIfThere(const std::string &path) { return Test_FileExists(path) ? Test_ReadFile(path) : ""; }
 
-// Window pictures every kShotEvery frames: how long the battle and its loads take depends on the
-// machine, so the screens after it are pictured by the shots taken once they are up.
 constexpr int kShotFirst = 1200, kShotEvery = 90, kShots = 260;
-std::string ShotPath(const std::string &dir, int k) { return dir + "/road_" + std::to_string(k) + ".png"; }
-// The newest shot written so far, -1 none.
-int NewestShot(const std::string &dir) {
-    for (int k = kShots - 1; k >= 0; k--)
-        if (Test_FileExists(ShotPath(dir, k))) return k;
-    return -1;
-}
 
 // Start on episode 0's narration leaves for its battle: the script (disc file 511) sets up stage 12
 // with fighters 4 and 9, grants 100 points, item 200 and two episodes of saga 1, the fight runs
@@ -116,7 +107,8 @@ TEST(StoryRun, EpisodeZerosBattleRunsOnItsScriptsStageToSideZerosWin) {
     Test_WriteFile(pad, Test_PadScript(presses, 140, 0));
     const std::string battle = dir + "/story_battle.png";
     std::string shots = std::to_string(kBattleShotFrame) + ":" + battle;
-    for (int k = 0; k < kShots; k++) shots += "," + std::to_string(kShotFirst + kShotEvery * k) + ":" + ShotPath(dir, k);
+    const Test_ShotSeries road{dir, "road", kShotFirst, kShotEvery, kShots};
+    shots += "," + road.List();
     std::vector<std::string> env = {
         "QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",
         "QOR_PAD_PLAY=" + pad, "KRV_PAD_STREAM=1", "QOR_PAD", "QOR_MENU_MODE", "QOR_MKO", "QOR_DEMO", "QOR_REPLAY",
@@ -135,11 +127,11 @@ TEST(StoryRun, EpisodeZerosBattleRunsOnItsScriptsStageToSideZerosWin) {
         if (e.size() != lastLen) lastLen = e.size(), lastMove = now;
         const size_t result = e.find("krv: story screen result\n");
         if (result == std::string::npos) return false;
-        if (shotAtResult < 0) shotAtResult = NewestShot(dir);
+        if (shotAtResult < 0) shotAtResult = road.Newest();
         // Two shots after the screen began: past its fade-in, counted and waiting for Cross.
         if (resultShot < 0) {
-            if (NewestShot(dir) < shotAtResult + 2) return false;
-            resultShot = NewestShot(dir);
+            if (road.Newest() < shotAtResult + 2) return false;
+            resultShot = road.Newest();
         }
         const size_t saved = e.find("krv: story save flow ended", result);
         if (saved == std::string::npos) {
@@ -151,9 +143,9 @@ TEST(StoryRun, EpisodeZerosBattleRunsOnItsScriptsStageToSideZerosWin) {
         }
         const size_t menu = e.find("krv: story episode menu saga ", saved);
         if (menu == std::string::npos) return false;
-        if (shotAtMenu < 0) shotAtMenu = NewestShot(dir);
-        if (NewestShot(dir) < shotAtMenu + 2) return false;
-        menuShot = NewestShot(dir);
+        if (shotAtMenu < 0) shotAtMenu = road.Newest();
+        if (road.Newest() < shotAtMenu + 2) return false;
+        menuShot = road.Newest();
         return true;
     });
     const std::string e = ReadIfThere(errPath), o = ReadIfThere(outPath);
@@ -227,7 +219,7 @@ TEST(StoryRun, EpisodeZerosBattleRunsOnItsScriptsStageToSideZerosWin) {
 
     for (int shot : {resultShot, menuShot}) {
         ASSERT_GE(shot, 0);
-        EXPECT_GT(Test_DrawnShare(ShotPath(dir, shot), &w, &h), 0.1) << ShotPath(dir, shot);
+        EXPECT_GT(Test_DrawnShare(road.Path(shot), &w, &h), 0.1) << road.Path(shot);
         EXPECT_GT(w, 400);
     }
 }

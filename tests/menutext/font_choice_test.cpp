@@ -14,6 +14,7 @@
 #include "port/menutext/menu_text.h"
 #include "port/menutext/menu_translation.h"
 #include "port/menutext/ui_text.h"
+#include "support/menu_text_state.h"
 #include "support/test_support.h"
 #include "support/ttf_file.h"
 
@@ -103,17 +104,7 @@ protected:
         for (const char *v : {"QOR_DATA", "QOR_SETTINGS", "QOR_FONTS", "QOR_MENU_LANG"}) unsetenv(v);
         Reset();
     }
-    static void Reset() {
-        // The template worker the language list starts ends before the next test's state.
-        for (int i = 0; i < 2000 && !UiTextExtract_IdleForTest(); i++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        Port_EnvResetForTest();
-        Port_SettingsResetForTest();
-        MenuTranslation_ResetForTest();
-        UiText_ResetForTest();
-        UiTextExtract_ResetForTest();
-        MenuText_StartResetForTest();
-    }
+    static void Reset() { Test_MenuTextResetAll(); }
     void List(const std::string &text) { Test_WriteFile(fonts + "/fonts.tsv", text); }
     void Font(const std::string &file, const std::string &bytes) { Test_WriteFile(fonts + "/" + file, bytes); }
     void Catalogue() { Test_WriteFile(labels + "/labels.tsv", "# QOR menu text v13: test\n"); }

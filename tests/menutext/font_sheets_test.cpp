@@ -16,6 +16,7 @@
 #include "port/menutext/menu_text.h"
 #include "port/menutext/menu_translation.h"
 #include "port/menutext/ui_text.h"
+#include "support/menu_text_state.h"
 #include "support/test_support.h"
 
 namespace {
@@ -51,16 +52,7 @@ protected:
         for (const char *v : {"QOR_DATA", "QOR_SETTINGS", "QOR_FONTS", "QOR_MENU_LANG"}) unsetenv(v);
         Reset();
     }
-    static void Reset() {
-        for (int i = 0; i < 2000 && !UiTextExtract_IdleForTest(); i++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        Port_EnvResetForTest();
-        Port_SettingsResetForTest();
-        MenuTranslation_ResetForTest();
-        UiText_ResetForTest();
-        UiTextExtract_ResetForTest();
-        MenuText_StartResetForTest();
-    }
+    static void Reset() { Test_MenuTextResetAll(); }
     static void Register(int k, const std::vector<Glyph> &g, int lineHeight) {
         const unsigned cbp = kCbp0 + kCbpStep * static_cast<unsigned>(k);
         MenuText_RegisterGlyphs(cbp + 8, cbp, g.data(), static_cast<int>(g.size()), lineHeight);

@@ -82,3 +82,24 @@ inline double Test_DrawnShare(const std::string &path, int *width = nullptr, int
     stbi_image_free(rgb);
     return static_cast<double>(lit) / (static_cast<double>(w) * h);
 }
+
+// Window pictures every `every` frames from `first` on: how long a battle and its loads take
+// depends on the machine, so a screen after it is pictured by the shots written once it is up.
+struct Test_ShotSeries {
+    std::string dir, name;
+    int first, every, count;
+    std::string Path(int k) const { return dir + "/" + name + "_" + std::to_string(k) + ".png"; }
+    // The newest shot written so far, -1 none.
+    int Newest() const {
+        for (int k = count - 1; k >= 0; k--)
+            if (Test_FileExists(Path(k))) return k;
+        return -1;
+    }
+    // The series as "QOR_UI_SHOT" entries ("frame:path", comma separated).
+    std::string List() const {
+        std::string list;
+        for (int k = 0; k < count; k++)
+            list += (k ? "," : "") + std::to_string(first + every * k) + ":" + Path(k);
+        return list;
+    }
+};
