@@ -28,17 +28,9 @@ void Add(std::vector<std::string> &presses, std::initializer_list<const char *> 
 }
 void Wait(std::vector<std::string> &presses, int n) { presses.insert(presses.end(), static_cast<size_t>(n), "wait"); }
 
-TEST(ChallengeBonusRun, ARankingBattleFromTheLadderIsFoughtScoredAndSavedThenTheCoursesOpen) {
-    pid_t display = -1;
-    Test_StartPrivateDisplay(&display);
-    const std::string dir = Test_InstallGame("challenge-bonus-road");
-    menufile::WriteTitleMenuFiles(dir + "/gamedata", Write);
-    bonusfile::WriteBonusFiles(dir + "/gamedata", Write);
-    Test_WriteTeamBattleFiles(dir + "/gamedata");
-    ubfile::WriteCardWithFighterNine(dir + "/saves", Write);
-    const std::string card = dir + "/saves" + ubfile::kCardSave;
-    const std::string before = Test_ReadFile(card);
-    Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
+// From the title to the ranking battle against place 98, up to the Cross over the fight-start
+// picture.
+std::vector<std::string> PressesToTheRankingBattle() {
     std::vector<std::string> presses = ubfile::TitleToTopMenuPresses();
     // Top menu: up from the board game wraps past the locked survival plate to the bonus battles.
     Wait(presses, 6);
@@ -54,6 +46,21 @@ TEST(ChallengeBonusRun, ARankingBattleFromTheLadderIsFoughtScoredAndSavedThenThe
     Add(presses, {"up", "cross"});
     Wait(presses, 8);
     Add(presses, {"cross"});
+    return presses;
+}
+
+TEST(ChallengeBonusRun, ARankingBattleFromTheLadderIsFoughtScoredAndSavedThenTheCoursesOpen) {
+    pid_t display = -1;
+    Test_StartPrivateDisplay(&display);
+    const std::string dir = Test_InstallGame("challenge-bonus-road");
+    menufile::WriteTitleMenuFiles(dir + "/gamedata", Write);
+    bonusfile::WriteBonusFiles(dir + "/gamedata", Write);
+    Test_WriteTeamBattleFiles(dir + "/gamedata");
+    ubfile::WriteCardWithFighterNine(dir + "/saves", Write);
+    const std::string card = dir + "/saves" + ubfile::kCardSave;
+    const std::string before = Test_ReadFile(card);
+    Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
+    std::vector<std::string> presses = PressesToTheRankingBattle();
     // The battle, then Crosses through the result (extra ones are refused on the player's place).
     Wait(presses, 150);
     for (int i = 0; i < 8; i++) Add(presses, {"cross", "wait", "wait"});
@@ -140,17 +147,7 @@ TEST(ChallengeBonusRun, TheRankingBattleIsWonByThePadAndThePlayerTakesThePlaceAb
     constexpr s16 kShortRanking[8] = {0, 30, 45, 20, 90, 75, 120, 180};
     synth::WriteStartupData(dir, dir + "/Zarnoth", kShortRanking);
     Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
-    std::vector<std::string> presses = ubfile::TitleToTopMenuPresses();
-    Wait(presses, 6);
-    Add(presses, {"up", "cross"});
-    Wait(presses, 8);
-    Add(presses, {"cross"});
-    Wait(presses, 6);
-    Add(presses, {"cross", "cross", "cross", "wait", "cross"});
-    Wait(presses, 8);
-    Add(presses, {"up", "cross"});
-    Wait(presses, 8);
-    Add(presses, {"cross"});
+    std::vector<std::string> presses = PressesToTheRankingBattle();
     const std::string pad = dir + "/pad.bin";
     Test_WriteFile(pad, Test_PadScript(presses, 140, 0));
     const Test_ShotSeries ladder{dir, "ladder", kShotFirst, kShotEvery, kShots};

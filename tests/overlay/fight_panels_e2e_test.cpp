@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <stb/stb_image.h>
 
 #include <gtest/gtest.h>
 
@@ -21,24 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgba;
-};
-
-Picture Load(const std::string &png) {
-    Picture p;
-    int n = 0;
-    if (unsigned char *px = stbi_load(png.c_str(), &p.w, &p.h, &n, 4)) {
-        p.rgba.assign(px, px + static_cast<size_t>(p.w) * static_cast<size_t>(p.h) * 4);
-        stbi_image_free(px);
-    }
-    return p;
-}
-
 // The share of the pixels in columns [x0, x1) of the top half for which `is(r, g, b)` holds.
 template <class Is>
-double TopShare(const Picture &p, int x0, int x1, Is is) {
+double TopShare(const Test_RgbaPicture &p, int x0, int x1, Is is) {
     int hit = 0, all = 0;
     for (int y = 0; y < p.h / 2; y++)
         for (int x = x0; x < x1; x++) {
@@ -102,11 +86,11 @@ TEST(FightPanelsE2e, BothMarginsShowTheirFightersPanelInItsThemeColour) {
             << file << "\n" << log;
     EXPECT_TRUE(Test_FileExists(dumps + "/portrait-00.png")) << log;
 
-    const Picture before = Load(pngs[0]), fight = Load(pngs[1]), later = Load(pngs[2]);
+    const Test_RgbaPicture before = Test_LoadPng(pngs[0]), fight = Test_LoadPng(pngs[1]), later = Test_LoadPng(pngs[2]);
     ASSERT_EQ(fight.w, 1280) << log;
     ASSERT_EQ(fight.h, 720) << log;
     // The margins are 160 wide; the panels end half a trim (17) before the picture.
-    for (const Picture *p : {&fight, &later}) {
+    for (const Test_RgbaPicture *p : {&fight, &later}) {
         EXPECT_GT(TopShare(*p, 8, 136, Red), 0.5) << "left: fighter 4's red; see " << pngs[1];
         EXPECT_GT(TopShare(*p, 1144, 1272, Blue), 0.5) << "right: fighter 9's blue; see " << pngs[1];
         EXPECT_LT(TopShare(*p, 8, 136, Blue), 0.05);

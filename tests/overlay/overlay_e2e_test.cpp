@@ -37,23 +37,8 @@ std::string Install(const std::string &name) {
     return dir;
 }
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgba;
-};
-
-Picture Load(const std::string &png) {
-    Picture p;
-    int n = 0;
-    if (unsigned char *px = stbi_load(png.c_str(), &p.w, &p.h, &n, 4)) {
-        p.rgba.assign(px, px + static_cast<size_t>(p.w) * static_cast<size_t>(p.h) * 4);
-        stbi_image_free(px);
-    }
-    return p;
-}
-
 // Pixels within `tol` of the colour, by rows [y0, y1).
-int CountNear(const Picture &p, int r, int g, int b, int tol, int y0, int y1) {
+int CountNear(const Test_RgbaPicture &p, int r, int g, int b, int tol, int y0, int y1) {
     int count = 0;
     for (int y = std::max(0, y0); y < std::min(p.h, y1); y++)
         for (int x = 0; x < p.w; x++) {
@@ -64,7 +49,7 @@ int CountNear(const Picture &p, int r, int g, int b, int tol, int y0, int y1) {
 }
 
 // One run to the last shot; the pictures (empty when missing).
-std::vector<Picture> RunGame(const std::string &dir, const std::string &name, const char *api,
+std::vector<Test_RgbaPicture> RunGame(const std::string &dir, const std::string &name, const char *api,
                              const std::vector<int> &frames, std::vector<std::string> extra, std::string *log) {
     std::string shots;
     std::vector<std::string> pngs;
@@ -91,8 +76,8 @@ std::vector<Picture> RunGame(const std::string &dir, const std::string &name, co
                                   [&] { return Test_DrawnShare(pngs.back()) >= 0; });
     *log = Test_FileExists(errPath) ? Test_ReadFile(errPath) : "";
     EXPECT_TRUE(ok) << name << ": " << *log;
-    std::vector<Picture> out;
-    for (const std::string &png : pngs) out.push_back(Load(png));
+    std::vector<Test_RgbaPicture> out;
+    for (const std::string &png : pngs) out.push_back(Test_LoadPng(png));
     return out;
 }
 
@@ -104,11 +89,11 @@ TEST_P(OverlayE2e, GameThreadNoticeShowsAndNothingVisibleLeavesThePicture) {
     const char *api = GetParam();
     const std::string dir = Install(std::string("overlay-e2e-") + api);
     std::string log;
-    const std::vector<Picture> on = RunGame(dir, "on", api, {kTitleShot, kMenuShot},
+    const std::vector<Test_RgbaPicture> on = RunGame(dir, "on", api, {kTitleShot, kMenuShot},
                                             {"KRV_UI_NOTICE_TEST=" + std::to_string(kNoticeFrame)}, &log);
     if (std::string(api) == "vulkan" && on[1].w == 0 && log.find("qor: gpu:") != std::string::npos)
         GTEST_SKIP() << "no SDL GPU device here: " << log;
-    const Picture &notice = on[1];
+    const Test_RgbaPicture &notice = on[1];
     ASSERT_GT(notice.w, 0) << log;
     // The panel's body and inner panel, centred at 0.12 of the height, and nothing of it below.
     const int mid = static_cast<int>(0.12 * notice.h);
@@ -116,7 +101,7 @@ TEST_P(OverlayE2e, GameThreadNoticeShowsAndNothingVisibleLeavesThePicture) {
                      CountNear(notice, 19, 52, 65, 10, mid - notice.h / 20, mid + notice.h / 20);
     EXPECT_GT(near, 500) << log;
     // Nothing shown at the title: the same picture as a run without the overlay.
-    const std::vector<Picture> off = RunGame(dir, "off", api, {kTitleShot}, {"KRV_UI_OFF=1"}, &log);
+    const std::vector<Test_RgbaPicture> off = RunGame(dir, "off", api, {kTitleShot}, {"KRV_UI_OFF=1"}, &log);
     EXPECT_NE(log.find("the settings window"), std::string::npos) << log;  // it really did not start
     ASSERT_GT(on[0].w, 0);
     ASSERT_EQ(on[0].w, off[0].w);

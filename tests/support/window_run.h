@@ -83,6 +83,25 @@ inline double Test_DrawnShare(const std::string &path, int *width = nullptr, int
     return static_cast<double>(lit) / (static_cast<double>(w) * h);
 }
 
+// A picture as RGBA8 rows, top first.
+struct Test_RgbaPicture {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgba;
+};
+
+// The PNG at `path` ("QOR_UI_SHOT" pictures); empty (w = h = 0) when it is missing or unreadable.
+inline Test_RgbaPicture Test_LoadPng(const std::string &path) {
+    Test_RgbaPicture p;
+    int n = 0;
+    if (unsigned char *px = stbi_load(path.c_str(), &p.w, &p.h, &n, 4)) {
+        p.rgba.assign(px, px + static_cast<size_t>(p.w) * static_cast<size_t>(p.h) * 4);
+        stbi_image_free(px);
+    } else {
+        p.w = p.h = 0;
+    }
+    return p;
+}
+
 // Window pictures every `every` frames from `first` on: how long a battle and its loads take
 // depends on the machine, so a screen after it is pictured by the shots written once it is up.
 struct Test_ShotSeries {
