@@ -177,6 +177,9 @@ int ChoiceOfIdLocked(int id) {
     return 0;
 }
 
+// The saved id of choice c (1..N); 0 for "Original" or a choice past the list.
+int IdOfChoiceLocked(int c) { return c >= 1 && c <= FontCount() ? sFonts[static_cast<size_t>(c - 1)].id : 0; }
+
 // Opens and checks the face of choice c (1..N); a refusal is logged once and the font loses all
 // its uses for the rest of the run.
 bool OpenFaceLocked(int c, FontFace *face) {
@@ -360,17 +363,13 @@ void MenuText_SetSharedFontId(int id) {
 int MenuText_FontIdToSave() {
     MenuTextLock g;
     EnsureLocked();
-    if (sWantedId) return sWantedId;
-    const int c = sFontChoice.load();
-    return c >= 1 && c <= FontCount() ? sFonts[static_cast<size_t>(c - 1)].id : 0;
+    return sWantedId ? sWantedId : IdOfChoiceLocked(sFontChoice.load());
 }
 
 int MenuText_BattleFontIdToSave() {
     MenuTextLock g;
     EnsureLocked();
-    if (sWantedBattleId) return sWantedBattleId;
-    const int c = sBattleChoice.load();
-    return c >= 1 && c <= FontCount() ? sFonts[static_cast<size_t>(c - 1)].id : 0;
+    return sWantedBattleId ? sWantedBattleId : IdOfChoiceLocked(sBattleChoice.load());
 }
 
 int MenuText_RasterScale(int scale) {
