@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_budget.h"
+#include "bench_overlay_world.h"
 #include "overlay/ui_core.h"
 #include "port/core/env.h"
 #include "port/overlay/overlay_input.h"
@@ -17,18 +18,8 @@ u64 sNow = 100000;
 PortChatLine sLines[6];
 
 UiNeighbours Neighbours(bool busy) {
-    UiNeighbours n = Ui_RealNeighbours();
-    n.nowMs = [] { return sNow; };
-    n.say = [](const char *, int) {};
-    n.label = [](const char *t) { return t; };
-    n.hudHidden = [] { return 0; };
-    n.menuMode = [] { return 1; };
-    n.quelmViewer = [] { return 0; };
-    n.netWatchers = [] { return 0; };
+    UiNeighbours n = BenchUi_QuietNeighbours([] { return sNow; });
     n.quitActive = [] { return 0; };
-    n.quitFailed = [] { return 1; };
-    n.chatCount = [] { return 0; };
-    n.netActive = [] { return 0; };
     if (busy) {
         n.netActive = [] { return 1; };
         n.netSpectating = [] { return 0; };

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_budget.h"
+#include "bench_overlay_world.h"
 #include "overlay/ui_core.h"
 #include "overlay/ui_settings.h"
 
@@ -34,18 +35,8 @@ UiSettingsServices Services() {
 
 void BM_SettingsControlsFrame(benchmark::State &state) {
     static UiNeighbours n;
-    n = Ui_RealNeighbours();
-    n.nowMs = [] { return sNow; };
-    n.say = [](const char *, int) {};
-    n.label = [](const char *t) { return t; };
-    n.hudHidden = [] { return 0; };
-    n.menuMode = [] { return 1; };
-    n.quelmViewer = [] { return 0; };
-    n.netWatchers = [] { return 0; };
+    n = BenchUi_QuietNeighbours([] { return sNow; });
     n.netSpectating = [] { return 0; };
-    n.netActive = [] { return 0; };
-    n.chatCount = [] { return 0; };
-    n.quitFailed = [] { return 1; };
     n.dataLanguage = [] { return 1; };
     Ui_SetNeighboursForTest(&n);
     static UiSettingsServices sv;
