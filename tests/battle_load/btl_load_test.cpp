@@ -249,6 +249,19 @@ TEST_F(BtlLoadTest, TheInitialJobRunsTheScriptFirstThenLoadsBanksModelsStagePort
     }
 }
 
+// A story script sets its rules up through the work's clear while the battle loads: the set-up is
+// cleared, the battle stays running (the trace fixtures and the HUD's listeners ask for it).
+TEST_F(BtlLoadTest, AScriptsRuleSetUpClearsTheWorkButTheBattleStaysRunning) {
+    Duel(12);
+    gBattleWork.running = 1;
+    Battle_ClearWork();
+    EXPECT_EQ(Battle_IsRunning(), 1);
+    EXPECT_EQ(gBattleWork.setup.rule.stage, 0);
+    gBattleWork.running = 0;
+    Battle_ClearWork();
+    EXPECT_EQ(Battle_IsRunning(), 0);
+}
+
 TEST_F(BtlLoadTest, StageChangesAreRefusedWhileAnotherLoadRunsOrForTheCurrentStage) {
     struct Case {
         const char *name;

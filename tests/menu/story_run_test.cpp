@@ -251,6 +251,34 @@ TEST(StoryRun, TheLossCheckFailsWhenTheScenariosBattleIsWon) {
         << r.out << r.err;
 }
 
+// A scenario whose script would give side 0 the win only after two minutes: the loss fixture's blow
+// (after 360 fight blanks, the script holding the clock) knocks fighter 0 out first, the script's
+// knock-out trigger gives side 1 the win, and the result screen shows the loss (status 0). The script's rule set-up clears the battle work while the battle
+// loads; the fixture still sees the fight.
+TEST(StoryRun, TheLossFixtureKnocksOutSideZeroBeforeALongScriptsWin) {
+    pid_t display = -1;
+    Test_StartPrivateDisplay(&display);
+    const std::string dir = Test_InstallGame("story-run-lost");
+    menufile::WriteTitleMenuFiles(dir + "/gamedata", Write);
+    storyfile::WriteStoryFiles(dir + "/gamedata", Write);
+    Write(storyfile::DiscPath(dir + "/gamedata", 511), storyfile::EpisodeZeroScript(true, 120.0f, true));
+    Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
+    Test_WriteFile(dir + "/pad.bin", Test_PadScript(storyfile::TitleToSagaSelectPresses(), 140, 0));
+    const std::vector<std::string> env = {
+        "QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",
+        "QOR_PAD_PLAY=" + dir + "/pad.bin", "KRV_PAD_STREAM=1", "QOR_PAD", "QOR_MENU_MODE", "QOR_MKO", "QOR_DEMO",
+        "QOR_REPLAY", "KRV_MAINMENU_REVIEW", "KRV_PAD_END_QUIT", "QOR_GS", "QOR_GPU_API=gl", "QOR_SCALE=1",
+        "QOR_UNCAPPED=1", "KRV_STORY_LOSS_TEST=1", "KRV_STORY_SCENARIO_TEST=0"};
+    const TestRunResult r = Test_Run({dir + "/Zarnoth"}, env, dir, 400);
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find("story-loss damage injected with KO events\n"), std::string::npos) << r.err;
+    const size_t enter = r.out.find("story-result enter saga=0 episode=0 flags=");
+    ASSERT_NE(enter, std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("story-result PASS saga=0 episode=0 lost=1 frames=120\n", enter), std::string::npos)
+        << r.out << r.err;
+}
+
 // The story audit goes through every saga's episode menu and outro before the saga select. The
 // synthetic install has every picture but no music or voice: every chapter is listed once with its
 // picture, and each music and voice line that cannot play counts as a failure (status 3).

@@ -248,10 +248,11 @@ inline std::string PictureFile(uint32_t (*texel)(int, int)) {
 // episodes 0 and 1 of saga 1 (scripts 3 and 4: one saga and two episodes to open).
 constexpr int kRewardPoints = 100, kRewardItem = 200, kRewardEpisodes[2] = {3, 4};
 
-// Episode 0's battle script (disc file 511): fighter 4 against fighter 9 on stage 12; after three
-// seconds of fighting the script gives side 0 the win. With `rewards` the battle grants the rewards
-// above.
-inline std::string EpisodeZeroScript(bool rewards = false) {
+// Episode 0's battle script (disc file 511): fighter 4 against fighter 9 on stage 12; after `seconds`
+// of fighting the script gives side 0 the win. With `rewards` the battle grants the rewards above.
+// With `koLoses` side 0's knock-out (event 74) starts an event action giving side 1 the win, as the
+// disc's story scripts end a lost battle.
+inline std::string EpisodeZeroScript(bool rewards = false, float seconds = 3.0f, bool koLoses = false) {
     using namespace btlscript;
     // Ids of the command table's rows used here, as the synthetic start-up list numbers them.
     const int kWait = CommandId(0), kSetStory = CommandId(1), kBattle = CommandId(kRowBattle),
@@ -269,8 +270,15 @@ inline std::string EpisodeZeroScript(bool rewards = false) {
                          {kRewardPoints, kRewardPoints, kRewardPoints, kRewardItem, -1, -1, -1, -1, -1, -1, -1, -1,
                           kRewardEpisodes[0], kRewardEpisodes[1], -1},
                          {}});
-    const std::vector<Action> actions = {
-        {1000, setup}, {-1, {{kBattle, {1, 0}, {}}, {kWait, {3.0f}, {}}, {kSetResult, {1}, {}}}}};
+    std::vector<Action> actions = {
+        {1000, setup}, {-1, {{kBattle, {1, 0}, {}}, {kWait, {seconds}, {}}, {kSetResult, {1}, {}}}}};
+    if (koLoses) {
+        constexpr int kSideZeroKnockedOut = 74, kLossAction = 10000, kSideOneWinsByKo = 0;
+        const int kSetTriggers = CommandId(8);
+        actions[1].commands.insert(actions[1].commands.begin(),
+                                   {kSetTriggers, {}, {{'a', {kSideZeroKnockedOut, kLossAction}}}});
+        actions.push_back({kLossAction, {{kSetResult, {kSideOneWinsByKo}, {}}}});
+    }
     std::string f = ScriptFile(actions);
     f.resize((f.size() + 2047) & ~size_t(2047), 0);
     return f;

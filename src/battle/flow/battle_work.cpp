@@ -28,7 +28,11 @@ BattleEvents *Battle_GetEventWork() { return &gBattleWork.events; }
 u64 Battle_WorkFlags() { return gBattleWork.flags; }
 
 void Battle_ClearWork() {
+    // A battle script sets its rules up through this clear while the battle loads: the battle
+    // is still running afterwards.
+    const s32 running = gBattleWork.running;
     std::memset(&gBattleWork, 0, sizeof gBattleWork);
+    gBattleWork.running = running;
     BattleSetup_Clear();
     BattleResult_Clear();
     BtlEvent_ClearAll();
