@@ -5,15 +5,20 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include <imgui.h>
 
 #include "overlay_fakes.h"
 #include "port/core/env.h"
 #include "port/core/settings.h"
 #include "port/overlay/hud_placement.h"
 #include "port/overlay/overlay_hud.h"
+#include "support/menu_text_state.h"
 #include "support/test_display.h"
 #include "support/test_support.h"
 #include "support/ui_harness.h"
@@ -146,4 +151,56 @@ TEST_F(OverlayWindow, HudClockDraggedWithTheMouseIsSavedOnceWhenLetGo) {
     unsetenv("QOR_SETTINGS");
     Port_EnvResetForTest();
 }
+
+// The bold panel font is the first font of the font list that passes the font check, at 48 pixels;
+// with no usable font the panels draw with the regular font (null).
+struct BoldCase {
+    const char *name;
+    const char *list;  // fonts.tsv; null: no list
+    bool bold;
+};
+
+class OverlayBoldFont : public OverlayWindow, public ::testing::WithParamInterface<BoldCase> {
+protected:
+    void SetUp() override {
+        const std::string fonts = Test_TempDir(std::string("overlay-bold-") + GetParam().name);
+        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", std::ios::binary);
+        const std::string good(std::istreambuf_iterator<char>(in), {});
+        ASSERT_FALSE(good.empty());
+        Test_WriteFile(fonts + "/Bold.ttf", good);
+        Test_WriteFile(fonts + "/NotTrueType.ttf", "OTTO" + good.substr(4));
+        if (GetParam().list) Test_WriteFile(fonts + "/fonts.tsv", GetParam().list);
+        setenv("QOR_FONTS", fonts.c_str(), 1);
+        Test_MenuTextResetAll();
+        OverlayWindow::SetUp();
+    }
+    void TearDown() override {
+        OverlayWindow::TearDown();
+        unsetenv("QOR_FONTS");
+        Test_MenuTextResetAll();
+    }
+};
+
+TEST_P(OverlayBoldFont, IsTheFirstFontTheListCanGive) {
+    ImFont *bold = Ui_FontBold();
+    if (!GetParam().bold) {
+        EXPECT_EQ(bold, nullptr);
+        return;
+    }
+    ASSERT_NE(bold, nullptr);
+    EXPECT_EQ(bold->LegacySize, 48);
+    uiharness::Step(2);  // the atlas builds with it
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, OverlayBoldFont,
+                         ::testing::Values(BoldCase{"none", nullptr, false},
+                                           BoldCase{"good", "Bold.ttf\tBold\n", true},
+                                           BoldCase{"refused-first", "NotTrueType.ttf\tBroken\nBold.ttf\tBold\n", true},
+                                           BoldCase{"only-refused", "NotTrueType.ttf\tBroken\n", false}),
+                         [](const auto &info) {
+                             std::string n = info.param.name;
+                             for (char &c : n)
+                                 if (c == '-') c = '_';
+                             return n;
+                         });
 }  // namespace

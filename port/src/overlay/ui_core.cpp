@@ -22,6 +22,7 @@
 #include "port/gs/video.h"
 #include "port/hub/quit_dialog.h"
 #include "port/menutext/game_profile.h"
+#include "port/menutext/menu_text.h"
 #include "port/menutext/menu_translation.h"
 #include "port/netplay/net_session.h"
 #include "port/online/replay_clip.h"
@@ -68,6 +69,7 @@ const UiTestBackEnd *sTestBackEnd;
 void (*sNoticeSink)(const char *);
 
 constexpr float kRegularFontPx = 18;
+constexpr float kBoldFontPx = 48;
 constexpr int kTriggerBind = 20000;
 constexpr int kBindTrigL = 100, kBindTrigR = 101, kBindClearPad = -1, kBindClearKey = 0;
 constexpr int kSpectatorViews = 3;
@@ -135,7 +137,12 @@ void AddFonts() {
         if (regular) break;
     }
     if (!regular) io.Fonts->AddFontDefault();
-    sFontBold = nullptr;  // no replacement menu font catalogue to take one from yet
+    // The bold panel font: the first replacement font the font list can give (each has passed the
+    // font check); none leaves the panels on the regular font.
+    sFontBold = nullptr;
+    char path[1024];
+    for (int choice = 1; choice <= MenuText_FontCount() && !sFontBold; choice++)
+        if (MenuText_FontFile(choice, path, sizeof path)) sFontBold = io.Fonts->AddFontFromFileTTF(path, kBoldFontPx);
 }
 
 // QOR_UI_OPEN: a tab number, 8 the quit prompt, 9 the network window, or a tab by name.
