@@ -41,6 +41,7 @@ PENDING int Port_NetSideOptions(s32 *, s32 *) { return 0; }
 PENDING int Port_NetView() { return -1; }
 PENDING int Port_HudSwap() { return 0; }
 PENDING int Port_NetRules(int *, int *, int *) { return 0; }
+PENDING void Port_NetHudLatency(int out[2]) { out[0] = out[1] = -1; }
 PENDING u32 Port_NetSeed() { return 0; }
 PENDING int Port_NetLobbyOwnerSide() { return -1; }
 PENDING int Port_NetRankedRequeueSupported() { return 0; }

@@ -115,7 +115,7 @@ void (*Ui_NoticeSink())(const char *);
 // ---- the per-frame layer (ui_frame.cpp) ----
 struct UiShow {
     bool window, quit, updPrompt, notice, meter, chat, banner, bannerBlocking, encounter, header, toast, zorvane,
-        saving, watchers, hudEditor, bars;
+        saving, watchers, hudEditor, bars, duel;
 };
 // Steps 1 to 25 of the frame: feeds, timers and what shows; no ImGui call.
 void Ui_FramePlan(u64 now, UiShow *show);

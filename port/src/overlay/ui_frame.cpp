@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "overlay/ui_core.h"
+#include "overlay/ui_duel_cards.h"
 #include "overlay/ui_play.h"
 #include "port/a11y/ui_a11y.h"
 #include "port/core/env.h"
@@ -74,6 +75,7 @@ Banner sBannerCopy{{}, {}, {}, {}, -1, 0, 0};
 Header sHeaderCopy;
 Toast sToastCopy;
 Zorvane sZorvaneCopy;
+UiDuelView sDuelCopy;  // the duel cards as the plan copied them
 u64 sSaveFrom, sSaveEnd;
 u32 sSaveShown;  // the save the indicator last started for
 int sUiScalePct = -1, sMeter = -1, sBars = -1;
@@ -307,7 +309,8 @@ void Ui_FramePlan(u64 now, UiShow *show) {
     show->watchers = ui.ready && !ui.open && n.netWatchers() > 0;
     if (sBars < 0) sBars = std::clamp(Port_Setting("side_bars", 0), 0, 2);
     show->bars = ui.ready && sBars > 0 && present.x > 0 && presentOk && !hidden;
-    if (hidden) show->saving = show->banner = show->encounter = show->watchers = false;
+    show->duel = ui.ready && presentOk && Ui_DuelCardsPlan(&sDuelCopy);
+    if (hidden) show->saving = show->banner = show->encounter = show->watchers = show->duel = false;
     show->window = ui.open;
     show->hudEditor = HudPlacement_EditorOpen();
     show->quit = ui.quit;
@@ -317,7 +320,7 @@ void Ui_FramePlan(u64 now, UiShow *show) {
 
 bool Ui_AnyShown(const UiShow &s) {
     return s.window || s.quit || s.updPrompt || s.notice || s.meter || s.chat || s.banner || s.header || s.toast ||
-           s.zorvane || s.saving || s.watchers || s.hudEditor || s.bars;
+           s.zorvane || s.saving || s.watchers || s.hudEditor || s.bars || s.duel;
 }
 
 namespace {
@@ -409,6 +412,7 @@ bool Ui_FrameBuild() {
     if (ui.quit && n.quitFailed()) Ui_BuildQuit();
     if (show.meter) Ui_MeterDraw(s);
     if (show.chat) Ui_ChatDraw(s, now);
+    if (show.duel) Ui_DuelCardsDraw(sDuelCopy, present);
     if (play.tagMenu) Ui_TagMenuDraw(present);
     // The lobby cards take the banner's place; with fewer than two cards the banner shows.
     if (play.tagLobby && Ui_LobbyCardsDraw()) {

@@ -63,6 +63,8 @@ int Port_HudSwap();
 // The lobby's agreed rules: battle type 0-2, TP level 0-2, time index 0-4; 0 (outputs untouched)
 // without a lobby session.
 int Port_NetRules(int *type, int *tpLevel, int *timeIndex);
+// The HUD latency in ms of player 0 and player 1 (-1 unknown); read by the overlay's cards.
+void Port_NetHudLatency(int out[2]);
 // The seed the peers agreed on (0: none).
 u32 Port_NetSeed();
 // The lobby owner's side (0 or 1), -1 when this machine is in no online lobby.
