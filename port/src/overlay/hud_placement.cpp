@@ -210,7 +210,8 @@ void Ui_HudEditor() {
     if (ImGui::Begin(title, &keep, flags)) {
         editorTop = ImGui::GetWindowPos().y;
         ImGui::SetNextItemWidth(std::fmin(display.x / 2, kComboMaxW));
-        if (ImGui::BeginCombo("##hud-element", kItems[sGroup].label[language])) {
+        // Every element in view at once: the list is the whole HUD.
+        if (ImGui::BeginCombo("##hud-element", kItems[sGroup].label[language], ImGuiComboFlags_HeightLargest)) {
             for (int i = 1; i < HUD_PLACE_COUNT; i++) {
                 ImGui::PushID(i);
                 if (ImGui::Selectable(kItems[i].label[language], i == sGroup)) sGroup = static_cast<HudPlacement>(i);

@@ -12,6 +12,7 @@
 
 #include "overlay/ui_core.h"
 #include "overlay/ui_play.h"
+#include "overlay/ui_script.h"
 #include "overlay/ui_settings.h"
 #include "port/a11y/speech.h"
 #include "port/core/env.h"
@@ -409,6 +410,7 @@ const UiNeighbours &Ui_RealNeighbours() { return kReal; }
 void Ui_SetNeighboursForTest(const UiNeighbours *n) { sN = n ? *n : kReal; }
 UiState &Ui_S() { return sUi; }
 ImFont *Ui_FontBold() { return sFontBold; }
+SDL_Window *Ui_Window() { return sWindow; }
 ImGuiStyle &Ui_BaseStyle() { return sBaseStyle; }
 float Ui_Scale() { return sUi.uiScale; }
 
@@ -454,6 +456,7 @@ void Ui_ShutdownForTest() {
     }
     sDevice = nullptr;
     sWindow = nullptr;
+    Ui_ScriptStop();
     Ui_ResetForTest();
 }
 
@@ -496,6 +499,7 @@ int Ui_Init(SDL_Window *window, SDL_GPUDevice *device, SDL_GLContextState *gl, c
     sUi.ready = true;
     sLanguageCount = MenuTranslation_Available(sLanguages, 256);
     OpenFromSwitch();
+    Ui_ScriptStart();
     return 1;
 }
 

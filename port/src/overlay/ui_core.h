@@ -103,6 +103,8 @@ bool Ui_PadPressed(ImGuiKey key);
 void Ui_ChatClose();
 void Ui_CaptureStart(int kind);
 ImFont *Ui_FontBold();
+// The window the overlay was started on (null headless).
+SDL_Window *Ui_Window();
 // The style as set up at start: the base of UI scaling.
 ImGuiStyle &Ui_BaseStyle();
 float Ui_Scale();

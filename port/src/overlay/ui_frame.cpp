@@ -12,6 +12,7 @@
 #include "overlay/ui_core.h"
 #include "overlay/ui_duel_cards.h"
 #include "overlay/ui_play.h"
+#include "overlay/ui_script.h"
 #include "port/a11y/ui_a11y.h"
 #include "port/core/env.h"
 #include "port/core/settings.h"
@@ -406,8 +407,9 @@ bool Ui_FrameBuild() {
     PresentValid(&present);
     if (show.bars) Ui_SideBars(ImGui::GetBackgroundDrawList(), present, sBars);
     if (show.header) Ui_ProfileHeader(reinterpret_cast<const UiHeaderView &>(sHeaderCopy), present);
-    if (ui.open) Ui_SettingsBuild();
+    // The HUD editor takes the settings window's place while it is open.
     if (show.hudEditor) Ui_HudEditor();
+    else if (ui.open) Ui_SettingsBuild();
     UiA11y_End();
     if (ui.quit && n.quitFailed()) Ui_BuildQuit();
     if (show.meter) Ui_MeterDraw(s);
@@ -430,5 +432,6 @@ bool Ui_FrameBuild() {
     for (int pad = 0; pad < 2; pad++) Ui_EmoteWheelDraw(play.wheel[pad], pad, present);
     if (play.voice) Ui_VoiceIndicatorDraw(present);
     ImGui::Render();
+    Ui_ScriptFrame(Ui_Window());
     return true;
 }
