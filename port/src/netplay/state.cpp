@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "port/console/console_pad.h"
+#include "port/console/memory_card.h"
 #include "port/core/memory.h"
 #include "port/core/quit.h"
 #include "port/netplay/net_session.h"
@@ -26,6 +27,7 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" void __asan_handle_no_return();
+extern "C" void __asan_unpoison_memory_region(void const volatile *addr, size_t size);
 #define STATE_ASAN 1
 #else
 #define STATE_ASAN 0
@@ -278,8 +280,11 @@ void SaveParts(StateSnapshot *s, bool small) {
         if (small && IsTrack(ptrs[i])) continue;
         PartSave(s, ptrs[i], sizes[i], "port");
     }
-    // The blank counter goes back with the state; the re-run flag and the live count do not.
+    // The blank counter goes back with the state; the re-run flag and the live count do not. So
+    // does the card's finished command: a restore before the game's poll must find it again.
     PartSave(s, &gPortVBlanks, sizeof gPortVBlanks, "port");
+    const int card = Port_McStateParts(ptrs, sizes, kExtraMax);
+    for (int i = 0; i < card; i++) PartSave(s, ptrs[i], sizes[i], "port");
     s->padPos = Port_PadPlayPos();
 }
 
@@ -301,6 +306,14 @@ int SnapshotSave(StateSnapshot *s, bool small) {
 __attribute__((no_sanitize("address"))) void Loader() {
     StateSnapshot *s = sLoading;
     for (int i = 0; i < s->parts; i++) State_RawCopy(s->part[i].at, s->part[i].copy, s->part[i].n);
+#if STATE_ASAN
+    // The game heap marks its free blocks for the address checker; those marks belong to the
+    // memory as it was before the restore. Without them a restored block would read as freed.
+    u32 heapBase, heapSize;
+    Port_HeapRegion(&heapBase, &heapSize);
+    __asan_unpoison_memory_region(Port_Ptr<void>(heapBase), heapSize);
+    if (void *arena = Port_LowArenaBase()) __asan_unpoison_memory_region(arena, Port_LowRegionSize());
+#endif
     if (s->padPos >= 0) Port_PadPlaySeek(s->padPos);
     s->loaded = 1;
     setcontext(&s->ctx);

@@ -4,8 +4,9 @@
 
 #include "port/netplay/state.h"
 
-// Parts of a snapshot: up to 64 regions, the platform's extra parts, the blank counter, the stack.
-constexpr int kStatePartMax = 72;
+// Parts of a snapshot: up to 64 regions, the platform's extra parts, the blank counter, the card's
+// finished command, the stack.
+constexpr int kStatePartMax = 80;
 
 struct StatePart {
     void *at;
