@@ -1,6 +1,7 @@
 // Rollback saves and restores: Port_RollSave after a blank that wrote 32 heap pages, and
 // Port_RollBack(8) over such saves. Budget: twice a memcpy of the bytes each must move (the small
-// parts, plus two 4 KiB copies per page), measured on this machine at start.
+// parts, plus two 4 KiB copies per page) into 64 rotating destinations, measured on this machine at
+// the end of each benchmark.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -36,17 +37,19 @@ void DirtyBlank() {
     }
 }
 
-// Microseconds of one memcpy of `bytes`, best of a few runs.
+// Microseconds of one memcpy of `bytes`, into one of 64 destinations in turn as the ring's saves
+// are (so the copies leave the cache as a save's do), averaged after one warm-up round.
 double MemcpyUs(size_t bytes) {
-    std::vector<u8> a(bytes, 1), b(bytes);
-    double best = 1e9;
-    for (int r = 0; r < 20; r++) {
-        auto t = std::chrono::steady_clock::now();
-        memcpy(b.data(), a.data(), bytes);
-        benchmark::DoNotOptimize(b.data());
-        best = std::min(best, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t).count());
+    constexpr int kDest = 64;
+    std::vector<u8> a(bytes, 1);
+    std::vector<std::vector<u8>> b(kDest, std::vector<u8>(bytes));
+    for (auto &d : b) memcpy(d.data(), a.data(), bytes);
+    auto t = std::chrono::steady_clock::now();
+    for (int r = 0; r < 4 * kDest; r++) {
+        memcpy(b[r % kDest].data(), a.data(), bytes);
+        benchmark::DoNotOptimize(b[r % kDest].data());
     }
-    return best;
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t).count() / (4 * kDest);
 }
 
 void BM_RollSave32Pages(benchmark::State &state) {
