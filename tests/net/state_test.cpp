@@ -367,7 +367,7 @@ int SyncToyBody() {
 
 TEST(SyncTest, RollingBackFiveAtATimeEndsTheSame) {
     sFlaky = false;
-    sToyBlanks = 1300;
+    sToyBlanks = 620;  // past the first 600 tested blanks
     ChildResult r = RunToy(SyncToyBody, {"QOR_SYNCTEST=1", "QOR_SYNCTEST_DEPTH=5", "QOR_SYNCTEST_ROLL=1"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("sync: 600 blanks each run twice, rewinding 5 at a time; 0 ended differently\n"),

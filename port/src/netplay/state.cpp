@@ -26,6 +26,7 @@
 #include "state_internal.h"
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
 extern "C" void __asan_handle_no_return();
 extern "C" void __asan_unpoison_memory_region(void const volatile *addr, size_t size);
 #define STATE_ASAN 1
@@ -106,10 +107,26 @@ struct StateSnapshot {
 };
 
 // Copies that the address checker leaves alone: the stack, the listed globals and the game's heap
-// hold its red zones and poisoned blocks, which a snapshot copies like any other byte.
+// hold its red zones and poisoned blocks, which a snapshot copies like any other byte. That build's
+// memcpy is the checker's own; the C library's is looked up by name (the word loop remains if not).
 #if STATE_ASAN
+namespace {
+using CopyFn = void *(*)(void *, const void *, size_t);
+CopyFn LibcCopy() {
+    static CopyFn fn = [] {
+        void *libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+        return libc ? reinterpret_cast<CopyFn>(dlsym(libc, "memcpy")) : nullptr;
+    }();
+    return fn;
+}
+}  // namespace
+
 __attribute__((no_sanitize("address"), optimize("no-tree-loop-distribute-patterns"))) void State_RawCopy(
     void *dst, const void *src, size_t n) {
+    if (CopyFn copy = LibcCopy()) {
+        copy(dst, src, n);
+        return;
+    }
     u8 *d = static_cast<u8 *>(dst);
     const u8 *s = static_cast<const u8 *>(src);
     size_t i = 0;
