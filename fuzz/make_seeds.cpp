@@ -396,6 +396,17 @@ void ProgramElf() {
     Seed("program_elf", "short-headers", shortHeaders);
 }
 
+// Region lists of memory snapshots (markers 0 aa and 1 bb, regions between 0x1000 and 0x200000).
+void StateLists() {
+    Seed("state_list", "markers_first", "0 aa\n1 bb\n1000 20\n2000 100\n");
+    Bytes many = "";
+    for (int i = 0; i < 64; i++) many += "1000 10\n";
+    Seed("state_list", "markers_behind_many", many + "0 aa\n1 bb\n");
+    Seed("state_list", "bad_line", "0 aa\n1000 20\nnot a line\n1 bb\n");
+    Seed("state_list", "crlf_and_no_end", "0 aa\r\n1 bb\r\n1000 20");
+    Seed("state_list", "outside", "0 aa\n1 bb\n1fffff 2\n10 4\n");
+}
+
 void StartupList() {
     // Destinations depend on the target binary's own data: the fuzzer finds them by comparison.
     auto list = [](const std::vector<std::array<u32, 4>> &records, u64 hash, u32 count) {
@@ -4495,6 +4506,7 @@ int main(int argc, char **argv) {
     InputText();
     ProgramElf();
     StartupList();
+    StateLists();
     StartupStamp();
     SelfTestOutput();
     SetupEvents();

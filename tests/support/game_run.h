@@ -13,6 +13,9 @@
 inline std::string Test_InstallGame(const std::string &name) {
     const std::string dir = Test_TempDir(name);
     std::filesystem::copy_file(ZARNOTH_GAME_EXE, dir + "/Zarnoth", std::filesystem::copy_options::overwrite_existing);
+    // The region list of memory snapshots goes with the program it was written for.
+    std::filesystem::copy_file(ZARNOTH_GAME_EXE ".mem", dir + "/Zarnoth.mem",
+                               std::filesystem::copy_options::overwrite_existing);
     Test_WriteSyntheticData(dir);
     return dir;
 }

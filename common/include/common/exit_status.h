@@ -37,6 +37,10 @@ enum class ExitStatus : int {
     InterpCacheMismatch = 97,  // the in-between picture cache differs from a full build
     Interrupted = 130,         // SIGINT or SIGTERM and the game did not reach a frame's end in time
 
+    // The build's region-list tool (port/tools/make_state).
+    ToolUsage = 2,   // not one program named
+    ToolFailed = 1,  // the program cannot be read or lacks the markers or the game's sections
+
     // The setup program.
     SetupUsage = 2,   // a refused command line, "--install" outside a release folder, a bad "--language" word
     SetupFailed = 1,  // the install did not finish, or no display or window could be opened

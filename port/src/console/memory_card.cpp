@@ -311,6 +311,15 @@ void Port_McResetForTest() {
     sFreeClusters = kCardFreeClusters;
 }
 
+int Port_McStateParts(void **ptrs, size_t *sizes, int max) {
+    if (max < 2) return 0;
+    ptrs[0] = &sLastCmd;
+    sizes[0] = sizeof sLastCmd;
+    ptrs[1] = &sLastResult;
+    sizes[1] = sizeof sLastResult;
+    return 2;
+}
+
 void Port_McSetFreeForTest(int clusters) { sFreeClusters = clusters; }
 
 void Port_McFailForTest(int step) { sFaultIn = step; }

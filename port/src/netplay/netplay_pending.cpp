@@ -26,9 +26,7 @@ PENDING int Port_NetSpectating() { return 0; }
 PENDING int Port_NetVoiceAlt() { return 0; }
 PENDING int Port_NetSpeedMilli() { return 1000; }
 PENDING void Port_NetBeginTick(u32) {}
-PENDING void Port_SyncTest(u32) {}
 PENDING void Port_NetInput(int, u8 *packet) { memcpy(packet, kPadNeutral, kPadPacketSize); }
-PENDING void Port_StateTouch(const void *, u32) {}
 PENDING void Port_TestSlow(int) {}
 PENDING u64 &Port_NetWaitNs() { return sNetWaitNs; }
 
@@ -52,7 +50,6 @@ PENDING void Port_NetArrived() {}
 PENDING int Port_NetFixedStart() { return 0; }
 PENDING void Port_NetLeave() {}
 PENDING int Port_LobbyWantsScreen() { return 0; }
-PENDING void Port_StateLog(u32, const void *, int) {}
 PENDING int Port_NetLongBeamClash() { return 0; }
 
 // No chat and no session figures yet.

@@ -51,6 +51,10 @@ int func_002A2498(int mode, int *cmd, int *result);
 // Closes every handle (an unfinished write is dropped) and forgets the pending result and
 // the first card-info report.
 void Port_McResetForTest();
+// The card's finished command and its result, which the game's next poll takes: game state for
+// memory snapshots (a restore before the poll must find it again). Fills (pointer, bytes) pairs;
+// returns their count (at most `max`).
+int Port_McStateParts(void **ptrs, size_t *sizes, int max);
 // The free clusters card info reports (8,000 until the next reset).
 void Port_McSetFreeForTest(int clusters);
 // Makes the step-th host step that changes the card from now on fail (making a file or folder,
