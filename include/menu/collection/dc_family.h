@@ -298,7 +298,9 @@ struct DcPassPad {
 // One input frame; trig0/trig1: the clips' trigger bit 0.
 void DcPass_Input(DcPassState *p, int clipReady, const DcPassPad &pad, int trig0, int trig1);
 int DcPass_Run(int section);
-// Draws the keyboard, the typed line and the cursor of the running screen (bench).
+// The key faces, buttons, typed line and text cursor on the keyboard clip.
+void DcPass_DrawKeyboard(Flash *f, const DcPassState *p);
+// One frame's drawing of the running screen.
 void DcPass_Draw();
 
 // ---- replay slots (mode 56) ----

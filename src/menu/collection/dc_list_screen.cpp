@@ -83,10 +83,7 @@ void FillMap(GAddr res, GAddr *t, const Pics *map, int n) {
     for (int i = 0; i < n; i++) Dc_Pictures(res, map[i].entry, map[i].first, map[i].count, t + map[i].slot);
 }
 
-bool FaceFileOk(int chara) {
-    const int size = File_GetSize(kDcFaceFileBase + chara);
-    return chara >= 0 && size > 0 && size <= kDcFaceFileBytes;
-}
+bool FaceFileOk(int chara) { return Dc_FaceFileBytes(chara) != 0; }
 
 void TakeFace(DcList *l) {
     if (!Sprite_Unpack(l->faceFile, l->faceRes, kDcFaceResBytes, nullptr)) return;

@@ -17,6 +17,7 @@
 #include "menu/core/menu_util.h"
 #include "menu/core/menu_win.h"
 #include "menu/core/progress.h"
+#include "port/console/disc.h"
 #include "port/console/sce_gs.h"
 #include "port/core/env.h"
 #include "port/core/log.h"
@@ -39,6 +40,7 @@ namespace {
 enum : int { kWordReplayFlags = 0, kWordVisits = 1, kWordCursor = 2, kWordReplayCursor = 3 };
 constexpr int kMusic = 2072, kMusicOther = 68376;
 constexpr int kMenuPage = 43;
+constexpr int kFileSector = 2048;
 constexpr int kNoLine = -1;
 constexpr int kLineIntro = 0, kLineReturn = 5, kLineChoose = 10;
 constexpr int kPlateLines[kDcMenuPlates] = {11, 22, 15};
@@ -151,6 +153,15 @@ void Dc_DataFault(const char *screen, int section) {
 void Dc_Pictures(GAddr res, int entry, int first, int count, GAddr *out) {
     const GAddr tex = MenuPack_TexFile(res, entry);
     for (int i = 0; i < count; i++) out[i] = tex ? MenuPack_TexEntry(tex, first + i) : 0;
+}
+
+int Dc_FaceFileBytes(s32 chara) {
+    if (chara < 0 || chara >= kSaveCharaCount) return 0;
+    ADXF f = File_OpenById(kDcFaceFileBase + chara);
+    if (!f) return 0;
+    const int bytes = ADXF_GetFsizeSct(f) * kFileSector;
+    ADXF_Close(f);
+    return bytes > 0 && bytes <= kDcFaceFileBytes ? bytes : 0;
 }
 
 int Dc_Held() { return (Progress_Flags() & kDcInputLock) != 0; }

@@ -108,10 +108,7 @@ void Boxes(DcPass *p) {
 }
 
 // A face picture file that is there and fits its block.
-bool FaceFileOk(int chara) {
-    const int size = File_GetSize(kDcFaceFileBase + chara);
-    return size > 0 && size <= kDcFaceFileBytes;
-}
+bool FaceFileOk(int chara) { return Dc_FaceFileBytes(chara) != 0; }
 
 void TakeFace(DcPass *p) {
     if (!Sprite_Unpack(p->faceFile, p->faceRes, kDcFaceResBytes, nullptr)) return;

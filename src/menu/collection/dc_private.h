@@ -17,3 +17,6 @@ int Dc_Held();
 // The pads' masks of the frame.
 u32 Dc_Repeat();
 u32 Dc_Pressed();
+// Bytes of face picture file `chara` + 1820 when it is there and fits its block, else 0 (a fighter
+// without a picture file shows no face rather than ending the game).
+int Dc_FaceFileBytes(s32 chara);
