@@ -557,17 +557,22 @@ TEST_F(DcPassDecodeTest, RefusedLinesSayLine19) {
         const char *name;
         int chara;
         int damage;  // position to blank, -1 none
+        const char *outcome;
     };
-    const Case cases[] = {{"fighter_outside_grid", kOtherFighter, -1}, {"blank_inside", kGridFighter, 10}};
+    const Case cases[] = {{"fighter_outside_grid", kOtherFighter, -1, "a fighter outside the grid"},
+                          {"blank_inside", kGridFighter, 10, "not a whole line"},
+                          {"wrong_character", kGridFighter, -2, "not a valid password"}};
     for (const Case &c : cases) {
         r = Rec{};
         DcPassState p = Typed(c.chara);
         if (c.damage >= 0) p.text.text[c.damage] = ' ';
+        if (c.damage == -2) p.text.text[3] = p.text.text[3] == 'A' ? 'B' : 'A';
         const std::string before = p.text.text;
         p.keyPos = {0, 4, 13};
         DcPass_Input(&p, 1, Pad(0, kGameCross), 0, 0);
         EXPECT_EQ(p.state, 1u) << c.name;
         EXPECT_EQ(r.lines, std::vector<int>{19}) << c.name;
+        EXPECT_STREQ(DcPass_LastOutcome(), c.outcome) << c.name;
         EXPECT_TRUE(r.Called("0::fl_failure_in")) << c.name;
         EXPECT_EQ(std::string(p.text.text), before) << c.name;
         r.voiceEnded = 1;

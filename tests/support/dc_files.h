@@ -281,7 +281,7 @@ inline std::string DcArchive(const std::vector<int32_t> &grid) {
 inline void WriteDcFiles(const std::string &gamedata, void (*write)(const std::string &, const std::string &),
                          const std::vector<int32_t> &grid) {
     char name[32];
-    std::snprintf(name, sizeof name, "/phnvus1/%05d.bin", kArchiveFile);
+    std::snprintf(name, sizeof name, "/phnvus1/%05d.bin", kArchiveFile - 1);  // entry = file - 1
     write(gamedata + name, DcArchive(grid));
 }
 

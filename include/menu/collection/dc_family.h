@@ -289,6 +289,8 @@ int DcPass_InGrid(GAddr grid, s32 count, s32 id);
 // Packs, decodes and checks the typed line, and takes the fighter into the status: 1 when it is a
 // valid password of a grid fighter.
 int DcPass_DecodeLine(DcPassState *p);
+// What the last decoding found: "valid", or why the line was refused.
+const char *DcPass_LastOutcome();
 void DcPass_StoreRec(DcPassState *p);
 void DcPassList_Refresh(DcPassList *l);
 struct DcPassPad {

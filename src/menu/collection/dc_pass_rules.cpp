@@ -32,6 +32,7 @@ const char gDcPassKeys[kDcKeyPages][kDcKeyRows][kDcKeyCols] = {
 
 namespace {
 
+const char *sOutcome = "";
 constexpr char kBlank = ' ';
 constexpr int kKeyRowButtons = 4, kKeyRowDigits = 3;
 constexpr int kEnterCol = 12, kPageCol = 6;
@@ -151,8 +152,10 @@ void InputTyping(DcPassState *p, const DcPassPad &pad) {
             p->keyPos.page++;
             DcPass_WrapPos(&p->keyPos);
             break;
-        case kDcKeyEnter:
-            if (DcPass_DecodeLine(p)) {
+        case kDcKeyEnter: {
+            const int ok = DcPass_DecodeLine(p);
+            if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(DcPassEntered, t.text, sOutcome);
+            if (ok) {
                 p->state = kStShown;
                 n.clip(0, nullptr, "fl_new_character");
             } else {
@@ -162,6 +165,7 @@ void InputTyping(DcPassState *p, const DcPassPad &pad) {
                 n.msgWin(1);
             }
             break;
+        }
         case kDcKeyDelete: break;
         case kDcKeyQuit: Quit(p); break;
         case kDcKeyPrev: TextPrev(&t); break;
@@ -371,12 +375,18 @@ int DcPass_InGrid(GAddr grid, s32 count, s32 id) {
     return 0;
 }
 
+const char *DcPass_LastOutcome() { return sOutcome; }
+
 int DcPass_DecodeLine(DcPassState *p) {
+    sOutcome = "not a whole line";
     if (DcPassText_Pack(&p->text) != 0) return 0;
     if (p->text.len != kDcPassChars && p->text.len != kDcPassOldChars) return 0;
+    sOutcome = "not a valid password";
     if (!DcPass_Decode(p->text.pass)) return 0;
     const ChrPassData *d = DcPass_Decoded();
+    sOutcome = "a fighter outside the grid";
     if (!DcPass_InGrid(p->grid, p->gridCount, d->charId)) return 0;
+    sOutcome = "valid";
     FtrStatus &s = p->status;
     s.chara = d->charId;
     FtrSaveRec &r = s.rec;
