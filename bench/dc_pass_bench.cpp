@@ -23,7 +23,7 @@ void BM_DcPassDraw(benchmark::State &state) {
     static GAddr tex[30];
     const GAddr file = MenuPack_TexFile(res, 1);
     for (int k = 0; k < 30; k++) tex[k] = MenuPack_TexEntry(file, k % 14);
-    Flash flash;
+    static Flash flash;  // the program's own data: below 4 GB, as game addresses need
     std::memset(&flash, 0, sizeof flash);
     Flash_Create(&flash, MenuPack_Entry(res, 17), Port_Addr(tex));
     if (!flash.root) {
@@ -32,7 +32,7 @@ void BM_DcPassDraw(benchmark::State &state) {
     }
     Flash_Play(&flash, 1);
     Flash_Advance(&flash);
-    DcPassState st;
+    static DcPassState st;
     std::memset(&st, 0, sizeof st);
     DcPassText_Clear(&st.text);
     const char *line = "ABCDEFGHJKabcdefghjk23456789#$%&@!";
