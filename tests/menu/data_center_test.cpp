@@ -705,6 +705,50 @@ TEST_F(DcListFighterTest, DeleteWritesCopyAndSave) {
     EXPECT_EQ(DcList_RowAlpha(&l, 2).bits, F32(0x3F000000).bits);
 }
 
+// The face file work: requests, cancels and the queue's steps.
+struct Faces {
+    std::vector<std::string> calls;
+    int idleAfter = 0;  // steps until the queue is idle
+};
+Faces fc;
+void FCancel() { fc.calls.push_back("cancel"); }
+int FRequest(s32 chara) {
+    fc.calls.push_back("request" + std::to_string(chara));
+    return 1;
+}
+int FStep() { return --fc.idleAfter <= 0; }
+void FTake() { fc.calls.push_back("take"); }
+const DcFaceOps kFaceFakes = {FCancel, FRequest, FStep, FTake};
+
+TEST_F(DcListFighterTest, AnotherPickCancelsAFaceLoad) {
+    fc = Faces{};
+    save.rec[0].chara = kGridFighter;
+    save.rec[1].chara = 2;
+    b.Chara(2);
+    Install(b);
+    DcListState l = List();
+    DcList_Input(&l, 1, 0, kGameCross);  // pick record 0
+    fc.idleAfter = 3;
+    DcList_UpdateFace(&l, kFaceFakes);
+    DcList_UpdateFace(&l, kFaceFakes);  // still loading
+    DcList_Input(&l, 1, 0, kGameTriangle);
+    DcList_Input(&l, 1, kGameDown, 0);
+    DcList_Input(&l, 1, 0, kGameCross);  // pick record 1 while record 0's face loads
+    DcList_UpdateFace(&l, kFaceFakes);
+    EXPECT_EQ(fc.calls, (std::vector<std::string>{"cancel", "request" + std::to_string(kGridFighter), "cancel", "request2"}));
+    EXPECT_EQ(l.faceAlpha.bits, kZero.bits);
+    fc.idleAfter = 1;
+    int frames = 0;
+    DcList_UpdateFace(&l, kFaceFakes);  // in: the fade starts
+    EXPECT_EQ(fc.calls.back(), "take");
+    while (l.faceAlpha < kOne && frames < 40) {
+        DcList_UpdateFace(&l, kFaceFakes);
+        frames++;
+    }
+    EXPECT_GE(frames, 19);
+    EXPECT_LE(frames, 21);
+}
+
 TEST_F(DcListFighterTest, DamagedRecordsCountAsEmpty) {
     struct Case {
         const char *name;

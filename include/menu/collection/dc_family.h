@@ -204,6 +204,16 @@ int DcList_StepItem(const FtrSaveRec *r, int slot, int dir);
 int DcList_GetCursorItem(const DcListState *l);
 // Plate alpha of row plate 1..4 (4 the scrolling plate): 1 filled or cursor row, else 0.5.
 f32 DcList_RowAlpha(const DcListState *l, int plate);
+// The face picture's file work; tests record.
+struct DcFaceOps {
+    void (*cancel)();             // cancels every queued file request
+    int (*request)(s32 chara);    // queues face file chara + 1820; 0 when there is none
+    int (*step)();                // one step of the file queue; 1 when idle
+    void (*take)();               // unpacks the loaded file into the face slot
+};
+// After the input step: a wanted face cancels any load under way and queues its own; a loaded one
+// fades in by 0.05 a frame.
+void DcList_UpdateFace(DcListState *l, const DcFaceOps &ops);
 // One input frame of the list's states 0..6.
 void DcList_Input(DcListState *l, int clipReady, u32 repeat, u32 pressed);
 int DcList_Run(int section);

@@ -325,3 +325,22 @@ void DcList_Input(DcListState *l, int clipReady, u32 repeat, u32 pressed) {
     default: break;
     }
 }
+
+void DcList_UpdateFace(DcListState *l, const DcFaceOps &ops) {
+    constexpr f32 kFaceStep = F32(0x3D4CCCCD);  // 0.05
+    if (l->flags & kDcListFaceWanted) {
+        const int i = DcChars_GetCursor(&l->chars);
+        if (i >= 0 && i < kDcRecs) l->status.rec = l->chars.rec[i];
+        ops.cancel();
+        l->flags &= ~(kDcListFaceWanted | kDcListFaceLoaded | kDcListFaceLoading);
+        l->faceAlpha = kZero;
+        if (ops.request(l->status.rec.chara)) l->flags |= kDcListFaceLoading;
+        return;
+    }
+    if (l->flags & kDcListFaceLoading) {
+        if (!ops.step()) return;
+        ops.take();
+        l->flags = (l->flags & ~kDcListFaceLoading) | kDcListFaceLoaded;
+    }
+    if ((l->flags & kDcListFaceLoaded) && l->faceAlpha < kOne) l->faceAlpha += kFaceStep;
+}

@@ -35,7 +35,6 @@ namespace {
 constexpr int kMenuPage = 45;
 constexpr int kTex0 = 38, kTex1 = 17, kFaceSlot = 7;
 constexpr int kLineList = 26;
-constexpr f32 kFaceStep = F32(0x3D4CCCCD);  // 0.05
 enum : int {
     kResBg = 1,
     kResClip0 = 5,
@@ -164,28 +163,21 @@ void Term(DcList *l, bool full) {
     gDcList = {};
 }
 
-void UpdateFace(DcList *l) {
-    DcListState &st = l->st;
-    if (st.flags & kDcListFaceWanted) {
-        const int i = DcChars_GetCursor(&st.chars);
-        if (i >= 0 && i < kDcRecs) st.status.rec = st.chars.rec[i];
-        File_CancelRequests();
-        st.flags &= ~(kDcListFaceWanted | kDcListFaceLoaded);
-        st.faceAlpha = kZero;
-        l->tex0[kFaceSlot] = 0;
-        if (FaceFileOk(st.status.rec.chara)) {
-            File_Request(kDcFaceFileBase + st.status.rec.chara, l->faceFile, kDcFaceFileBytes);
-            st.flags |= kDcListFaceLoading;
-        }
-        return;
-    }
-    if (st.flags & kDcListFaceLoading) {
-        if (!File_UpdateRequests()) return;
-        TakeFace(l);
-        st.flags = (st.flags & ~kDcListFaceLoading) | kDcListFaceLoaded;
-    }
-    if ((st.flags & kDcListFaceLoaded) && st.faceAlpha < kOne) st.faceAlpha += kFaceStep;
+// The face file work of the running list.
+void FaceCancel() {
+    File_CancelRequests();
+    if (DcList *l = gDcList.get()) l->tex0[kFaceSlot] = 0;
 }
+int FaceRequest(s32 chara) {
+    DcList *l = gDcList.get();
+    if (!l || !FaceFileOk(chara)) return 0;
+    return File_Request(kDcFaceFileBase + chara, l->faceFile, kDcFaceFileBytes) != 0;
+}
+int FaceStep() { return File_UpdateRequests(); }
+void FaceTake() {
+    if (DcList *l = gDcList.get()) TakeFace(l);
+}
+const DcFaceOps kFaceOps = {FaceCancel, FaceRequest, FaceStep, FaceTake};
 
 void DrawItems(DcList *l) {
     Flash *f = &l->flash[1];
@@ -344,7 +336,7 @@ int DcList_Run(int section) {
             continue;
         }
         DcList_Input(&st, (l->flash[0].flags & kFlashInput) != 0, Dc_Repeat(), Dc_Pressed());
-        UpdateFace(l);
+        DcList_UpdateFace(&st, kFaceOps);
     }
     const int r = st.result;
     Term(l, true);
