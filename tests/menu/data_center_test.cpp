@@ -341,10 +341,10 @@ TEST_F(DcTest, KeyClipsAndGlyphCells) {
     }
 }
 
-DcPassText Text(const char *s, int cursor) {
+DcPassText Text(const std::string &s, int cursor) {
     DcPassText t;
     DcPassText_Clear(&t);
-    std::memcpy(t.text, s, std::strlen(s));
+    std::memcpy(t.text, s.data(), s.size());
     t.cursor = cursor;
     return t;
 }
@@ -390,9 +390,10 @@ TEST_F(DcTest, TypedLineRules) {
         {"32_blank_char", c32 + " A", 1, 0},
         {"33_then_blank", c32 + "A", 0, 34},
         {"empty", "", 1, 0},
+        {"zero_inside", std::string(10, 'A') + '\0' + std::string(23, 'A'), 1, 0},
     };
     for (const Pack &p : packs) {
-        DcPassText pt = Text(p.text.c_str(), 0);
+        DcPassText pt = Text(p.text, 0);
         EXPECT_EQ(DcPassText_Pack(&pt), p.ret) << p.name;
         EXPECT_EQ(pt.len, p.len) << p.name;
         if (p.ret == 0) {

@@ -358,7 +358,10 @@ int DcPassText_Pack(DcPassText *t) {
         if (t->pass[kDcPassLast] != kBlank) return 1;
         t->pass[kDcPassOldChars] = 0;
     }
-    t->len = static_cast<s32>(std::strlen(t->pass));
+    // A zero byte inside the positions (never typed: a damaged record) would cut the line short.
+    const s32 len = static_cast<s32>(std::strlen(t->pass));
+    if (len != kDcPassChars && len != kDcPassOldChars) return 1;
+    t->len = len;
     return 0;
 }
 
