@@ -750,6 +750,38 @@ TEST_F(DcListFighterTest, AnotherPickCancelsAFaceLoad) {
     EXPECT_LE(frames, 21);
 }
 
+TEST_F(DcListFighterTest, ItemHelpAndPasswordWindowReturnToTheirState) {
+    save.rec[0].chara = kGridFighter;
+    save.rec[0].unk0[0] = 3;  // item 3 in slot 0
+    DcListState l = List();
+    DcList_Input(&l, 1, 0, kGameCross);
+    ASSERT_EQ(l.state, 1);
+    struct Step {
+        s32 menuCursor;
+        u32 pressed;
+        s32 state;
+        int se;
+    };
+    const Step steps[] = {
+        {0, kGameCross, 2, kDcSeOk},      // items
+        {0, kGameCross, 3, kDcSeOk},      // the item help window
+        {0, kGameTriangle, 2, kDcSeBack},  // closed
+        {0, kGameTriangle, 1, kDcSeBack},  // back to the record menu
+        {1, kGameCross, 4, kDcSeOk},      // the password window
+        {1, kGameCross, 1, kDcSeBack},    // Cross closes it too
+    };
+    for (const Step &st : steps) {
+        l.menuCursor = st.menuCursor;
+        DcList_Input(&l, 1, 0, st.pressed);
+        EXPECT_EQ(l.state, st.state);
+        EXPECT_EQ(r.se.back(), st.se) << st.state;
+    }
+    // Held input reads nothing.
+    progress.flags = kDcInputLock;
+    DcList_Input(&l, 1, 0, kGameTriangle);
+    EXPECT_EQ(l.state, 1);
+}
+
 TEST_F(DcListFighterTest, DamagedRecordsCountAsEmpty) {
     struct Case {
         const char *name;
