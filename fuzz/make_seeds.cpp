@@ -2640,6 +2640,63 @@ void PassChecks() {
     Seed("pass_check", "no-check-data", input("", OldPass_GetText()));
 }
 
+// Data center: 14 saved records, 7 replay slots, u32 n and a fighter grid of n bytes, a typed
+// line, then pad bytes (low three bits the button, bit 3 repeat, bits 4-5 the box's answer, bits
+// 6-7 the card poll).
+void DcRecords() {
+    auto rec = [](s32 chara, std::initializer_list<u16> items, u16 level) {
+        Bytes r(28, '\0');
+        int k = 0;
+        for (u16 id : items) {
+            r[2 * k] = static_cast<char>(id & 0xFF);
+            r[2 * k + 1] = static_cast<char>(id >> 8);
+            k++;
+        }
+        r[20] = static_cast<char>(level);
+        Put32At(r, 24, static_cast<u32>(chara));
+        return r;
+    };
+    auto slot = [](s32 flags, s32 chara) {
+        Bytes s(44, '\0');
+        Put32At(s, 0, static_cast<u32>(flags));
+        for (int i = 0; i < 10; i++) Put32At(s, 4 + 4 * i, static_cast<u32>(chara + i));
+        return s;
+    };
+    auto grid = [](std::initializer_list<s32> ids) {
+        Bytes g(16 + 36 * ids.size(), '\0');
+        Put32At(g, 0, static_cast<u32>(ids.size()));
+        size_t i = 0;
+        for (s32 id : ids) Put32At(g, 16 + 36 * i++, static_cast<u32>(id));
+        return g;
+    };
+    auto input = [](const Bytes &recs, const Bytes &slots, const Bytes &g, const Bytes &text, const Bytes &pad) {
+        Bytes in = recs + slots;
+        Bytes n(4, '\0');
+        Put32At(n, 0, static_cast<u32>(g.size()));
+        return in + n + g + text + pad;
+    };
+    Bytes good, damaged;
+    for (int i = 0; i < 14; i++) {
+        good += i % 3 == 0 ? rec(i + 2, {1, 5, 0, 0, 0, 0, 0, 9}, 2) : rec(-1, {}, 0);
+        damaged += rec(i % 2 ? 300 + i : -5 - i, {351, 0xFFFF, 700, 0, 2, 0, 0, 0x8000}, 0xFFFF);
+    }
+    Bytes slots, wildSlots;
+    for (int i = 0; i < 7; i++) {
+        slots += slot(i % 2, 3 * i);
+        wildSlots += slot(-1, 160 + i);
+    }
+    const Bytes line = std::string(33, 'A') + "B";
+    const Bytes old = std::string(32, 'c') + "  ";
+    // Pad: down, down, cross (pick), down, cross (items), down, up, triangle, enter presses.
+    const Bytes pad = {'\x09', '\x09', '\x04', '\x09', '\x04', '\x09', '\x08', '\x05', '\x0B', '\x04', '\x14', '\x54', '\xC5'};
+    Seed("dc_records", "filled-records", input(good, slots, grid({2, 5, 8}), line, pad));
+    Seed("dc_records", "damaged-records", input(damaged, wildSlots, grid({-1, 400}), old, pad));
+    Bytes shortGrid = grid({2, 5});
+    Put32At(shortGrid, 0, 0x7FFFFFFFu);
+    Seed("dc_records", "grid-count-past-end", input(good, slots, shortGrid, line, pad + pad));
+    Seed("dc_records", "no-grid", input(good, wildSlots, "", std::string(34, ' '), "\xFF\xFF\x06\x46\x86"));
+}
+
 // Fighter and item tables: an item set of 16 bytes (also the saved levels), then the file.
 void ChrTables() {
     ChrTblFileBuilder b;
@@ -4567,6 +4624,7 @@ int main(int argc, char **argv) {
     FontFiles();
     ChrTables();
     PassChecks();
+    DcRecords();
     OptionResources();
     TeamSelPacks();
     BootArchives();
