@@ -9,8 +9,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "overlay/added_names.h"
 #include "overlay/ui_core.h"
 #include "overlay/ui_play.h"
+#include "overlay/profile_editor.h"
 #include "port/a11y/ui_a11y.h"
 #include "port/core/env.h"
 #include "port/core/settings.h"
@@ -307,6 +309,7 @@ void Ui_FramePlan(u64 now, UiShow *show) {
     show->watchers = ui.ready && !ui.open && n.netWatchers() > 0;
     if (sBars < 0) sBars = std::clamp(Port_Setting("side_bars", 0), 0, 2);
     show->bars = ui.ready && sBars > 0 && present.x > 0 && presentOk && !hidden;
+    if (presentOk) Ui_AddedNamesShow(&show->stageName, &show->songName);
     if (hidden) show->saving = show->banner = show->encounter = show->watchers = false;
     show->window = ui.open;
     show->hudEditor = HudPlacement_EditorOpen();
@@ -317,7 +320,7 @@ void Ui_FramePlan(u64 now, UiShow *show) {
 
 bool Ui_AnyShown(const UiShow &s) {
     return s.window || s.quit || s.updPrompt || s.notice || s.meter || s.chat || s.banner || s.header || s.toast ||
-           s.zorvane || s.saving || s.watchers || s.hudEditor || s.bars;
+           s.zorvane || s.saving || s.watchers || s.hudEditor || s.bars || s.stageName || s.songName;
 }
 
 namespace {
@@ -403,7 +406,10 @@ bool Ui_FrameBuild() {
     PresentValid(&present);
     if (show.bars) Ui_SideBars(ImGui::GetBackgroundDrawList(), present, sBars);
     if (show.header) Ui_ProfileHeader(reinterpret_cast<const UiHeaderView &>(sHeaderCopy), present);
-    if (ui.open) Ui_SettingsBuild();
+    if (ui.open) {
+        if (ui.net && ui.profileEditor) Ui_ProfileEditorWindow();
+        else Ui_SettingsBuild();
+    }
     if (show.hudEditor) Ui_HudEditor();
     UiA11y_End();
     if (ui.quit && n.quitFailed()) Ui_BuildQuit();
@@ -417,6 +423,8 @@ bool Ui_FrameBuild() {
     } else if (show.banner) {
         Ui_OnlineMessage(sBannerCopy.text, kBannerAt, show.bannerBlocking);
     }
+    if (show.stageName || show.songName)
+        Ui_AddedNames(ImGui::GetBackgroundDrawList(), present, show.stageName, show.songName);
     if (show.zorvane) Ui_ZorvaneNotice(sZorvaneCopy.finder, static_cast<int>(sZorvaneCopy.stars),
                                        now - sZorvaneCopy.started, present);
     if (show.toast) Ui_RankedToast(sToastCopy.rating, sToastCopy.delta, now + 1 - sToastCopy.started);
