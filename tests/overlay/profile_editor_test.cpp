@@ -381,6 +381,32 @@ TEST_F(ProfileEditor, WhileTheCardLoadsOnlyTheLoadingTextIsDrawn) {
     EXPECT_FALSE(open);
 }
 
+TEST_F(ProfileEditor, OpeningTheWindowAgainRefillsTheAppearanceAndAsksForTheCard) {
+    auto window = [](bool close = false) {
+        if (close) Ui_ProfileClickForTest("close");
+        ImGui::GetIO().DisplaySize = ImVec2(1280, 720);
+        ImGui::GetIO().DeltaTime = 1.0f / 60;
+        Ui_S().frame++;
+        ImGui::NewFrame();
+        Ui_ProfileEditorWindow();
+        ImGui::Render();
+    };
+    gS.card.nameColor = 1;
+    window();
+    window();
+    EXPECT_EQ(gS.requests.size(), 1u) << "asked once when it opened";
+    gS.card.nameColor = 4;
+    window();
+    EXPECT_EQ(Ui_ProfileEditorForTest().draft.nameColor, 1);
+    Ui_S().frame += 5;  // closed meanwhile
+    window();
+    EXPECT_EQ(gS.requests.size(), 2u);
+    EXPECT_EQ(Ui_ProfileEditorForTest().draft.nameColor, 4);
+    Ui_S().open = true;
+    window(true);
+    EXPECT_FALSE(Ui_S().open) << "the close button closes the overlay window";
+}
+
 TEST_F(ProfileEditor, PictureIdsFollowTheLoadedCardButTheAppearanceDoesNot) {
     gS.card.nameColor = 2;
     memset(gS.card.avatar, 'a', sizeof gS.card.avatar - 1);  // 39 characters: more than an id has

@@ -95,7 +95,7 @@ struct RosterEntry {
 RosterEntry sRoster[kRosterMax];
 int sRosterCount;
 ImGuiTextFilter sRosterFilter;
-bool sWindowShown;
+u64 sWindowFrame;  // the overlay frame that last drew the window: a gap means it opened again
 const char *sMessage = "";
 char sClick[64];
 
@@ -570,11 +570,11 @@ bool Ui_ProfileColorEdit(const char *id, ImU32 ink, unsigned &rgb) {
 
 void Ui_ProfileEditorWindow() {
     UiState &ui = Ui_S();
-    if (!sWindowShown) {
-        sWindowShown = true;
+    if (sWindowFrame == 0 || sWindowFrame + 1 != ui.frame) {
         sReloadAppearance = true;
         sSvc->cardRequest(nullptr);
     }
+    sWindowFrame = ui.frame;
     const ImVec2 d = ImGui::GetIO().DisplaySize;
     const float k = std::max(0.64f, std::min(1.37f, std::min(d.x / 1050, d.y / 640)));
     const ImVec2 size(std::min(d.x - 20, 790 * k), std::min(d.y - 22, 493 * k));
@@ -616,7 +616,7 @@ void Ui_ProfileEditorWindow() {
     ImGui::PopStyleVar(5);
     if (Ui_PadPressed(ImGuiKey_GamepadFaceRight)) open = false;
     if (!open) {
-        sWindowShown = false;
+        sWindowFrame = 0;
         if (ui.open) Ui_SetOpen(false);
     }
 }
@@ -633,7 +633,7 @@ void Ui_ProfileEditorResetForTest() {
     sCrop = Crop{};
     sRosterCount = 0;
     sRosterFilter.Clear();
-    sWindowShown = false;
+    sWindowFrame = 0;
     sMessage = "";
     sClick[0] = 0;
 }
