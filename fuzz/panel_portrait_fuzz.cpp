@@ -14,7 +14,7 @@ constexpr u32 kClaimMax = 256 << 10;
 std::vector<u8> sRgba(kPortraitBytes);
 
 #if defined(__clang__)
-__attribute__((no_sanitize("coverage")))
+__attribute__((no_sanitize("coverage"), noinline))
 #endif
 // The first texel whose alpha is not a widened console alpha, or -1.
 long BadAlpha(const u8 *rgba) {

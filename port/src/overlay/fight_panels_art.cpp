@@ -38,31 +38,57 @@ constexpr int kConsoleOpaque = 128;
 
 u32 Get32(const u8 *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<u32>(p[3]) << 24; }
 
-// Per-byte and per-texel loops whose comparisons say nothing about the file's structure: a fuzz
-// build counts their branches only once per call instead of tracing every comparison, which took
+// Per-byte and per-texel loops: a fuzz build leaves them out of its coverage feedback (the pair
+// tables, block sizes and offsets that steer them keep theirs). Tracing their comparisons took
 // most of each run.
 #if defined(__clang__)
-#define PANELS_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#define PANELS_NO_COVERAGE __attribute__((no_sanitize("coverage"), noinline))
 #else
 #define PANELS_NO_COVERAGE
 #endif
 
-// Copies the literal codes from in[at] on until a pair code, the block's end or a full output;
-// returns where it stopped.
-PANELS_NO_COVERAGE size_t CopyLiterals(const u8 *in, size_t at, size_t end, const u8 *left, u8 *out, size_t *o,
-                                       u32 want) {
+enum Expanded : int { kBlockDone, kOutputFull, kGuardTripped };
+
+// Expands the codes in[at..end) of one block through its pair table into out (o bytes written of
+// want): a pair that does not fit the stack is dropped; `steps` counts every code taken, and the
+// guard allows 512 per byte written so far plus 2,048 bytes' worth (pairs that never fit would
+// otherwise spin for the claimed length x 512 steps).
+PANELS_NO_COVERAGE Expanded Expand(const u8 *in, size_t at, size_t end, const u8 *left, const u8 *right, u8 *out,
+                                   size_t *o, u32 want, u64 *steps) {
+    u8 stack[kBpeStack];
     size_t w = *o;
-    while (at < end && w < want && left[in[at]] == in[at]) out[w++] = in[at++];
+    u64 n = *steps;
+    Expanded result = kBlockDone;
+    while (at < end && result == kBlockDone) {
+        int sp = 0;
+        stack[sp++] = in[at++];
+        while (sp > 0) {
+            const u8 code = stack[--sp];
+            if (++n > (static_cast<u64>(w) + kBpeSlack) * kBpeStepsPerByte) {
+                result = kGuardTripped;
+                break;
+            }
+            if (left[code] == code) {
+                out[w++] = code;
+                if (w >= want) {
+                    result = kOutputFull;
+                    break;
+                }
+            } else if (sp + 2 <= kBpeStack) {
+                stack[sp++] = right[code];
+                stack[sp++] = left[code];
+            }
+        }
+    }
     *o = w;
-    return at;
+    *steps = n;
+    return result;
 }
 
 // Classic byte-pair blocks; false on a cut block, a table past 256 codes or the step guard. Once
-// the output is full the rest of the stream is not expanded: nothing more could be written. The
-// guard allows 512 steps per byte written so far plus 2,048 bytes' worth: pairs that never fit the
-// stack would otherwise spin for (claimed length) x 512 steps before giving up.
+// the output is full the rest of the stream is not expanded: nothing more could be written.
 bool Unpack(const u8 *in, size_t n, u8 *out, u32 want) {
-    u8 left[256], right[256], stack[kBpeStack];
+    u8 left[256], right[256];
     size_t at = 0, o = 0;
     u64 steps = 0;
     while (at < n && o < want) {
@@ -91,27 +117,10 @@ bool Unpack(const u8 *in, size_t n, u8 *out, u32 want) {
         const size_t size = static_cast<size_t>(in[at]) << 8 | in[at + 1];
         at += 2;
         if (size > n - at) return false;
-        const size_t end = at + size;
-        while (at < end) {
-            const size_t from = at;
-            at = CopyLiterals(in, at, end, left, out, &o, want);
-            steps += at - from;  // one step per literal, as the stack walk below counts them
-            if (o >= want) return true;
-            if (at >= end) break;
-            int sp = 0;
-            stack[sp++] = in[at++];
-            while (sp > 0) {
-                const u8 code = stack[--sp];
-                if (++steps > (static_cast<u64>(o) + kBpeSlack) * kBpeStepsPerByte) return false;
-                if (left[code] == code) {
-                    out[o++] = code;
-                    if (o >= want) return true;
-                } else if (sp + 2 <= kBpeStack) {
-                    stack[sp++] = right[code];
-                    stack[sp++] = left[code];
-                }
-            }
-        }
+        const Expanded e = Expand(in, at, at + size, left, right, out, &o, want, &steps);
+        if (e == kGuardTripped) return false;
+        if (e == kOutputFull) return true;
+        at += size;
     }
     return true;
 }
@@ -202,6 +211,12 @@ PANELS_NO_COVERAGE void SkinMask(const u8 *rgba, int rows, u8 *mask) {
     for (size_t i = 0; i < static_cast<size_t>(rows) * kPortraitW; i++) mask[i] = Skin(rgba + i * 4);
 }
 
+// The first texel from `from` on that is skin and not yet seen, or `total`.
+PANELS_NO_COVERAGE size_t NextSeed(const u8 *skin, const u8 *seen, size_t from, size_t total) {
+    while (from < total && (seen[from] || !skin[from])) from++;
+    return from;
+}
+
 // Skin texels of row y in [lo, hi): their count and the sum of their columns.
 PANELS_NO_COVERAGE int SkinInRow(const u8 *rgba, int y, int lo, int hi, double *sumX) {
     int n = 0;
@@ -224,41 +239,41 @@ bool FaceByRegions(const u8 *rgba, int rows, int scanFrom, float *fx, float *fy)
     SkinMask(rgba, rows, skin.data());
     std::vector<int> stack, members;
     float best = 0;
-    for (int y = 0; y < rows; y++)
-        for (int x = 0; x < kPortraitW; x++) {
-            const size_t k = static_cast<size_t>(y) * kPortraitW + x;
-            if (seen[k] || !skin[k]) continue;
-            seen[k] = 1;
-            stack.assign(1, static_cast<int>(k));
-            members.clear();
-            int top = y;
-            while (!stack.empty()) {
-                const int at = stack.back();
-                stack.pop_back();
-                members.push_back(at);
-                const int ax = at % kPortraitW, ay = at / kPortraitW;
-                top = std::min(top, ay);
-                const int nx[4] = {ax - 1, ax + 1, ax, ax}, ny[4] = {ay, ay, ay - 1, ay + 1};
-                for (int d = 0; d < 4; d++) {
-                    if (nx[d] < 0 || nx[d] >= kPortraitW || ny[d] < 0 || ny[d] >= rows) continue;
-                    const size_t n = static_cast<size_t>(ny[d]) * kPortraitW + nx[d];
-                    if (seen[n] || !skin[n]) continue;
-                    seen[n] = 1;
-                    stack.push_back(static_cast<int>(n));
-                }
+    const size_t total = seen.size();
+    for (size_t k = NextSeed(skin.data(), seen.data(), 0, total); k < total;
+         k = NextSeed(skin.data(), seen.data(), k + 1, total)) {
+        const int y = static_cast<int>(k / kPortraitW);
+        seen[k] = 1;
+        stack.assign(1, static_cast<int>(k));
+        members.clear();
+        int top = y;
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            members.push_back(at);
+            const int ax = at % kPortraitW, ay = at / kPortraitW;
+            top = std::min(top, ay);
+            const int nx[4] = {ax - 1, ax + 1, ax, ax}, ny[4] = {ay, ay, ay - 1, ay + 1};
+            for (int d = 0; d < 4; d++) {
+                if (nx[d] < 0 || nx[d] >= kPortraitW || ny[d] < 0 || ny[d] >= rows) continue;
+                const size_t n = static_cast<size_t>(ny[d]) * kPortraitW + nx[d];
+                if (seen[n] || !skin[n]) continue;
+                seen[n] = 1;
+                stack.push_back(static_cast<int>(n));
             }
-            if (members.size() < static_cast<size_t>(kRegionMin)) continue;
-            int count = 0;
-            double sumX = 0;
-            for (int m : members)
-                if (m / kPortraitW <= top + kRegionDepth) count++, sumX += m % kPortraitW;
-            if (count < kRegionCore) continue;
-            const float mean = static_cast<float>(sumX / count);
-            const float off = 1 + std::fabs(mean - 128) / 64;
-            float score = count / (off * off);
-            if (top > scanFrom + kRegionFar) score /= 4;
-            if (score > best) best = score, *fx = mean, *fy = static_cast<float>(top + kFaceDrop);
         }
+        if (members.size() < static_cast<size_t>(kRegionMin)) continue;
+        int count = 0;
+        double sumX = 0;
+        for (int m : members)
+            if (m / kPortraitW <= top + kRegionDepth) count++, sumX += m % kPortraitW;
+        if (count < kRegionCore) continue;
+        const float mean = static_cast<float>(sumX / count);
+        const float off = 1 + std::fabs(mean - 128) / 64;
+        float score = count / (off * off);
+        if (top > scanFrom + kRegionFar) score /= 4;
+        if (score > best) best = score, *fx = mean, *fy = static_cast<float>(top + kFaceDrop);
+    }
     return best > 0;
 }
 
