@@ -65,7 +65,8 @@ protected:
 };
 
 TEST_F(AddedNames, AThirteenthNameFreesTheOldestTextureAndTheRestStay) {
-    for (int i = 0; i < kFontNames; i++) ASSERT_NE(Ui_FontName(kNameStage, ("Stage " + std::to_string(i)).c_str()), nullptr);
+    for (int i = 0; i < kFontNames; i++)
+        ASSERT_NE(Ui_FontName(kNameStage, ("Stage " + std::to_string(i)).c_str()), nullptr);
     EXPECT_EQ(gW.textures, kFontNames);
     EXPECT_EQ(gW.freed, 0);
     const UiFontName *late = Ui_FontName(kNameStage, "Stage 12");
@@ -147,15 +148,14 @@ TEST_P(FontDraw, PlacesTheTexture) {
     EXPECT_FLOAT_EQ(x1, c.x1);
     EXPECT_FLOAT_EQ(y1, c.y1);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Names, FontDraw,
-    testing::Values(DrawCase{"FitsAsIs", 300, 32, 1, 1, false, 10, 20, 310, 52},
-                    DrawCase{"Centred", 256, 32, 1, 1, true, 138, 20, 394, 52},
-                    DrawCase{"Scaled", 256, 32, 2, 0.5f, false, 10, 20, 522, 36},
-                    // 1024 wide: drawn at half size, centred vertically in its line.
-                    DrawCase{"TwiceTheLineAtHalfSize", 1024, 32, 1, 1, false, 10, 28, 522, 44},
-                    DrawCase{"TwiceTheLineCentred", 1024, 32, 1, 1, true, 10, 28, 522, 44}),
-    [](const testing::TestParamInfo<DrawCase> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, FontDraw,
+                         testing::Values(DrawCase{"FitsAsIs", 300, 32, 1, 1, false, 10, 20, 310, 52},
+                                         DrawCase{"Centred", 256, 32, 1, 1, true, 138, 20, 394, 52},
+                                         DrawCase{"Scaled", 256, 32, 2, 0.5f, false, 10, 20, 522, 36},
+                                         // 1024 wide: drawn at half size, centred vertically in its line.
+                                         DrawCase{"TwiceTheLineAtHalfSize", 1024, 32, 1, 1, false, 10, 28, 522, 44},
+                                         DrawCase{"TwiceTheLineCentred", 1024, 32, 1, 1, true, 10, 28, 522, 44}),
+                         [](const testing::TestParamInfo<DrawCase> &i) { return std::string(i.param.name); });
 
 TEST_F(AddedNames, TheSelectScreensRequestsShowOnlyForAnAddedStageOrSong) {
     struct {

@@ -25,7 +25,8 @@ int PanelPixels(const Test_RgbaPicture &p) {
     int count = 0;
     for (int y = p.h / 3; y < 2 * p.h / 3; y++)
         for (int x = p.w / 3; x < 2 * p.w / 3; x++) {
-            const unsigned char *c = &p.rgba[(static_cast<size_t>(y) * static_cast<size_t>(p.w) + static_cast<size_t>(x)) * 4];
+            const unsigned char *c =
+                &p.rgba[(static_cast<size_t>(y) * static_cast<size_t>(p.w) + static_cast<size_t>(x)) * 4];
             auto near = [c](int r, int g, int b) {
                 return std::abs(c[0] - r) <= 10 && std::abs(c[1] - g) <= 10 && std::abs(c[2] - b) <= 10;
             };
@@ -34,7 +35,8 @@ int PanelPixels(const Test_RgbaPicture &p) {
     return count;
 }
 
-Test_RgbaPicture RunProgram(const std::string &dir, const std::string &name, const std::string &open, std::string *log) {
+Test_RgbaPicture RunProgram(const std::string &dir, const std::string &name, const std::string &open,
+                            std::string *log) {
     const std::string png = dir + "/" + name + ".png";
     std::remove(png.c_str());
     fs::remove_all(dir + "/saves");
@@ -58,8 +60,8 @@ Test_RgbaPicture RunProgram(const std::string &dir, const std::string &name, con
                                           "KRV_UI_OFF",
                                           "QOR_UI_OPEN" + open,
                                           "QOR_UI_SHOT=" + std::to_string(kShot) + ":" + png};
-    const bool ok = Test_RunUntil(dir + "/Zarnoth", env, dir, "/dev/null", errPath, 300,
-                                  [&] { return Test_DrawnShare(png) >= 0; });
+    const bool ok =
+        Test_RunUntil(dir + "/Zarnoth", env, dir, "/dev/null", errPath, 300, [&] { return Test_DrawnShare(png) >= 0; });
     *log = Test_FileExists(errPath) ? Test_ReadFile(errPath) : "";
     EXPECT_TRUE(ok) << name << ": " << *log;
     return Test_LoadPng(png);
@@ -69,8 +71,8 @@ TEST(ProfileEditorE2e, OpenedAtStartItsWindowFillsTheMiddleOfThePicture) {
     pid_t display = -1;
     Test_StartPrivateDisplay(&display);
     const std::string dir = Test_InstallGame("profile-editor-e2e");
-    menufile::WriteTitleMenuFiles(dir + "/gamedata",
-                                  [](const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); });
+    menufile::WriteTitleMenuFiles(
+        dir + "/gamedata", [](const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); });
     Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\n");
     std::string log;
     const Test_RgbaPicture editor = RunProgram(dir, "editor", "=profile", &log);

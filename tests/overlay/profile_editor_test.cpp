@@ -152,8 +152,8 @@ TEST_F(ProfileEditor, EachPictureRowOpensTheDialogWithItsFilter) {
         Frame((std::string("upload:") + k).c_str());
         EXPECT_EQ(Ui_ProfilePicker(), kPickerBusy) << k;
     }
-    EXPECT_EQ(gS.dialogs, (std::vector<std::string>{"avatar_auto|PNG / JPEG / GIF", "banner|PNG / JPEG",
-                                                    "banner_motion|GIF"}));
+    EXPECT_EQ(gS.dialogs,
+              (std::vector<std::string>{"avatar_auto|PNG / JPEG / GIF", "banner|PNG / JPEG", "banner_motion|GIF"}));
 }
 
 TEST_F(ProfileEditor, ACancelledDialogReturnsToIdleSilently) {
@@ -206,10 +206,13 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ProfileImport,
     testing::Values(ImportCase{"Imported", 1000, 1, false, kPickerCrop, "", true},
                     ImportCase{"TenMegabytesExactly", 10000000, 1, false, kPickerCrop, "", true},
-                    ImportCase{"OverTenMegabytes", 10000001, 1, false, kPickerTooLarge, "The file exceeds the 10 MB limit.", false},
+                    ImportCase{"OverTenMegabytes", 10000001, 1, false, kPickerTooLarge,
+                               "The file exceeds the 10 MB limit.", false},
                     ImportCase{"NotARegularFile", -1, 1, false, kPickerInvalid, kImportMessage, false},
-                    ImportCase{"RefusedByTheService", 1000, KRV_PROFILE_IMPORT_INVALID, false, kPickerInvalid, kImportMessage, true},
-                    ImportCase{"ServiceSaysTooLarge", 1000, KRV_PROFILE_IMPORT_SIZE, false, kPickerTooLarge, "The file exceeds the 10 MB limit.", true},
+                    ImportCase{"RefusedByTheService", 1000, KRV_PROFILE_IMPORT_INVALID, false, kPickerInvalid,
+                               kImportMessage, true},
+                    ImportCase{"ServiceSaysTooLarge", 1000, KRV_PROFILE_IMPORT_SIZE, false, kPickerTooLarge,
+                               "The file exceeds the 10 MB limit.", true},
                     // No failure of its own kind: never a silent idle editor.
                     ImportCase{"ServiceFailsWithoutAReason", 1000, 0, false, kPickerInvalid, kImportMessage, true},
                     ImportCase{"WorkerCannotStart", 1000, 1, true, kPickerInvalid, kImportMessage, false}),
@@ -221,7 +224,8 @@ TEST_F(ProfileEditor, TheImportWorkerRunsOnItsOwnThread) {
     Frame();
     const char *files[] = {path.c_str(), nullptr};
     Choose("banner", files);
-    for (int i = 0; i < 200 && Ui_ProfilePicker() == kPickerBusy; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 200 && Ui_ProfilePicker() == kPickerBusy; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(Ui_ProfilePicker(), kPickerCrop);
 }
 
@@ -283,7 +287,8 @@ TEST_P(ProfilePreview, Width) {
     EXPECT_EQ(gS.previews, 1) << "rendered again only when the crop changes";
 }
 INSTANTIATE_TEST_SUITE_P(Pictures, ProfilePreview,
-                         testing::Values(PreviewCase{"Wide", 400, 100, 340, 85}, PreviewCase{"Square", 64, 64, 150, 150},
+                         testing::Values(PreviewCase{"Wide", 400, 100, 340, 85},
+                                         PreviewCase{"Square", 64, 64, 150, 150},
                                          PreviewCase{"Tall", 100, 300, 150, 450}),
                          [](const testing::TestParamInfo<PreviewCase> &i) { return std::string(i.param.name); });
 
@@ -355,15 +360,16 @@ TEST_P(ProfileSave, RejectedSaveKeepsTheDraft) {
     Frame();
     EXPECT_EQ(Ui_ProfileEditorForTest().draft.background, 3) << "the draft refills only when the window opens again";
 }
-INSTANTIATE_TEST_SUITE_P(
-    Errors, ProfileSave,
-    testing::Values(SaveCase{"RATE_LIMITED", 1, "Please wait a few seconds and retry."},
-                    SaveCase{"RATE_LIMITED", 0, "Espera unos segundos y vuelve a intentar."},
-                    SaveCase{"TIMEOUT", 2, "O servidor não confirmou que salvou. Tente novamente."},
-                    SaveCase{"", 1, "The profile could not be saved. Try again."}),
-    [](const testing::TestParamInfo<SaveCase> &i) {
-        return std::string(i.param.error[0] ? i.param.error : "none") + "_" + std::to_string(i.param.language);
-    });
+INSTANTIATE_TEST_SUITE_P(Errors, ProfileSave,
+                         testing::Values(SaveCase{"RATE_LIMITED", 1, "Please wait a few seconds and retry."},
+                                         SaveCase{"RATE_LIMITED", 0, "Espera unos segundos y vuelve a intentar."},
+                                         SaveCase{"TIMEOUT", 2,
+                                                  "O servidor não confirmou que salvou. Tente novamente."},
+                                         SaveCase{"", 1, "The profile could not be saved. Try again."}),
+                         [](const testing::TestParamInfo<SaveCase> &i) {
+                             return std::string(i.param.error[0] ? i.param.error : "none") + "_" +
+                                    std::to_string(i.param.language);
+                         });
 
 TEST_F(ProfileEditor, WhileTheCardLoadsOnlyTheLoadingTextIsDrawn) {
     gS.status = KRV_CARD_EMPTY;

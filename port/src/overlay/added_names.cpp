@@ -22,9 +22,9 @@ constexpr float kScreenW = 512, kScreenH = 448;
 constexpr float kStageBoxW = 384, kStageBoxH = 48, kStageLeft = 64, kStageUp = 12.5f;
 
 const UiLettering kReal = {
-    MenuText_GetFont, MenuText_FontCount, MenuText_FontAvailable, NameFont_Ready,
-    MenuText_RenderStage, MenuText_RenderSong, NameFont_Compose,
-    PortStages_Count, PortStages_Name, PortSongs_Count, PortSongs_Name,
+    MenuText_GetFont,     MenuText_FontCount,  MenuText_FontAvailable, NameFont_Ready,
+    MenuText_RenderStage, MenuText_RenderSong, NameFont_Compose,       PortStages_Count,
+    PortStages_Name,      PortSongs_Count,     PortSongs_Name,
 };
 const UiLettering *sLettering = &kReal;
 
@@ -67,8 +67,9 @@ const UiFontName *Ui_FontName(int style, const char *text) {
     memcpy(r.text, key, sizeof key);
     int w = 0, h = 0;
     u8 *px = nullptr;
-    if (font) px = style == kNameStage ? l.renderStage(text, resolution, &w, &h)
-                                       : l.renderSong(text, style == kNameSongLit, resolution, &w, &h);
+    if (font)
+        px = style == kNameStage ? l.renderStage(text, resolution, &w, &h)
+                                 : l.renderSong(text, style == kNameSongLit, resolution, &w, &h);
     else px = l.compose(style, text, &w, &h);
     if (!px) return nullptr;
     if (w <= 0 || h <= 0) {
@@ -120,21 +121,22 @@ void Ui_AddedNames(ImDrawList *dl, ImVec4 present, bool stage, bool song) {
     const float sx = present.z / kScreenW, sy = present.w / kScreenH;
     if (stage && u.nameIdx >= 0 && u.nameIdx < l.stageCount()) {
         const char *text = l.stageName(u.nameIdx);
-        const float bx = static_cast<float>(u.nameX) * sx + present.x, by = static_cast<float>(u.nameY) * sy + present.y;
-        const float kx = static_cast<float>(u.nameW) * sx / kStageBoxW, ky = static_cast<float>(u.nameH) * sy / kStageBoxH;
+        const float bx = static_cast<float>(u.nameX) * sx + present.x,
+                    by = static_cast<float>(u.nameY) * sy + present.y;
+        const float kx = static_cast<float>(u.nameW) * sx / kStageBoxW,
+                    ky = static_cast<float>(u.nameH) * sy / kStageBoxH;
         if (const UiFontName *n = Ui_FontName(kNameStage, text))
             Ui_FontDraw(dl, n, bx - kStageLeft * kx, by - kStageUp * ky, kx, ky, true);
-        else
-            Ui_NameText(dl, text, bx, by, static_cast<float>(u.nameW) * sx, static_cast<float>(u.nameH) * sy, true);
+        else Ui_NameText(dl, text, bx, by, static_cast<float>(u.nameW) * sx, static_cast<float>(u.nameH) * sy, true);
     }
     if (song && u.songIdx >= 0 && u.songIdx < l.songCount()) {
         const char *text = l.songName(u.songIdx);
-        const float bx = static_cast<float>(u.songX) * sx + present.x, by = static_cast<float>(u.songY) * sy + present.y;
+        const float bx = static_cast<float>(u.songX) * sx + present.x,
+                    by = static_cast<float>(u.songY) * sy + present.y;
         const float w = static_cast<float>(u.songW) * sx, h = static_cast<float>(u.songH) * sy;
         if (const UiFontName *n = Ui_FontName(u.songLit ? kNameSongLit : kNameSong, text))
             Ui_FontDraw(dl, n, bx, by, w / kLetteringW, h / kSongLineH, false);
-        else
-            Ui_NameText(dl, text, bx, by, w, h, false);
+        else Ui_NameText(dl, text, bx, by, w, h, false);
     }
 }
 

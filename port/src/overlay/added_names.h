@@ -34,7 +34,7 @@ void Ui_AddedNames(ImDrawList *dl, ImVec4 present, bool stage, bool song);
 
 // What the lettering is made with; tests put in their own.
 struct UiLettering {
-    int (*menuFont)();                       // the menu font choice, 0 "Original"
+    int (*menuFont)();  // the menu font choice, 0 "Original"
     int (*fontCount)();
     int (*fontAvailable)(int choice, int use);
     int (*nameFontReady)();

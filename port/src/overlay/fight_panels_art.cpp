@@ -284,7 +284,8 @@ bool FaceByRows(const u8 *rgba, int from, int to, int colLo, int colHi, float *f
         if (SkinInRow(rgba, y, colLo, colHi, &ignored) <= kScanRowSkin) continue;
         int count = 0;
         double sumX = 0;
-        for (int r = y; r <= std::min(y + kRegionDepth, kPortraitH - 1); r++) count += SkinInRow(rgba, r, colLo, colHi, &sumX);
+        for (int r = y; r <= std::min(y + kRegionDepth, kPortraitH - 1); r++)
+            count += SkinInRow(rgba, r, colLo, colHi, &sumX);
         if (count < kScanSkinMin) return false;
         *fx = static_cast<float>(sumX / count);
         *fy = static_cast<float>(y + kFaceDrop);
@@ -524,7 +525,8 @@ void PortPanels_PortraitAnalyse(const u8 *rgba, PortraitLook *out) {
         skinRows = 254, scanFrom = 14, colLo = 38, colHi = 218;
     } else {
         int left = kPortraitW, right = -1;
-        for (int y = top + kBandFrom; y <= std::min(top + kBandTo, kPortraitH - 1); y++) OpaqueInRow(rgba, y, &left, &right);
+        for (int y = top + kBandFrom; y <= std::min(top + kBandTo, kPortraitH - 1); y++)
+            OpaqueInRow(rgba, y, &left, &right);
         if (right < 0) {
             l.hx = 48, l.hs = 161, l.fx = 128.5f, l.fy = top + 4 + 72.45f;
             colLo = 28, colHi = 229;

@@ -49,10 +49,12 @@ struct ProfileCropUpload {
 };
 
 // ---- services ----
-void RealDialogAnswer(void *kind, const char *const *files, int filter) { Ui_ProfileMediaSelected(kind, files, filter); }
+void RealDialogAnswer(void *kind, const char *const *files, int filter) {
+    Ui_ProfileMediaSelected(kind, files, filter);
+}
 
 void RealOpenDialog(const char *kind, const char *filterName, const char *) {
-    const SDL_DialogFileFilter *f = strcmp(filterName, kFilterAvatar[0].name) == 0 ? kFilterAvatar
+    const SDL_DialogFileFilter *f = strcmp(filterName, kFilterAvatar[0].name) == 0     ? kFilterAvatar
                                     : strcmp(filterName, kFilterAnimated[0].name) == 0 ? kFilterAnimated
                                                                                        : kFilterStill;
     SDL_ShowOpenFileDialog(RealDialogAnswer, const_cast<char *>(kind), SDL_GetKeyboardFocus(), f, 1, nullptr, false);
@@ -66,9 +68,9 @@ bool RealStartThread(int (*body)(void *), const char *name, void *data) {
 }
 
 const UiProfileServices kReal = {
-    Port_ProfileCardView,   Port_ProfileCardRequest, Port_ProfileCardError,   Port_ProfileMediaSave,
+    Port_ProfileCardView,   Port_ProfileCardRequest, Port_ProfileCardError,    Port_ProfileMediaSave,
     Port_ProfileDraftFile,  Port_ProfileDraftRoster, Port_ProfileDraftPreview, Port_ProfileDraftUpload,
-    Port_ProfileDraftReset, Port_ProfileRosterName,  RealOpenDialog,          RealStartThread,
+    Port_ProfileDraftReset, Port_ProfileRosterName,  RealOpenDialog,           RealStartThread,
 };
 const UiProfileServices *sSvc = &kReal;
 
@@ -151,7 +153,7 @@ ImU32 PaletteInk(int i) {
 
 // A regular file of at most 10 MB; otherwise why not, as an import status.
 int CheckChosenFile(const char *path) {
-    struct stat st{};
+    struct stat st {};
     if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return KRV_PROFILE_IMPORT_INVALID;
     if (st.st_size > kProfileFileMax) return KRV_PROFILE_IMPORT_SIZE;
     return 1;
@@ -161,8 +163,8 @@ void RenderPreview() {
     u8 *buf = static_cast<u8 *>(malloc(kProfilePreviewBytes));
     ProfileMedia m{};
     m.columns = 1;
-    if (!buf || !sSvc->draftPreview(buf, &m.width, &m.height, &m.count, &m.columns, m.delays, sCrop.x, sCrop.y,
-                                    sCrop.zoom)) {
+    if (!buf ||
+        !sSvc->draftPreview(buf, &m.width, &m.height, &m.count, &m.columns, m.delays, sCrop.x, sCrop.y, sCrop.zoom)) {
         free(buf);
         return;
     }
@@ -219,9 +221,9 @@ void EditorBody(const char *name, float u, bool &open, int status) {
             sDraft.bannerRgb = rgb, sDraft.hasBannerRgb = 1;
         // Palette.
         static const char *const kNames[kPalette][3] = {
-            {"Rojo", "Vermelho", "Red"},  {"Azul", "Azul", "Blue"},   {"Morado", "Roxo", "Purple"},
-            {"Verde", "Verde", "Green"},  {"Gris", "Cinza", "Gray"},  {"Negro", "Preto", "Black"},
-            {"Cian", "Ciano", "Cyan"},    {"Amarillo", "Amarelo", "Yellow"},
+            {"Rojo", "Vermelho", "Red"}, {"Azul", "Azul", "Blue"},          {"Morado", "Roxo", "Purple"},
+            {"Verde", "Verde", "Green"}, {"Gris", "Cinza", "Gray"},         {"Negro", "Preto", "Black"},
+            {"Cian", "Ciano", "Cyan"},   {"Amarillo", "Amarelo", "Yellow"},
         };
         for (int i = 0; i < kPalette; i++) {
             if (i) ImGui::SameLine(0, kSwatchGap * u);
@@ -239,9 +241,12 @@ void EditorBody(const char *name, float u, bool &open, int status) {
         }
         // Decoration.
         static const char *const kDecor[kDecorations][3] = {
-            {"Ninguna", "Nenhuma", "None"},        {"Diamante", "Diamante", "Diamond"},
-            {"Halo", "Halo", "Halo"},              {"Triángulo", "Triângulo", "Triangle"},
-            {"Cápsula", "Cápsula", "Capsule"},     {"Estrella", "Estrela", "Star"},
+            {"Ninguna", "Nenhuma", "None"},
+            {"Diamante", "Diamante", "Diamond"},
+            {"Halo", "Halo", "Halo"},
+            {"Triángulo", "Triângulo", "Triangle"},
+            {"Cápsula", "Cápsula", "Capsule"},
+            {"Estrella", "Estrela", "Star"},
             {"Medallón", "Medalhão", "Medallion"},
         };
         const char *decor[kDecorations];
@@ -324,18 +329,14 @@ void Ui_ProfileCardEditor(const char *name, float u, bool &open) {
         status = KRV_CARD_LOADING;
     }
     switch (status) {
-    case KRV_CARD_LOADING:
-        Say(Label("Cargando perfil…", "Carregando perfil…", "Loading profile…"), false);
-        return;
+    case KRV_CARD_LOADING: Say(Label("Cargando perfil…", "Carregando perfil…", "Loading profile…"), false); return;
     case KRV_CARD_READY:
         if (sReloadAppearance) {
             sDraft = card;
             sReloadAppearance = false;
         }
         break;
-    case KRV_CARD_SAVING:
-        Say(Label("Guardando perfil…", "Salvando perfil…", "Saving profile…"), false);
-        break;
+    case KRV_CARD_SAVING: Say(Label("Guardando perfil…", "Salvando perfil…", "Saving profile…"), false); break;
     case KRV_CARD_SAVE_FAILED: {
         char why[kErrorText] = {};
         if (!sSvc->cardError(why, sizeof why)) why[0] = 0;
@@ -383,7 +384,9 @@ void Ui_ProfileMediaControl(const char *kind, const char *label, const char *id,
     if (Hit(ImGui::Button(text, ImVec2(88 * u, 0)), hit) && sPicker.load() != kPickerBusy) {
         sRosterCrop = false;
         sPicker.exchange(kPickerBusy);
-        const SDL_DialogFileFilter &f = AvatarKind(kind) ? kFilterAvatar[0] : animated ? kFilterAnimated[0] : kFilterStill[0];
+        const SDL_DialogFileFilter &f = AvatarKind(kind) ? kFilterAvatar[0]
+                                        : animated       ? kFilterAnimated[0]
+                                                         : kFilterStill[0];
         sSvc->openDialog(KindOf(kind), f.name, f.pattern);
     }
     if (has) {
@@ -466,9 +469,9 @@ void Ui_ProfileRosterPicker(float u) {
                                  IM_ARRAYSIZE(sRosterFilter.InputBuf)))
         sRosterFilter.Build();
     if (sRosterCount == 0)
-        ImGui::TextWrapped("%s", Label("No se pudieron cargar los nombres de los personajes.",
-                                       "Não foi possível carregar os nomes dos personagens.",
-                                       "Character names are unavailable."));
+        ImGui::TextWrapped(
+            "%s", Label("No se pudieron cargar los nombres de los personajes.",
+                        "Não foi possível carregar os nomes dos personagens.", "Character names are unavailable."));
     ImGui::BeginChild("##characters", ImVec2(0, kRosterListH * u));
     int chosen = -1;
     for (int i = 0; i < sRosterCount; i++) {
@@ -506,8 +509,9 @@ void Ui_ProfileCropEditor(float u) {
         sCrop.dragged = false;
     }
     ImGui::TextUnformatted(Label("Encuadra tu imagen", "Enquadre sua imagem", "Frame your image"));
-    ImGui::TextDisabled("%s", Label("Arrastra la vista previa para mover la imagen.",
-                                    "Arraste a prévia para reposicionar a imagem.", "Drag the preview to reposition it."));
+    ImGui::TextDisabled(
+        "%s", Label("Arrastra la vista previa para mover la imagen.", "Arraste a prévia para reposicionar a imagem.",
+                    "Drag the preview to reposition it."));
     const float sliderW = std::min(kSliderW * u, kSliderShare * ImGui::GetContentRegionAvail().x);
     bool changed = false;
     ImGui::SetNextItemWidth(sliderW);
@@ -523,8 +527,8 @@ void Ui_ProfileCropEditor(float u) {
     sCrop.shownW = sCrop.shownH = 0;
     const ProfileTexture &p = sCrop.preview;
     if (p.texture && p.width > 0 && p.height > 0) {
-        const float w = std::min(p.width > p.height ? kPreviewWide * u : kPreviewNarrow * u,
-                                 ImGui::GetContentRegionAvail().x);
+        const float w =
+            std::min(p.width > p.height ? kPreviewWide * u : kPreviewNarrow * u, ImGui::GetContentRegionAvail().x);
         const float h = w * static_cast<float>(p.height) / static_cast<float>(p.width);
         sCrop.shownW = w, sCrop.shownH = h;
         const ImVec2 at = ImGui::GetCursorScreenPos();
