@@ -248,6 +248,8 @@ void PanelSeeds() {
     Put32At(past, 4, static_cast<u32>(figure.size()));
     Seed("panel_portrait", "packed-past-end", past);
     Seed("panel_portrait", "short", figure.substr(0, 300));
+    // Two pair codes standing for each other: the stack fills and every later pair is dropped.
+    Seed("panel_portrait", "pairs-never-fit", Lit("\0\0\x80\0\x0C\0\0\0\x8F\x11\x11\0\x10\x10\xFF\x92\xEC\0\x01\x10"));
     Seed("faces_txt", "plain", "0 120 140\n4 128 150\r\n255 10 500\n");
     Seed("faces_txt", "out-of-range", "256 1 1\n1 256 1\n1 1 512\n-3 1 1\n2 0 0\n");
     Seed("faces_txt", "junk", Lit("x y z\n\0\n99999999999 1 1\n7  8\n"));

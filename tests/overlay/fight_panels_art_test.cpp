@@ -97,6 +97,10 @@ const BadFile kBadFiles[] = {
      }},
     {"PairTableCutShort", [] { return std::string("\x10\0\0\0\x08\0\0\0\xFF\x7F\x01\x02\x03\x04\x05\x06", 16); }},
     {"PairTablePastAllCodes", [] { return std::string("\x10\0\0\0\x08\0\0\0\xFF\x80\xFF\0\0\0\0\0", 16); }},
+    // Two codes standing for each other: the stack fills and every later pair is dropped, so the
+    // block never writes a byte; the guard gives up long before the claimed 8 MiB's worth of steps.
+    {"PairsThatNeverFitTheStack",
+     [] { return std::string("\0\0\x80\0\x0C\0\0\0\x8F\x11\x11\0\x10\x10\xFF\x92\xEC\0\x01\x10", 20); }},
 };
 
 class PortraitRefused : public testing::TestWithParam<BadFile> {};

@@ -76,4 +76,19 @@ PENDING int Port_ProfileCardForPlayer(const char *, KrvProfileCard *out) {
 }
 PENDING int Port_ProfileRankedRating(const char *) { return -1; }
 PENDING void Port_ProfileCardForTagPlayer(const char *, KrvProfileCard *out) { *out = KrvProfileCard{}; }
-PENDING void Port_ProfileCardRequest(const char *) {}
+PENDING void Port_ProfileCardRequest(const KrvProfileCard *) {}
+// No profile service: the editor says the card is unavailable; nothing is saved or drafted.
+PENDING int Port_ProfileCardView(KrvProfileCard *out) {
+    *out = KrvProfileCard{};
+    return KRV_CARD_FAILED;
+}
+PENDING int Port_ProfileCardError(char *out, int capacity) {
+    if (capacity > 0) out[0] = 0;
+    return 0;
+}
+PENDING void Port_ProfileMediaSave(const char *, const char *) {}
+PENDING int Port_ProfileDraftFile(const char *, const char *) { return KRV_PROFILE_IMPORT_INVALID; }
+PENDING int Port_ProfileDraftRoster(int) { return 0; }
+PENDING int Port_ProfileDraftPreview(u8 *, int *, int *, int *, int *, int *, float, float, float) { return 0; }
+PENDING int Port_ProfileDraftUpload(float, float, float) { return 0; }
+PENDING void Port_ProfileDraftReset() {}

@@ -29,3 +29,8 @@ PENDING int PortMko_TextInfo(int, int) { return 0; }
 
 // No name font of our own: the disc's is shown.
 PENDING void Port_NameFontSheets(GAddr, GAddr, GAddr) {}
+PENDING int NameFont_Ready() { return 0; }
+PENDING unsigned char *NameFont_Compose(int, const char *, int *, int *) { return nullptr; }
+// No name strips of the replacement fonts yet: added names show as plain text.
+PENDING unsigned char *MenuText_RenderStage(const char *, int, int *, int *) { return nullptr; }
+PENDING unsigned char *MenuText_RenderSong(const char *, int, int, int *, int *) { return nullptr; }

@@ -38,11 +38,58 @@ constexpr int kConsoleOpaque = 128;
 
 u32 Get32(const u8 *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<u32>(p[3]) << 24; }
 
-// Classic byte-pair blocks; false on a cut block, a table past 256 codes or the step guard.
+// Per-byte and per-texel loops: a fuzz build leaves them out of its coverage feedback (the pair
+// tables, block sizes and offsets that steer them keep theirs). Tracing their comparisons took
+// most of each run.
+#if defined(__clang__)
+#define PANELS_NO_COVERAGE __attribute__((no_sanitize("coverage"), noinline))
+#else
+#define PANELS_NO_COVERAGE
+#endif
+
+enum Expanded : int { kBlockDone, kOutputFull, kGuardTripped };
+
+// Expands the codes in[at..end) of one block through its pair table into out (o bytes written of
+// want): a pair that does not fit the stack is dropped; `steps` counts every code taken, and the
+// guard allows 512 per byte written so far plus 2,048 bytes' worth (pairs that never fit would
+// otherwise spin for the claimed length x 512 steps).
+PANELS_NO_COVERAGE Expanded Expand(const u8 *in, size_t at, size_t end, const u8 *left, const u8 *right, u8 *out,
+                                   size_t *o, u32 want, u64 *steps) {
+    u8 stack[kBpeStack];
+    size_t w = *o;
+    u64 n = *steps;
+    Expanded result = kBlockDone;
+    while (at < end && result == kBlockDone) {
+        int sp = 0;
+        stack[sp++] = in[at++];
+        while (sp > 0) {
+            const u8 code = stack[--sp];
+            if (++n > (static_cast<u64>(w) + kBpeSlack) * kBpeStepsPerByte) {
+                result = kGuardTripped;
+                break;
+            }
+            if (left[code] == code) {
+                out[w++] = code;
+                if (w >= want) {
+                    result = kOutputFull;
+                    break;
+                }
+            } else if (sp + 2 <= kBpeStack) {
+                stack[sp++] = right[code];
+                stack[sp++] = left[code];
+            }
+        }
+    }
+    *o = w;
+    *steps = n;
+    return result;
+}
+
+// Classic byte-pair blocks; false on a cut block, a table past 256 codes or the step guard. Once
+// the output is full the rest of the stream is not expanded: nothing more could be written.
 bool Unpack(const u8 *in, size_t n, u8 *out, u32 want) {
-    u8 left[256], right[256], stack[kBpeStack];
+    u8 left[256], right[256];
     size_t at = 0, o = 0;
-    const u64 limit = (static_cast<u64>(want) + kBpeSlack) * kBpeStepsPerByte;
     u64 steps = 0;
     while (at < n && o < want) {
         for (int c = 0; c < 256; c++) left[c] = static_cast<u8>(c), right[c] = 0;
@@ -70,18 +117,10 @@ bool Unpack(const u8 *in, size_t n, u8 *out, u32 want) {
         const size_t size = static_cast<size_t>(in[at]) << 8 | in[at + 1];
         at += 2;
         if (size > n - at) return false;
-        const size_t end = at + size;
-        int sp = 0;
-        while (at < end || sp > 0) {
-            const u8 code = sp ? stack[--sp] : in[at++];
-            if (++steps > limit) return false;
-            if (left[code] == code) {
-                if (o < want) out[o++] = code;
-            } else if (sp + 2 <= kBpeStack) {
-                stack[sp++] = right[code];
-                stack[sp++] = left[code];
-            }
-        }
+        const Expanded e = Expand(in, at, at + size, left, right, out, &o, want, &steps);
+        if (e == kGuardTripped) return false;
+        if (e == kOutputFull) return true;
+        at += size;
     }
     return true;
 }
@@ -104,6 +143,30 @@ u32 T8Byte(int x, int y) {
     const u32 page = (y >> 6) * (kT8Width / 2) + (x >> 7);
     const u32 block = page * 32 + kBlock32[(y >> 4) & 3][(x >> 4) & 7];
     return block * 256 + ((y >> 2) & 3) * 64 + kCol8First[y & 3][(x ^ (y & 4)) & 15];
+}
+
+// For each texel of the portrait, the byte of the index data (as the file stores its 32-bit words)
+// it is read from: the data is uploaded as words at buffer width 128 and read back as 8-bit texels
+// at width 256. The same for every file, so it is worked out once.
+const std::vector<u32> &TexelSources() {
+    static const std::vector<u32> table = [] {
+        std::vector<u32> wordFrom(kIndexBytes / 4);
+        for (int y = 0; y < kIndexWordsH; y++)
+            for (int x = 0; x < kIndexWordsW; x++) wordFrom[Ct32Word(x, y)] = static_cast<u32>(y * kIndexWordsW + x);
+        std::vector<u32> t(size_t(kPortraitW) * kPortraitH);
+        for (int y = 0; y < kPortraitH; y++)
+            for (int x = 0; x < kPortraitW; x++) {
+                const u32 b = T8Byte(x, y);
+                t[static_cast<size_t>(y) * kPortraitW + x] = 4 * wordFrom[b / 4] + b % 4;
+            }
+        return t;
+    }();
+    return table;
+}
+
+PANELS_NO_COVERAGE void Texels(const u8 *index, const u8 (*colours)[4], u8 *rgba) {
+    const u32 *from = TexelSources().data();
+    for (size_t i = 0; i < size_t(kPortraitW) * kPortraitH; i++) memcpy(rgba + i * 4, colours[index[from[i]]], 4);
 }
 
 bool ReadFile(const char *path, std::vector<u8> *out) {
@@ -138,65 +201,91 @@ const float kDefaultTheme[3] = {0.85f, 0.55f, 0.15f};
 
 const u8 *Px(const u8 *rgba, int x, int y) { return rgba + (static_cast<size_t>(y) * kPortraitW + x) * 4; }
 
-bool Skin(const u8 *p) {
+PANELS_NO_COVERAGE bool Skin(const u8 *p) {
     const int r = p[0], g = p[1], b = p[2];
     return p[3] >= 200 && b >= 91 && r >= 151 && r - g >= 15 && r - g <= 75 && g - b >= 20 && g - b <= 85;
 }
 
+// Skin texels of rows [0, rows) as 0/1.
+PANELS_NO_COVERAGE void SkinMask(const u8 *rgba, int rows, u8 *mask) {
+    for (size_t i = 0; i < static_cast<size_t>(rows) * kPortraitW; i++) mask[i] = Skin(rgba + i * 4);
+}
+
+// The first texel from `from` on that is skin and not yet seen, or `total`.
+PANELS_NO_COVERAGE size_t NextSeed(const u8 *skin, const u8 *seen, size_t from, size_t total) {
+    while (from < total && (seen[from] || !skin[from])) from++;
+    return from;
+}
+
+// Skin texels of row y in [lo, hi): their count and the sum of their columns.
+PANELS_NO_COVERAGE int SkinInRow(const u8 *rgba, int y, int lo, int hi, double *sumX) {
+    int n = 0;
+    for (int x = lo; x < hi; x++)
+        if (Skin(Px(rgba, x, y))) n++, *sumX += x;
+    return n;
+}
+
+// Opaque texels of row y: their count, and the leftmost and rightmost widened into left, right.
+PANELS_NO_COVERAGE int OpaqueInRow(const u8 *rgba, int y, int *left, int *right) {
+    int n = 0;
+    for (int x = 0; x < kPortraitW; x++)
+        if (Px(rgba, x, y)[3] >= kOpaque) n++, *left = std::min(*left, x), *right = std::max(*right, x);
+    return n;
+}
+
 // The best skin region's face, scanning rows [0, rows); false without one that scores.
 bool FaceByRegions(const u8 *rgba, int rows, int scanFrom, float *fx, float *fy) {
-    std::vector<u8> seen(static_cast<size_t>(rows) * kPortraitW, 0);
+    std::vector<u8> seen(static_cast<size_t>(rows) * kPortraitW, 0), skin(seen.size());
+    SkinMask(rgba, rows, skin.data());
     std::vector<int> stack, members;
     float best = 0;
-    for (int y = 0; y < rows; y++)
-        for (int x = 0; x < kPortraitW; x++) {
-            const size_t k = static_cast<size_t>(y) * kPortraitW + x;
-            if (seen[k] || !Skin(Px(rgba, x, y))) continue;
-            seen[k] = 1;
-            stack.assign(1, static_cast<int>(k));
-            members.clear();
-            int top = y;
-            while (!stack.empty()) {
-                const int at = stack.back();
-                stack.pop_back();
-                members.push_back(at);
-                const int ax = at % kPortraitW, ay = at / kPortraitW;
-                top = std::min(top, ay);
-                const int nx[4] = {ax - 1, ax + 1, ax, ax}, ny[4] = {ay, ay, ay - 1, ay + 1};
-                for (int d = 0; d < 4; d++) {
-                    if (nx[d] < 0 || nx[d] >= kPortraitW || ny[d] < 0 || ny[d] >= rows) continue;
-                    const size_t n = static_cast<size_t>(ny[d]) * kPortraitW + nx[d];
-                    if (seen[n] || !Skin(Px(rgba, nx[d], ny[d]))) continue;
-                    seen[n] = 1;
-                    stack.push_back(static_cast<int>(n));
-                }
+    const size_t total = seen.size();
+    for (size_t k = NextSeed(skin.data(), seen.data(), 0, total); k < total;
+         k = NextSeed(skin.data(), seen.data(), k + 1, total)) {
+        const int y = static_cast<int>(k / kPortraitW);
+        seen[k] = 1;
+        stack.assign(1, static_cast<int>(k));
+        members.clear();
+        int top = y;
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            members.push_back(at);
+            const int ax = at % kPortraitW, ay = at / kPortraitW;
+            top = std::min(top, ay);
+            const int nx[4] = {ax - 1, ax + 1, ax, ax}, ny[4] = {ay, ay, ay - 1, ay + 1};
+            for (int d = 0; d < 4; d++) {
+                if (nx[d] < 0 || nx[d] >= kPortraitW || ny[d] < 0 || ny[d] >= rows) continue;
+                const size_t n = static_cast<size_t>(ny[d]) * kPortraitW + nx[d];
+                if (seen[n] || !skin[n]) continue;
+                seen[n] = 1;
+                stack.push_back(static_cast<int>(n));
             }
-            if (members.size() < static_cast<size_t>(kRegionMin)) continue;
-            int count = 0;
-            double sumX = 0;
-            for (int m : members)
-                if (m / kPortraitW <= top + kRegionDepth) count++, sumX += m % kPortraitW;
-            if (count < kRegionCore) continue;
-            const float mean = static_cast<float>(sumX / count);
-            const float off = 1 + std::fabs(mean - 128) / 64;
-            float score = count / (off * off);
-            if (top > scanFrom + kRegionFar) score /= 4;
-            if (score > best) best = score, *fx = mean, *fy = static_cast<float>(top + kFaceDrop);
         }
+        if (members.size() < static_cast<size_t>(kRegionMin)) continue;
+        int count = 0;
+        double sumX = 0;
+        for (int m : members)
+            if (m / kPortraitW <= top + kRegionDepth) count++, sumX += m % kPortraitW;
+        if (count < kRegionCore) continue;
+        const float mean = static_cast<float>(sumX / count);
+        const float off = 1 + std::fabs(mean - 128) / 64;
+        float score = count / (off * off);
+        if (top > scanFrom + kRegionFar) score /= 4;
+        if (score > best) best = score, *fx = mean, *fy = static_cast<float>(top + kFaceDrop);
+    }
     return best > 0;
 }
 
 // The first row with enough skin decides; false when there is none or its band holds too little.
 bool FaceByRows(const u8 *rgba, int from, int to, int colLo, int colHi, float *fx, float *fy) {
     for (int y = from; y <= to; y++) {
-        int n = 0;
-        for (int x = colLo; x < colHi; x++) n += Skin(Px(rgba, x, y));
-        if (n <= kScanRowSkin) continue;
+        double ignored = 0;
+        if (SkinInRow(rgba, y, colLo, colHi, &ignored) <= kScanRowSkin) continue;
         int count = 0;
         double sumX = 0;
         for (int r = y; r <= std::min(y + kRegionDepth, kPortraitH - 1); r++)
-            for (int x = colLo; x < colHi; x++)
-                if (Skin(Px(rgba, x, r))) count++, sumX += x;
+            count += SkinInRow(rgba, r, colLo, colHi, &sumX);
         if (count < kScanSkinMin) return false;
         *fx = static_cast<float>(sumX / count);
         *fy = static_cast<float>(y + kFaceDrop);
@@ -205,8 +294,8 @@ bool FaceByRows(const u8 *rgba, int from, int to, int colLo, int colHi, float *f
     return false;
 }
 
-void Theme(const u8 *rgba, float out[3]) {
-    double w[kHueBins] = {}, cr[kHueBins] = {}, cg[kHueBins] = {}, cb[kHueBins] = {};
+// Saturated, bright texels (every third) weighted into hue bins.
+PANELS_NO_COVERAGE void HueBins(const u8 *rgba, double *w, double *cr, double *cg, double *cb) {
     for (size_t i = 0; i < size_t(kPortraitW) * kPortraitH; i += 3) {
         const u8 *p = rgba + i * 4;
         if (p[3] < 200) continue;
@@ -222,6 +311,11 @@ void Theme(const u8 *rgba, float out[3]) {
         const double weight = static_cast<double>(s) * s * s * mx;
         w[bin] += weight, cr[bin] += weight * r, cg[bin] += weight * g, cb[bin] += weight * b;
     }
+}
+
+void Theme(const u8 *rgba, float out[3]) {
+    double w[kHueBins] = {}, cr[kHueBins] = {}, cg[kHueBins] = {}, cb[kHueBins] = {};
+    HueBins(rgba, w, cr, cg, cb);
     int best = -1;
     double bestScore = 0;
     for (int k = 0; k < kHueBins; k++) {
@@ -414,14 +508,7 @@ bool PortPanels_PortraitDecode(const u8 *file, size_t size, u8 *rgba) {
         const u8 *e = &data[palette + 4 * Csm1(k)];
         colours[k][0] = e[0], colours[k][1] = e[1], colours[k][2] = e[2], colours[k][3] = WidenAlpha(e[3]);
     }
-    // The index data was uploaded as 32-bit words and is read back as 8-bit texels.
-    std::vector<u8> mem(kIndexBytes);
-    const u8 *words = &data[index];
-    for (int y = 0; y < kIndexWordsH; y++)
-        for (int x = 0; x < kIndexWordsW; x++)
-            memcpy(&mem[4 * Ct32Word(x, y)], words + 4 * (y * kIndexWordsW + x), 4);
-    for (int y = 0; y < kPortraitH; y++)
-        for (int x = 0; x < kPortraitW; x++) memcpy(rgba + (static_cast<size_t>(y) * kPortraitW + x) * 4, colours[mem[T8Byte(x, y)]], 4);
+    Texels(&data[index], colours, rgba);
     return true;
 }
 
@@ -429,9 +516,8 @@ void PortPanels_PortraitAnalyse(const u8 *rgba, PortraitLook *out) {
     PortraitLook l{};
     int top = -1;
     for (int y = 0; y < kHeadRowsMax && top < 0; y++) {
-        int n = 0;
-        for (int x = 0; x < kPortraitW; x++) n += Px(rgba, x, y)[3] >= kOpaque;
-        if (n > kHeadRowCount) top = y;
+        int lo = kPortraitW, hi = -1;
+        if (OpaqueInRow(rgba, y, &lo, &hi) > kHeadRowCount) top = y;
     }
     int skinRows, scanFrom, colLo, colHi;
     if (top < 0) {
@@ -440,8 +526,7 @@ void PortPanels_PortraitAnalyse(const u8 *rgba, PortraitLook *out) {
     } else {
         int left = kPortraitW, right = -1;
         for (int y = top + kBandFrom; y <= std::min(top + kBandTo, kPortraitH - 1); y++)
-            for (int x = 0; x < kPortraitW; x++)
-                if (Px(rgba, x, y)[3] >= kOpaque) left = std::min(left, x), right = std::max(right, x);
+            OpaqueInRow(rgba, y, &left, &right);
         if (right < 0) {
             l.hx = 48, l.hs = 161, l.fx = 128.5f, l.fy = top + 4 + 72.45f;
             colLo = 28, colHi = 229;

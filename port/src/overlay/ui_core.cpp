@@ -75,7 +75,7 @@ constexpr int kTriggerBind = 20000;
 constexpr int kBindTrigL = 100, kBindTrigR = 101, kBindClearPad = -1, kBindClearKey = 0;
 constexpr int kSpectatorViews = 3;
 constexpr int kTabSpectator = 8, kTabNet = 9, kTabUpdates = 11;
-constexpr int kOpenQuit = 8, kOpenNet = 9, kOpenTab11 = 11;
+constexpr int kOpenQuit = 8, kOpenNet = 9, kOpenTab11 = 11, kOpenProfile = -2;
 
 const char *const kFontFiles[] = {
     "/usr/share/fonts/TTF/DejaVuSans.ttf",
@@ -146,12 +146,14 @@ void AddFonts() {
         if (MenuText_FontFile(choice, path, sizeof path)) sFontBold = io.Fonts->AddFontFromFileTTF(path, kBoldFontPx);
 }
 
-// QOR_UI_OPEN: a tab number, 8 the quit prompt, 9 the network window, or a tab by name.
+// QOR_UI_OPEN: a tab number, 8 the quit prompt, 9 the network window, "profile" the profile card
+// editor, or a tab by name.
 void OpenFromSwitch() {
     const char *v = Port_GetEnv(Sw::UiOpen);
     if (!v || !*v) return;
     if (!strcmp(v, "spectator")) sUi.forceTab = kTabSpectator;
     else if (!strcmp(v, "updates")) sUi.forceTab = kTabUpdates;
+    else if (!strcmp(v, "profile")) sUi.forceTab = kOpenProfile;
     else sUi.forceTab = atoi(v);
     if (sUi.forceTab == kOpenQuit) {
         sUi.forceTab = -1;
@@ -160,6 +162,9 @@ void OpenFromSwitch() {
     } else if (sUi.forceTab == kOpenNet) {
         sUi.forceTab = -1;
         sUi.netMenuRequest = 1;
+    } else if (sUi.forceTab == kOpenProfile) {
+        sUi.forceTab = -1;
+        sUi.netMenuRequest = 2;
     } else if (sUi.forceTab == kOpenTab11) {
         sUi.forceTab = kTabNet;
     }

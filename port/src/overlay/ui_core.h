@@ -117,7 +117,7 @@ void (*Ui_NoticeSink())(const char *);
 // ---- the per-frame layer (ui_frame.cpp) ----
 struct UiShow {
     bool window, quit, updPrompt, notice, meter, chat, banner, bannerBlocking, encounter, header, toast, zorvane,
-        saving, watchers, hudEditor, bars, duel;
+        saving, watchers, hudEditor, bars, duel, stageName, songName;
 };
 // Steps 1 to 25 of the frame: feeds, timers and what shows; no ImGui call.
 void Ui_FramePlan(u64 now, UiShow *show);
@@ -208,6 +208,8 @@ struct ProfileTexture {
 // Checks a decoded picture before anything is made of it: null when sound, else why not.
 const char *Ui_PictureProblem(const ProfileMedia &m);
 const ProfileTexture *Ui_ProfileTexture(const char *id);
+// Draws the picture's current frame over p..q.
+void Ui_ProfileImage(ImDrawList *dl, const ProfileTexture &a, ImVec2 p, ImVec2 q, float rounding, ImU32 tint);
 void Ui_PicturesResetForTest();
 void Ui_ProfileFrame(ImDrawList *dl, ImVec2 p, ImVec2 q, float cut, ImU32 fill, ImU32 rim, float stroke);
 void Ui_MkoPanel(ImDrawList *dl, ImVec2 p, ImVec2 q, float u);

@@ -9,10 +9,12 @@
 #include <cstring>
 #include <mutex>
 
+#include "overlay/added_names.h"
 #include "overlay/ui_core.h"
 #include "overlay/ui_duel_cards.h"
 #include "overlay/ui_play.h"
 #include "overlay/ui_script.h"
+#include "overlay/profile_editor.h"
 #include "port/a11y/ui_a11y.h"
 #include "port/core/env.h"
 #include "port/core/settings.h"
@@ -311,6 +313,7 @@ void Ui_FramePlan(u64 now, UiShow *show) {
     if (sBars < 0) sBars = std::clamp(Port_Setting("side_bars", 0), 0, 2);
     show->bars = ui.ready && sBars > 0 && present.x > 0 && presentOk && !hidden;
     show->duel = ui.ready && presentOk && Ui_DuelCardsPlan(&sDuelCopy);
+    if (presentOk) Ui_AddedNamesShow(&show->stageName, &show->songName);
     if (hidden) show->saving = show->banner = show->encounter = show->watchers = show->duel = false;
     show->window = ui.open;
     show->hudEditor = HudPlacement_EditorOpen();
@@ -321,7 +324,7 @@ void Ui_FramePlan(u64 now, UiShow *show) {
 
 bool Ui_AnyShown(const UiShow &s) {
     return s.window || s.quit || s.updPrompt || s.notice || s.meter || s.chat || s.banner || s.header || s.toast ||
-           s.zorvane || s.saving || s.watchers || s.hudEditor || s.bars || s.duel;
+           s.zorvane || s.saving || s.watchers || s.hudEditor || s.bars || s.duel || s.stageName || s.songName;
 }
 
 namespace {
@@ -409,6 +412,7 @@ bool Ui_FrameBuild() {
     if (show.header) Ui_ProfileHeader(reinterpret_cast<const UiHeaderView &>(sHeaderCopy), present);
     // The HUD editor takes the settings window's place while it is open.
     if (show.hudEditor) Ui_HudEditor();
+    else if (ui.open && ui.net && ui.profileEditor) Ui_ProfileEditorWindow();
     else if (ui.open) Ui_SettingsBuild();
     UiA11y_End();
     if (ui.quit && n.quitFailed()) Ui_BuildQuit();
@@ -423,6 +427,8 @@ bool Ui_FrameBuild() {
     } else if (show.banner) {
         Ui_OnlineMessage(sBannerCopy.text, kBannerAt, show.bannerBlocking);
     }
+    if (show.stageName || show.songName)
+        Ui_AddedNames(ImGui::GetBackgroundDrawList(), present, show.stageName, show.songName);
     if (show.zorvane) Ui_ZorvaneNotice(sZorvaneCopy.finder, static_cast<int>(sZorvaneCopy.stars),
                                        now - sZorvaneCopy.started, present);
     if (show.toast) Ui_RankedToast(sToastCopy.rating, sToastCopy.delta, now + 1 - sToastCopy.started);

@@ -140,6 +140,16 @@ int PortMko_TextInfo(int id, int item);
 
 // The screen's three name-lettering texture sheets, handed to the name font.
 void Port_NameFontSheets(GAddr a, GAddr b, GAddr c);
+// 1 once the name font is built (the first call after the sheets were taken builds it).
+int NameFont_Ready();
+// A text in a name style (0 stage, 1 song, 2 selected song) as RGBA pixels (malloc'd; the caller
+// frees them) of *w x *h, or null.
+unsigned char *NameFont_Compose(int style, const char *text, int *w, int *h);
+// A name strip in the replacement menu font at `scale` times its size, in stage style or in song
+// style (selected 0) or selected-song style (selected 1): RGBA pixels (malloc'd; the caller frees
+// them) of *w x *h, or null.
+unsigned char *MenuText_RenderStage(const char *text, int scale, int *w, int *h);
+unsigned char *MenuText_RenderSong(const char *text, int selected, int scale, int *w, int *h);
 // A picture resource for an added stage (kind 0 the chip, 1 the full picture), or 0: the caller
 // keeps the disc picture.
 GAddr Port_StageArt(int stage, int kind);
