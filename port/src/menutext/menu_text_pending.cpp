@@ -26,6 +26,3 @@ PENDING unsigned char *MkoText_Pixels(unsigned, unsigned *, unsigned *, unsigned
 // No rendered text lines yet: captions drawn with them show nothing.
 PENDING int PortMko_TextId(const char *, int) { return -1; }
 PENDING int PortMko_TextInfo(int, int) { return 0; }
-
-// No name font of our own: the disc's is shown.
-PENDING void Port_NameFontSheets(GAddr, GAddr, GAddr) {}

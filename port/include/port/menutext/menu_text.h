@@ -138,8 +138,18 @@ int PortMko_TextId(const char *text, int kind);
 // Item 0-4 of a rendered text line: widths, heights and offsets of the line and its texture.
 int PortMko_TextInfo(int id, int item);
 
-// The screen's three name-lettering texture sheets, handed to the name font.
+// The select screen's name-lettering texture entries (game addresses of 9 stage-name, 3 song-name
+// and 3 lit song-name TexEntry records), taken once by the name font.
 void Port_NameFontSheets(GAddr a, GAddr b, GAddr c);
+// Name font styles: 0 stage names, 1 song names, 2 highlighted song names.
+// 1 once the name font is built (the first call after the sheets were taken builds it); 0 while
+// it is not, or while another thread builds it.
+int NameFont_Ready();
+// 1 when the style can draw the character (33..126); style 2 falls back to 1 when unusable.
+int NameFont_Has(int style, int ch);
+// A text drawn in a style's lettering: RGBA pixels (alpha 0..255, malloc'd; the caller frees them)
+// of *width x *height, or null when the style or a character cannot be drawn.
+unsigned char *NameFont_Compose(int style, const char *text, int *width, int *height);
 // A picture resource for an added stage (kind 0 the chip, 1 the full picture), or 0: the caller
 // keeps the disc picture.
 GAddr Port_StageArt(int stage, int kind);
