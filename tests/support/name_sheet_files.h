@@ -125,9 +125,10 @@ struct Entry {
     std::string pix, clut;
 };
 
-// Builds the entry of an RGBA sheet (at most 256 distinct colours).
-inline bool Encode(const std::vector<uint8_t> &rgba, Entry *out) {
-    mlfix::Texture t{mlfix::kPsmT8, kW, kSheetH, {}, {}};
+// An RGBA sheet (at most 256 distinct colours) as an 8-bit texture.
+inline bool Indexed(const std::vector<uint8_t> &rgba, mlfix::Texture *out) {
+    mlfix::Texture &t = *out;
+    t = mlfix::Texture{mlfix::kPsmT8, kW, static_cast<int>(rgba.size() / (4 * kW)), {}, {}};
     std::map<uint32_t, uint8_t> index;
     for (size_t i = 0; i < rgba.size(); i += 4) {
         uint32_t c;
@@ -141,6 +142,13 @@ inline bool Encode(const std::vector<uint8_t> &rgba, Entry *out) {
         t.index.push_back(it->second);
     }
     t.palette.resize(256, 0);
+    return true;
+}
+
+// Builds the entry of an RGBA sheet (at most 256 distinct colours).
+inline bool Encode(const std::vector<uint8_t> &rgba, Entry *out) {
+    mlfix::Texture t;
+    if (!Indexed(rgba, &t)) return false;
     const mlfix::Upload up = mlfix::SwizzleCt32(t);
     out->pix.assign(96, '\0');
     mlfix::Set64(out->pix, 48, static_cast<uint64_t>(up.h) << 32 | up.w);

@@ -10,10 +10,6 @@
 #include "port/menutext/menu_text.h"
 
 PENDING void MenuText_Poll() {}
-PENDING int MenuLabels_KrvMainItem(const char *, const char *, unsigned char *pictures[2]) {
-    pictures[0] = pictures[1] = nullptr;
-    return 0;
-}
 PENDING unsigned MkoText_Version(unsigned) { return 0; }
 PENDING void MenuText_NewTexture() {}
 PENDING int MenuText_IsBattleTexture(const unsigned *, unsigned, unsigned, int) { return 0; }

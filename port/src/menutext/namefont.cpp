@@ -774,7 +774,7 @@ u8 *nf_compose(const NfStyle *st, int s, const char *text, int *outW, int *outH)
 
 namespace {
 // Copies chosen stage rows into new sheets for style 0; false (nothing kept) when a row is missing.
-bool NativeSheets(u8 *out[kNfSheetsMax], int *count, const int *rows, int n) {
+bool NativeSheets(const NfBuilder *b, u8 *out[kNfSheetsMax], int *count, const int *rows, int n) {
     const int per = kNfSheetH / kNfStageRowH;
     *count = (n + per - 1) / per;
     for (int i = 0; i < *count; i++) out[i] = static_cast<u8 *>(calloc(kNfSheetBytes, 1));
@@ -782,7 +782,7 @@ bool NativeSheets(u8 *out[kNfSheetsMax], int *count, const int *rows, int n) {
     for (int i = 0; i < *count; i++) ok = ok && out[i];
     const size_t stripBytes = static_cast<size_t>(kNfStageRowH) * kNfSheetW * 4;
     for (int r = 0; ok && r < n; r++) {
-        const u8 *src = nf_strip(&sB, kNfStyleStage, rows[r], kNfStageRowH);
+        const u8 *src = nf_strip(b, kNfStyleStage, rows[r], kNfStageRowH);
         if (!src) ok = false;
         else memcpy(out[r / per] + static_cast<size_t>(r % per) * stripBytes, src, stripBytes);
     }
@@ -796,36 +796,36 @@ bool NamesFilled(const char *const *names, int n) {
         if (!names[i] || !*names[i]) return false;
     return true;
 }
+}  // namespace
 
-// Native stage lettering first: the disc's own stage names over their own rows.
-bool BuildNative() {
+int nf_build_native(NfBuilder *b) {
     const bool en = Port_GameProfileEnglish() != 0;
     const char *const *names = en ? sEnNames : sEsNames;
     const int n = en ? kEnNames : kEsNames;
-    if (!NamesFilled(names, n)) return false;
+    if (!NamesFilled(names, n)) return 0;
     int rows[kEnNames];
     for (int i = 0; i < n; i++) rows[i] = en ? i : kEsRows[i];
     u8 *sheets[kNfSheetsMax] = {};
     int count = 0;
-    if (!NativeSheets(sheets, &count, rows, n)) return false;
+    if (!NativeSheets(b, sheets, &count, rows, n)) return 0;
     u8 *taken[kNfSheetsMax];
-    const int takenCount = sB.sheetCount[kNfStyleStage];
-    memcpy(taken, sB.sheet[kNfStyleStage], sizeof taken);
-    memset(sB.sheet[kNfStyleStage], 0, sizeof taken);
-    memcpy(sB.sheet[kNfStyleStage], sheets, sizeof sheets);
-    sB.sheetCount[kNfStyleStage] = count;
-    if (style_build(&sB, kNfStyleStage, names, n, kNfStageRowH)) {
+    const int takenCount = b->sheetCount[kNfStyleStage];
+    memcpy(taken, b->sheet[kNfStyleStage], sizeof taken);
+    memcpy(b->sheet[kNfStyleStage], sheets, sizeof sheets);
+    b->sheetCount[kNfStyleStage] = count;
+    if (style_build(b, kNfStyleStage, names, n, kNfStageRowH)) {
         Port_Log(LogArea::Menu, LogLevel::Info, LogStream::Err, "krv map font: native-stage-atlas=1 samples=%d glyphs=%d\n",
-                 sB.style[kNfStyleStage].names, sB.style[kNfStyleStage].used);
+                 b->style[kNfStyleStage].names, b->style[kNfStyleStage].used);
         for (int i = 0; i < kNfSheetsMax; i++) free(taken[i]);
-        return true;
+        return 1;
     }
-    for (int i = 0; i < kNfSheetsMax; i++) free(sB.sheet[kNfStyleStage][i]);
-    memcpy(sB.sheet[kNfStyleStage], taken, sizeof taken);
-    sB.sheetCount[kNfStyleStage] = takenCount;
-    return false;
+    for (int i = 0; i < kNfSheetsMax; i++) free(b->sheet[kNfStyleStage][i]);
+    memcpy(b->sheet[kNfStyleStage], taken, sizeof taken);
+    b->sheetCount[kNfStyleStage] = takenCount;
+    return 0;
 }
 
+namespace {
 void FreeSheets() {
     for (int s = 0; s < kNfStyles; s++) {
         for (u8 *&p : sB.sheet[s]) {
@@ -839,7 +839,7 @@ void FreeSheets() {
 void TestReport();
 
 void BuildAll() {
-    if (!BuildNative()) {
+    if (!nf_build_native(&sB)) {
         if (MenuTranslation_Ensure()) {
             style_build(&sB, kNfStyleStage, MenuTranslation_StageNames(), kTrStageNames, kNfStageRowH);
             style_build(&sB, kNfStyleSong, MenuTranslation_SongNames(), kTrSongNames, kNfSongRowH);

@@ -83,6 +83,10 @@ const NfStyle *nf_pick(const NfBuilder *b, int s);
 // Draws `text` in a usable style: RGBA pixels (alpha 0..255, malloc'd) of *w x *h, or null.
 u8 *nf_compose(const NfStyle *st, int s, const char *text, int *w, int *h);
 
+// The native stage lettering: style 0 built from the disc's own stage rows and the built-in names
+// of the running profile (new sheets replace style 0's on success; its sheets stay otherwise).
+int nf_build_native(NfBuilder *b);
+
 // Tests: the built-in stage name lists (data slots, empty until filled) and the name font's state.
 void NameFont_SetNativeNamesForTest(int english, const char *const *names, int count);
 void NameFont_ResetForTest();
