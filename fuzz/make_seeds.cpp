@@ -4464,6 +4464,14 @@ void NameFont() {
     Seed("namefont_sheets", "short", good.substr(0, 64 + 4096));
     Seed("namefont_style", "stage", Bytes("\x02HI TIE\nLITE\n") + BlockStrip("HI TIE", 64, 3) + BlockStrip("LITE", 64, 3));
     Seed("namefont_style", "song", Bytes("\x03HELL\nTILE\n") + BlockStrip("HELL", 32, 3) + BlockStrip("TILE", 32, 3));
+    // label_cut: part 2, style 1, two wanted (byte 0 = 1 | 1 << 3 | 1 << 5).
+    std::vector<uint8_t> half(sheet.begin(), sheet.begin() + sheet.size() / 2);
+    mlfix::Texture wide, narrow = mlfix::Pattern(mlfix::kPsmT8, 256, 128, 7);
+    if (nffix::Indexed(half, &wide)) {
+        const Bytes screen = mlfix::Table({"pad!", mlfix::TextureFile({narrow, wide, wide, wide})});
+        Seed("label_cut", "sheets", Bytes(1, static_cast<char>(1 | 1 << 3 | 1 << 5)) + screen);
+        Seed("label_cut", "no-texture-file", Bytes(1, '\0') + screen);
+    }
     Seed("namefont_style", "miscount", Lit("\x00HIT\n") + BlockStrip("HI", 64, 3));
 }
 
