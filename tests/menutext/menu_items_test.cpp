@@ -1,8 +1,11 @@
 // Main-menu item lettering: the cutter's sheets from menu archives, the second disc's online
 // entries lettered from its own main-menu and stage sheets, and pictures turned into palette
 // indices.
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -12,8 +15,10 @@
 #include "port/core/env.h"
 #include "port/menutext/game_profile.h"
 #include "port/menutext/menu_text.h"
+#include "support/menu_text_state.h"
 #include "support/name_sheet_files.h"
 #include "support/test_support.h"
+#include "support/tr_catalog_files.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
@@ -165,6 +170,80 @@ TEST_P(MenuItemsTest, MissingFilesAndBandTextsLetterNothing) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(MenuLabels_KrvMainItem(root.c_str(), "Rar Aver", pics), 0);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("krv lettering: stage unavailable\n"), std::string::npos);
+}
+
+// The USA data: the item of the catalogue's main-menu line lettered from files 448 and 449 with
+// the catalogue's stage and main-menu texts, then handed to the game's main menu.
+const char *const kMainEntries[] = {"STORY", "VERSUS", "Practice", "Options", "UNUSED", "Data Center",
+                                    "Ranked", "Rover", "Vault", "Arcade", "Exit", "Rare Rover"};
+
+// A texture record and its image's palette where the game's records lie.
+struct MenuTexture {
+    alignas(16) u8 entry[64];
+    alignas(16) u8 image[96 + 1024];
+    alignas(16) u8 out[kMlItemPixels];
+};
+MenuTexture gMenuTex;
+
+TEST_P(MenuItemsTest, UsaItemIsLetteredAndHandedToTheMenu) {
+    // The catalogue: its own stage and main-menu texts over the usual rows.
+    std::vector<std::string> stage;
+    for (int i = 0; i < 36; i++) stage.push_back(std::string(kStageNames[i % 8]) + (i < 8 ? "" : " " + std::to_string(i)));
+    std::vector<trfile::Entry> rows = trfile::LabelRows("");
+    for (trfile::Entry &e : rows) {
+        int a = 0, b = 0;
+        if (sscanf(e.id.c_str(), "stage/%d/%d", &a, &b) == 2) e.original = stage[static_cast<size_t>(a * 4 + b)];
+        if (sscanf(e.id.c_str(), "main-6/%d/%d", &a, &b) == 2) e.original = kMainEntries[a * 8 + b];
+    }
+    Test_WriteFile(root + "/data/game-text/translations/labels/en.json", trfile::Catalog("en", "English", rows));
+    setenv("QOR_MENU_LANG", "en", 1);
+    setenv("QOR_SETTINGS", (root + "/qor_settings.txt").c_str(), 1);
+    Test_MenuTextResetAll();
+    std::vector<Bytes> strips, bands;
+    for (const std::string &n : stage) strips.push_back(nffix::Strip(Dv(), n, 64));
+    for (const char *n : kMainEntries) bands.push_back(nffix::Strip(Dv(), n, 32));
+    const std::string f448 = MainArchive({{6, TexFile(nffix::Sheets(strips, 64, 9))}});
+    const std::string sheets = TexFile(nffix::Sheets(bands, 32, 2));
+    const std::string f449 = MainArchive({{5, sheets}, {6, sheets}});
+    Test_WriteFile(root + "/data/phnqus1/00448.bin", f448);
+    Test_WriteFile(root + "/data/phnqus1/00449.bin", f449);
+    ml_set_file_for_test(ml_slot_of(448), static_cast<u32>(f448.size()), 0, false);
+    ml_set_file_for_test(ml_slot_of(449), static_cast<u32>(f449.size()), 0, false);
+
+    unsigned char *pics[2] = {};
+    ASSERT_EQ(MenuLabels_MainItem((root + "/data").c_str(), pics), 1);
+    for (unsigned char *p : pics) {
+        EXPECT_GT(InkColumns(p), 60);
+        free(p);
+    }
+
+    // The menu's texture: its palette holds the lettering's ink colours near the top.
+    MenuText_PollResetForTest();
+    GAddr image = Port_Addr(gMenuTex.image);
+    memcpy(gMenuTex.entry + 60, &image, 4);
+    for (unsigned j = 0; j < 256; j++) {
+        const unsigned c = (j * 0x010101u) | (j ? 128u : 0u) << 24;
+        memcpy(gMenuTex.image + 96 + 4 * j, &c, 4);
+    }
+    const GAddr entry = Port_Addr(gMenuTex.entry), out = Port_Addr(gMenuTex.out);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(Port_MainItemLabel(entry, 0, out), 0);  // not made yet: the menu keeps its picture
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+    for (int i = 0; i < 2000 && MenuText_ItemStateForTest() != 2; i++) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(MenuText_ItemStateForTest(), 2);
+    memset(gMenuTex.out, 0xEE, sizeof gMenuTex.out);
+    EXPECT_EQ(Port_MainItemLabel(entry, 1, out), 1);
+    int inked = 0;
+    for (u8 v : gMenuTex.out) inked += v != 0;
+    EXPECT_GT(inked, 500);
+    EXPECT_EQ(Port_MainItemLabel(entry, 2, out), 0);
+    EXPECT_EQ(Port_MainItemLabel(0x7FFFFFF0u, 0, out), 0);  // a record outside the memory image
+    EXPECT_EQ(Port_MainItemLabel(entry, 0, 0x7FFFFFF0u), 0);
+    MenuText_PollResetForTest();
+    ml_reset_files_for_test();
+    unsetenv("QOR_MENU_LANG");
+    unsetenv("QOR_SETTINGS");
+    Test_MenuTextResetAll();
 }
 
 TEST_P(MenuItemsTest, CutterTakesOnlyWholeWidthSheets) {

@@ -9,7 +9,6 @@
 #include "port/menutext/game_profile.h"
 #include "port/menutext/menu_text.h"
 
-PENDING void MenuText_Poll() {}
 PENDING unsigned MkoText_Version(unsigned) { return 0; }
 PENDING void MenuText_NewTexture() {}
 PENDING int MenuText_IsBattleTexture(const unsigned *, unsigned, unsigned, int) { return 0; }

@@ -13,6 +13,15 @@ unsigned MenuText_TexKey(unsigned w, unsigned h, int indexed, unsigned tbp0, uns
 int MenuText_RasterScale(int scale);
 // The menu texts' per-frame step (pending label-art jobs, the catalogue worker's results).
 void MenuText_Poll();
+// The main menu's added item drawn into a game texture: `entry` is the game address of the
+// texture record (its image's palette gives the colours), lit 0 plain or 1 lit, `out` 16,384
+// bytes of palette indices. 1 when written; 0 while the lettering is not made yet (its worker
+// starts at the first call or poll) or when there is none.
+int Port_MainItemLabel(GAddr entry, int lit, GAddr out);
+// Tests: the item worker's state (0 idle, 1 running, 2 done), and a fresh start of the poll's
+// workers (waits for a running item worker).
+int MenuText_ItemStateForTest();
+void MenuText_PollResetForTest();
 // 0x41525431 ("ART1") once the menu art index is ready, else 0.
 unsigned MenuLabels_ArtKey();
 // The text to print for line `index` of a game text table (UTF-16): the active translation
