@@ -12,8 +12,8 @@ constexpr size_t kPix = 0x20080;
 }
 
 extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
-    if (size < sizeof(TexEntry)) return 0;
-    TexEntry e;
+    if (size < sizeof(NfTexEntry)) return 0;
+    NfTexEntry e;
     memcpy(&e, data, sizeof e);
     const u8 *rest = data + sizeof e;
     const size_t n = size - sizeof e;

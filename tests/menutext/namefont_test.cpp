@@ -88,14 +88,19 @@ Bytes PatternSheet() {
     return px;
 }
 
+int Decode(const nffix::Entry &e, size_t pixBytes, u8 *out) {
+    NfTexEntry n;
+    memcpy(&n, &e.e, sizeof n);
+    return nf_sheet_from_entry(n, reinterpret_cast<const u8 *>(e.pix.data()), pixBytes,
+                               reinterpret_cast<const u8 *>(e.clut.data()), e.clut.size(), out);
+}
+
 TEST_F(NameFontTest, SheetUnswizzlesToTheLetteredPicture) {
     const Bytes want = PatternSheet();
     nffix::Entry e;
     ASSERT_TRUE(nffix::Encode(want, &e));
     Bytes got(static_cast<size_t>(kNfSheetBytes));
-    ASSERT_EQ(nf_sheet_from_entry(e.e, reinterpret_cast<const u8 *>(e.pix.data()), e.pix.size(),
-                                  reinterpret_cast<const u8 *>(e.clut.data()), e.clut.size(), got.data()),
-              1);
+    ASSERT_EQ(Decode(e, e.pix.size(), got.data()), 1);
     EXPECT_EQ(got, want);
 }
 
@@ -130,15 +135,10 @@ TEST_F(NameFontTest, SheetsNotOfTheNameLayoutAreRefused) {
     for (const SheetFault &f : kSheetFaults) {
         nffix::Entry e = good;
         f.spoil(e);
-        EXPECT_EQ(nf_sheet_from_entry(e.e, reinterpret_cast<const u8 *>(e.pix.data()), e.pix.size(),
-                                      reinterpret_cast<const u8 *>(e.clut.data()), e.clut.size(), out.data()),
-                  0)
-            << f.name;
+        EXPECT_EQ(Decode(e, e.pix.size(), out.data()), 0) << f.name;
     }
     // Packets shorter than their entry says.
-    EXPECT_EQ(nf_sheet_from_entry(good.e, reinterpret_cast<const u8 *>(good.pix.data()), 4096,
-                                  reinterpret_cast<const u8 *>(good.clut.data()), good.clut.size(), out.data()),
-              0);
+    EXPECT_EQ(Decode(good, 4096, out.data()), 0);
 }
 
 // ---- the select screen's hand-over ----
@@ -146,7 +146,7 @@ TEST_F(NameFontTest, SheetsNotOfTheNameLayoutAreRefused) {
 // Entries and packets in the program image, where the game's records would lie.
 struct Handover {
     static constexpr int kMax = 15;
-    alignas(16) TexEntry entries[kMax];
+    alignas(16) NfTexEntry entries[kMax];
     alignas(16) u8 pix[kMax][0x20080];
     alignas(16) u8 clut[kMax][0x480];
 };
@@ -162,7 +162,7 @@ GAddr Place(int first, const std::vector<Bytes> &sheets) {
         memcpy(gHand.clut[k], e.clut.data(), e.clut.size());
         e.e.pix = Port_Addr(gHand.pix[k]);
         e.e.clut = Port_Addr(gHand.clut[k]);
-        gHand.entries[k] = e.e;
+        memcpy(&gHand.entries[k], &e.e, sizeof(NfTexEntry));
     }
     return Port_Addr(&gHand.entries[first]);
 }

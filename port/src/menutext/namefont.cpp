@@ -500,7 +500,7 @@ float Sample(const NfGlyph &g, float x, float y) {
 
 // ---- sheets ----
 
-int nf_sheet_from_entry(const TexEntry &e, const u8 *pix, size_t pixBytes, const u8 *clut, size_t clutBytes, u8 *out) {
+int nf_sheet_from_entry(const NfTexEntry &e, const u8 *pix, size_t pixBytes, const u8 *clut, size_t clutBytes, u8 *out) {
     if (e.pixSize != kPixSize || e.clutSize != kClutSize || pixBytes < kPixSize || clutBytes < kClutSize) return 0;
     const u64 t = e.tex0;
     const u32 tbw = (t >> 14) & 63, psm = (t >> 20) & 63, tw = (t >> 26) & 15, th = (t >> 30) & 15;
@@ -942,9 +942,9 @@ void Port_NameFontSheets(GAddr stage, GAddr song, GAddr lit) {
     bool stop = false;
     for (int k = 0; k < kNfStyles && !stop; k++) {
         for (int i = 0; i < kNfNeed[k]; i++) {
-            const u64 at = static_cast<u64>(base[k]) + static_cast<u64>(i) * sizeof(TexEntry);
-            bool ok = InImage(at, sizeof(TexEntry));
-            TexEntry e{};
+            const u64 at = static_cast<u64>(base[k]) + static_cast<u64>(i) * sizeof(NfTexEntry);
+            bool ok = InImage(at, sizeof(NfTexEntry));
+            NfTexEntry e{};
             if (ok) memcpy(&e, Port_Ptr<void>(static_cast<GAddr>(at)), sizeof e);
             ok = ok && e.pixSize == kPixSize && e.clutSize == kClutSize && InImage(e.pix, e.pixSize) &&
                  InImage(e.clut, e.clutSize);

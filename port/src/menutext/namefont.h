@@ -5,7 +5,6 @@
 #pragma once
 #include <cstddef>
 
-#include "gfx/tex.h"
 #include "port/core/types.h"
 
 enum : int {
@@ -26,6 +25,21 @@ enum : int {
     kNfStageRowH = 64,
     kNfSongRowH = 32,
 };
+
+// A menu texture record of the game as the name font reads it (64 bytes, game addresses).
+struct NfTexEntry {
+    u32 pixOfs, clutOfs;
+    u32 pixSize, clutSize;
+    u32 tbpStep, cbpStep;
+    u32 pixBlt;   // transfer word: buffer width (low byte), pixel format (next byte)
+    u32 clutBlt;
+    u32 tbpOfs, cbpOfs;
+    u32 unk28[2];
+    u64 tex0;
+    GAddr pix;    // texel upload packet
+    GAddr clut;   // palette upload packet
+};
+static_assert(sizeof(NfTexEntry) == 64 && offsetof(NfTexEntry, tex0) == 48 && offsetof(NfTexEntry, pix) == 56);
 
 // Sheets each kind takes from the select screen.
 constexpr int kNfNeed[kNfStyles] = {9, 3, 3};
@@ -63,7 +77,7 @@ struct NfBuilder {
 // Decodes one select-screen texture entry into a 512 x 256 RGBA sheet (`out`, kNfSheetBytes):
 // `pix` and `clut` are its upload packets (entry.pixSize and entry.clutSize bytes). 1, or 0 when
 // the entry or its packets are not the name sheet layout.
-int nf_sheet_from_entry(const TexEntry &entry, const u8 *pix, size_t pixBytes, const u8 *clut, size_t clutBytes,
+int nf_sheet_from_entry(const NfTexEntry &entry, const u8 *pix, size_t pixBytes, const u8 *clut, size_t clutBytes,
                         u8 *out);
 
 // Builds style s of `b` from its sheets: `names` (UTF-8) are the texts of the first n strips of
