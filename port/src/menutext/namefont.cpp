@@ -962,8 +962,11 @@ void Port_NameFontSheets(GAddr stage, GAddr song, GAddr lit) {
         }
         if (k == kNfStyleStage && count[k] < kNfNeed[k]) {
             for (u8 *p : taken[k]) free(p);
-            Port_Log(LogArea::Menu, LogLevel::Warn, LogStream::Err,
-                     "qor: name font: the stage name sheets are not the expected pictures; the disc's names stay\n");
+            // Every select screen tries again: the line is said once.
+            static std::atomic<bool> sSaid{false};
+            if (!sSaid.exchange(true))
+                Port_Log(LogArea::Menu, LogLevel::Warn, LogStream::Err,
+                         "qor: name font: the stage name sheets are not the expected pictures; the disc's names stay\n");
             return;
         }
     }
