@@ -1,6 +1,7 @@
 // Name font: the select screens' sheets checked and unswizzled, styles cut from lettered names,
 // lending between styles, drawing texts, and the menus' instance from sheets to pictures.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,8 +13,10 @@
 #include "port/core/env.h"
 #include "port/menutext/game_profile.h"
 #include "port/menutext/menu_text.h"
+#include "support/menu_text_state.h"
 #include "support/name_sheet_files.h"
 #include "support/test_support.h"
+#include "support/tr_catalog_files.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
@@ -247,6 +250,42 @@ TEST_F(NameFontTest, NativeStageLetteringBuildsStageStyleFromTheDiscRows) {
     EXPECT_EQ(NameFont_BuilderForTest()->sheet[0][0], nullptr);
 }
 
+// Without the disc's own stage names the catalogue's 36 stage and 24 song texts cut the styles
+// over the select screen's sheets, and the two sizes lend each other what they lack.
+TEST_F(NameFontTest, CatalogueNamesBuildAllStylesWhenTheNativeStepDeclines) {
+    const std::string base = Test_TempDir("namefont-catalogue");
+    std::vector<std::string> stage, song;
+    for (int i = 0; i < 36; i++) stage.push_back(std::string(kStageNames[i % kStageCount]) + " " + std::to_string(i));
+    for (int i = 0; i < 24; i++) song.push_back(std::string(kSongNames[i % kSongCount]) + (i % 5 ? "" : " Jig"));
+    std::vector<trfile::Entry> rows = trfile::LabelRows("");
+    for (trfile::Entry &e : rows) {
+        int a = 0, b = 0;
+        if (sscanf(e.id.c_str(), "stage/%d/%d", &a, &b) == 2) e.original = stage[static_cast<size_t>(a * 4 + b)];
+        if (sscanf(e.id.c_str(), "song/%d/%d", &a, &b) == 2) e.original = song[static_cast<size_t>(a * 8 + b)];
+    }
+    Test_WriteFile(base + "/data/game-text/translations/labels/en.json", trfile::Catalog("en", "English", rows));
+    setenv("QOR_DATA", (base + "/data").c_str(), 1);
+    setenv("QOR_MENU_LANG", "en", 1);
+    setenv("QOR_SETTINGS", (base + "/qor_settings.txt").c_str(), 1);
+    Test_MenuTextResetAll();
+    const GAddr st = Place(0, StripSheets(stage, 64, 9));
+    const GAddr so = Place(9, StripSheets(song, 32, 3));
+    const GAddr lit = Place(12, StripSheets(song, 32, 3));
+    Port_NameFontSheets(st, so, lit);
+    EXPECT_EQ(NameFont_Ready(), 1);
+    const NfBuilder *b = NameFont_BuilderForTest();
+    EXPECT_EQ(b->style[0].used, 36);
+    EXPECT_EQ(b->style[1].used, 24);
+    EXPECT_EQ(b->style[2].ok, 1);
+    // "J" is lettered in song names only, "W" in stage names only: each size has both now.
+    EXPECT_EQ(b->style[0].g[static_cast<int>('J')].lent, 1);
+    EXPECT_EQ(b->style[1].g[static_cast<int>('W')].lent, 1);
+    EXPECT_EQ(b->style[2].g[static_cast<int>('W')].lent, 1);
+    EXPECT_EQ(NameFont_Has(2, '7'), 1);
+    for (const char *v : {"QOR_DATA", "QOR_MENU_LANG", "QOR_SETTINGS"}) unsetenv(v);
+    Test_MenuTextResetAll();
+}
+
 TEST_F(NameFontTest, NothingIsReadyOrDrawnBeforeTheSheets) {
     int w = 0, h = 0;
     EXPECT_EQ(NameFont_Ready(), 0);
@@ -279,6 +318,7 @@ TEST_F(NameFontTest, TestModeBuildsAtOnceAndWritesTheTestTexts) {
               std::string::npos)
         << err;
     EXPECT_NE(err.find("qor: name font: song: NOT USABLE"), std::string::npos);
+    EXPECT_NE(err.find("qor: name font: stage: disc names drawn again: mean "), std::string::npos);
     FILE *f = fopen((dir + "/stage.ppm").c_str(), "rb");
     ASSERT_NE(f, nullptr) << err;
     char magic[3] = {};

@@ -57,6 +57,8 @@ enum : int { kStateNone = 0, kStateSheets = 1, kStateBuilding = 2, kStateBuilt =
 
 NfBuilder sB;
 std::atomic<int> sState{kStateNone};
+// The names each style of the menus' instance was cut from (test mode compares them).
+const char *const *sCutFrom[kNfStyles];
 
 template <class T>
 T Get(const u8 *p, size_t at) {
@@ -814,6 +816,7 @@ int nf_build_native(NfBuilder *b) {
     memcpy(b->sheet[kNfStyleStage], sheets, sizeof sheets);
     b->sheetCount[kNfStyleStage] = count;
     if (style_build(b, kNfStyleStage, names, n, kNfStageRowH)) {
+        if (b == &sB) sCutFrom[kNfStyleStage] = names;
         Port_Log(LogArea::Menu, LogLevel::Info, LogStream::Err, "krv map font: native-stage-atlas=1 samples=%d glyphs=%d\n",
                  b->style[kNfStyleStage].names, b->style[kNfStyleStage].used);
         for (int i = 0; i < kNfSheetsMax; i++) free(taken[i]);
@@ -844,6 +847,8 @@ void BuildAll() {
             style_build(&sB, kNfStyleStage, MenuTranslation_StageNames(), kTrStageNames, kNfStageRowH);
             style_build(&sB, kNfStyleSong, MenuTranslation_SongNames(), kTrSongNames, kNfSongRowH);
             style_build(&sB, kNfStyleSongLit, MenuTranslation_SongNames(), kTrSongNames, kNfSongRowH);
+            sCutFrom[kNfStyleStage] = MenuTranslation_StageNames();
+            sCutFrom[kNfStyleSong] = sCutFrom[kNfStyleSongLit] = MenuTranslation_SongNames();
             const bool s0 = sB.style[0].ok, s1 = sB.style[1].ok, s2 = sB.style[2].ok;
             if (s0 && s1) {
                 style_lend(&sB, kNfStyleStage, kNfStyleSong);
@@ -905,6 +910,39 @@ void TestReport() {
                  "width spread %d\n",
                  kNfStyleName[s], own.c_str(), lent.c_str(), missing.c_str(), st.outline[0], st.outline[1],
                  st.outline[2], static_cast<double>(st.space), st.widthSpread);
+    }
+    // The disc's names drawn again over their own strips: alpha difference on the console scale,
+    // the best of three horizontal offsets per name.
+    for (int s = 0; s < kNfStyles; s++) {
+        const NfStyle &st = sB.style[s];
+        if (!st.ok || !sCutFrom[s]) continue;
+        double sum = 0, worst = 0;
+        int names = 0;
+        for (int r = 0; r < st.names; r++) {
+            const u8 *strip = nf_strip(&sB, s, r, st.rowH);
+            int w = 0, h = 0;
+            u8 *px = strip ? nf_compose(&st, s, sCutFrom[s][r], &w, &h) : nullptr;
+            if (!px) continue;
+            double best = 1e9;
+            for (int off = -1; off <= 1; off++) {
+                double d = 0;
+                for (int y = 0; y < st.rowH; y++)
+                    for (int x = 0; x < kNfSheetW; x++) {
+                        const int cx = x + off;
+                        const int a = cx >= 0 && cx < w ? (px[4 * (y * w + cx) + 3] * 128 + 127) / 255 : 0;
+                        d += std::abs(a - strip[4 * (y * kNfSheetW + x) + 3]);
+                    }
+                best = std::min(best, d / (kNfSheetW * st.rowH));
+            }
+            free(px);
+            sum += best;
+            worst = std::max(worst, best);
+            names++;
+        }
+        if (names)
+            Port_Log(LogArea::Menu, LogLevel::Info, LogStream::Err,
+                     "qor: name font: %s: disc names drawn again: mean %.2f, worst %.2f of 128 per pixel\n",
+                     kNfStyleName[s], sum / names, worst);
     }
     const char *test = Port_GetEnv(Sw::NameFontTest);
     std::string stage = test ? test : "", song;
@@ -1000,6 +1038,7 @@ void NameFont_SetNativeNamesForTest(int english, const char *const *names, int c
 
 void NameFont_ResetForTest() {
     nf_builder_free(&sB);
+    for (auto &n : sCutFrom) n = nullptr;
     sState.store(kStateNone);
     NameFont_SetNativeNamesForTest(1, nullptr, 0);
     NameFont_SetNativeNamesForTest(0, nullptr, 0);
