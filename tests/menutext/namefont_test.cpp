@@ -209,6 +209,14 @@ TEST_F(NameFontTest, SheetsAreTakenOnceAndAFailedStageKindLeavesRoomForTheNextSc
     gHand.entries[10].pix = Port_Addr(gHand.pix[10]);
     Port_NameFontSheets(p.stage, p.song, p.lit);
     EXPECT_EQ(b->sheetCount[1], 1);
+    // No catalogue and no built-in names: nothing can be cut; one line says so.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(NameFont_Ready(), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("qor: name font: the disc's name lettering was not recognised"), std::string::npos) << err;
+    EXPECT_EQ(NameFont_Has(0, 'H'), 0);
+    int w = 0, h = 0;
+    EXPECT_EQ(NameFont_Compose(1, "HIDE", &w, &h), nullptr);
 }
 
 TEST_F(NameFontTest, NativeStageLetteringBuildsStageStyleFromTheDiscRows) {

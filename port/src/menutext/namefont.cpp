@@ -857,6 +857,9 @@ void BuildAll() {
             if (s0 && s2) style_lend(&sB, kNfStyleSongLit, kNfStyleStage);
         }
     }
+    if (!sB.style[0].ok && !sB.style[1].ok && !sB.style[2].ok)
+        Port_Log(LogArea::Menu, LogLevel::Warn, LogStream::Err,
+                 "qor: name font: the disc's name lettering was not recognised; names are drawn as plain text\n");
     if (Port_GetEnv(Sw::NameFontTest)) TestReport();
     else FreeSheets();
 }
