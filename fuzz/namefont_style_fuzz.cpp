@@ -12,7 +12,7 @@
 #include "menutext/namefont.h"
 
 namespace {
-constexpr int kArea = 128, kNamesMax = 4, kNameMax = 48;
+constexpr int kArea = 128, kNameMax = 48;
 constexpr u8 kColours[16][3] = {
     {0, 0, 0},       {20, 16, 60},   {60, 60, 90},    {110, 110, 140}, {160, 160, 190}, {220, 230, 250},
     {250, 200, 90},  {240, 120, 40}, {200, 40, 40},   {40, 200, 40},   {40, 40, 200},   {255, 255, 255},

@@ -226,9 +226,13 @@ TEST_P(MenuItemsTest, UsaItemIsLetteredAndHandedToTheMenu) {
         memcpy(gMenuTex.image + 96 + 4 * j, &c, 4);
     }
     const GAddr entry = Port_Addr(gMenuTex.entry), out = Port_Addr(gMenuTex.out);
-    const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(Port_MainItemLabel(entry, 0, out), 0);  // not made yet: the menu keeps its picture
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+    {
+        // The worker waits for the cutter meanwhile: the menu is answered at once and keeps its
+        // own picture.
+        std::lock_guard<std::mutex> busy(ml_cutter_lock());
+        EXPECT_EQ(Port_MainItemLabel(entry, 0, out), 0);
+        EXPECT_EQ(MenuText_ItemStateForTest(), 1);
+    }
     for (int i = 0; i < 2000 && MenuText_ItemStateForTest() != 2; i++) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(MenuText_ItemStateForTest(), 2);
     memset(gMenuTex.out, 0xEE, sizeof gMenuTex.out);
