@@ -43,6 +43,7 @@
 #include "../tests/support/menu_archive_files.h"
 #include "../tests/support/menu_pack_file.h"
 #include "../tests/support/mpeg2_writer.h"
+#include "../tests/support/name_sheet_files.h"
 #include "../tests/support/option_files.h"
 #include "../tests/support/portrait_file.h"
 #include "../tests/support/stage_ray_blob.h"
@@ -4475,6 +4476,75 @@ void MenuArchiveSeeds() {
 }
 
 namespace {
+// Name font: a sheet of the select screens' layout, one damaged; block letters lettered as a
+// stage strip and as song strips (5 x 7 patterns, 4 pixels a dot, an outline ring of 2).
+Bytes NameSheetSeed(const std::vector<uint8_t> &rgba) {
+    nffix::Entry e;
+    if (!nffix::Encode(rgba, &e)) return "";
+    Bytes out(reinterpret_cast<const char *>(&e.e), sizeof e.e);
+    return out + e.pix + e.clut;
+}
+const char *BlockLetter(char c) {
+    switch (c) {
+    case 'H': return "10001100011000111111100011000110001";
+    case 'I': return "11111001000010000100001000010011111";
+    case 'T': return "11111001000010000100001000010000100";
+    case 'E': return "11111100001000011110100001000011111";
+    case 'L': return "10000100001000010000100001000011111";
+    default: return nullptr;
+    }
+}
+// The 128-wide area of one strip as the style target reads it (0 clear, 1 outline, 5 fill).
+Bytes BlockStrip(const char *text, int H, int dot) {
+    std::vector<u8> a(static_cast<size_t>(128) * H, 0);
+    int pen = 4;
+    const int top = H == 64 ? 18 : 4;
+    for (const char *p = text; *p; p++) {
+        const char *bits = BlockLetter(*p);
+        if (bits)
+            for (int y = 0; y < 7 * dot; y++)
+                for (int x = 0; x < 5 * dot; x++)
+                    if (bits[(y / dot) * 5 + x / dot] == '1' && pen + x < 128) a[static_cast<size_t>(top + y) * 128 + pen + x] = 5;
+        pen += *p == ' ' ? 4 * dot : 6 * dot;
+    }
+    std::vector<u8> out = a;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < 128; x++) {
+            if (a[static_cast<size_t>(y) * 128 + x]) continue;
+            for (int dy = -2; dy <= 2; dy++)
+                for (int dx = -2; dx <= 2; dx++) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx >= 0 && ny >= 0 && nx < 128 && ny < H && a[static_cast<size_t>(ny) * 128 + nx] == 5)
+                        out[static_cast<size_t>(y) * 128 + x] = 1;
+                }
+        }
+    return Bytes(out.begin(), out.end());
+}
+void NameFont() {
+    std::vector<uint8_t> sheet(static_cast<size_t>(512) * 256 * 4, 0);
+    for (size_t i = 0; i < sheet.size(); i += 4) {
+        const int k = static_cast<int>(i / 4 % 97);
+        sheet[i] = static_cast<uint8_t>(k * 2), sheet[i + 1] = 40, sheet[i + 2] = static_cast<uint8_t>(255 - k), sheet[i + 3] = 128;
+    }
+    const Bytes good = NameSheetSeed(sheet);
+    Seed("namefont_sheets", "sheet", good);
+    Bytes bad = good;
+    bad[64 + 56] = 0x51;  // another register than the transfer region
+    Seed("namefont_sheets", "wrong-register", bad);
+    Seed("namefont_sheets", "short", good.substr(0, 64 + 4096));
+    Seed("namefont_style", "stage", Bytes("\x02HI TIE\nLITE\n") + BlockStrip("HI TIE", 64, 3) + BlockStrip("LITE", 64, 3));
+    Seed("namefont_style", "song", Bytes("\x03HELL\nTILE\n") + BlockStrip("HELL", 32, 3) + BlockStrip("TILE", 32, 3));
+    // label_cut: part 2, style 1, two wanted (byte 0 = 1 | 1 << 3 | 1 << 5).
+    std::vector<uint8_t> half(sheet.begin(), sheet.begin() + sheet.size() / 2);
+    mlfix::Texture wide, narrow = mlfix::Pattern(mlfix::kPsmT8, 256, 128, 7);
+    if (nffix::Indexed(half, &wide)) {
+        const Bytes screen = mlfix::Table({"pad!", mlfix::TextureFile({narrow, wide, wide, wide})});
+        Seed("label_cut", "sheets", Bytes(1, static_cast<char>(1 | 1 << 3 | 1 << 5)) + screen);
+        Seed("label_cut", "no-texture-file", Bytes(1, '\0') + screen);
+    }
+    Seed("namefont_style", "miscount", Lit("\x00HIT\n") + BlockStrip("HI", 64, 3));
+}
+
 // Replacement fonts: the small test font with each map form, kerning and one damage each; the list.
 void ReplacementFonts() {
     Seed("font_check", "format4", ttffile::Build());
@@ -4548,6 +4618,7 @@ int main(int argc, char **argv) {
     sOut = argv[1];
     Settings();
     ReplacementFonts();
+    NameFont();
     UiPictureSeeds();
     UiMenuPngSeeds();
     TourTablesSeeds();

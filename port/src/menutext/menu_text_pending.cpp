@@ -9,11 +9,6 @@
 #include "port/menutext/game_profile.h"
 #include "port/menutext/menu_text.h"
 
-PENDING void MenuText_Poll() {}
-PENDING int MenuLabels_KrvMainItem(const char *, const char *, unsigned char *pictures[2]) {
-    pictures[0] = pictures[1] = nullptr;
-    return 0;
-}
 PENDING unsigned MkoText_Version(unsigned) { return 0; }
 PENDING void MenuText_NewTexture() {}
 PENDING int MenuText_IsBattleTexture(const unsigned *, unsigned, unsigned, int) { return 0; }
@@ -27,10 +22,6 @@ PENDING unsigned char *MkoText_Pixels(unsigned, unsigned *, unsigned *, unsigned
 PENDING int PortMko_TextId(const char *, int) { return -1; }
 PENDING int PortMko_TextInfo(int, int) { return 0; }
 
-// No name font of our own: the disc's is shown.
-PENDING void Port_NameFontSheets(GAddr, GAddr, GAddr) {}
-PENDING int NameFont_Ready() { return 0; }
-PENDING unsigned char *NameFont_Compose(int, const char *, int *, int *) { return nullptr; }
 // No name strips of the replacement fonts yet: added names show as plain text.
 PENDING unsigned char *MenuText_RenderStage(const char *, int, int *, int *) { return nullptr; }
 PENDING unsigned char *MenuText_RenderSong(const char *, int, int, int *, int *) { return nullptr; }

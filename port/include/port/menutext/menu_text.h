@@ -13,6 +13,15 @@ unsigned MenuText_TexKey(unsigned w, unsigned h, int indexed, unsigned tbp0, uns
 int MenuText_RasterScale(int scale);
 // The menu texts' per-frame step (pending label-art jobs, the catalogue worker's results).
 void MenuText_Poll();
+// The main menu's added item drawn into a game texture: `entry` is the game address of the
+// texture record (its image's palette gives the colours), lit 0 plain or 1 lit, `out` 16,384
+// bytes of palette indices. 1 when written; 0 while the lettering is not made yet (its worker
+// starts at the first call or poll) or when there is none.
+int Port_MainItemLabel(GAddr entry, int lit, GAddr out);
+// Tests: the item worker's state (0 idle, 1 running, 2 done), and a fresh start of the poll's
+// workers (waits for a running item worker).
+int MenuText_ItemStateForTest();
+void MenuText_PollResetForTest();
 // 0x41525431 ("ART1") once the menu art index is ready, else 0.
 unsigned MenuLabels_ArtKey();
 // The text to print for line `index` of a game text table (UTF-16): the active translation
@@ -138,13 +147,18 @@ int PortMko_TextId(const char *text, int kind);
 // Item 0-4 of a rendered text line: widths, heights and offsets of the line and its texture.
 int PortMko_TextInfo(int id, int item);
 
-// The screen's three name-lettering texture sheets, handed to the name font.
+// The select screen's name-lettering texture entries (game addresses of 9 stage-name, 3 song-name
+// and 3 lit song-name TexEntry records), taken once by the name font.
 void Port_NameFontSheets(GAddr a, GAddr b, GAddr c);
-// 1 once the name font is built (the first call after the sheets were taken builds it).
+// Name font styles: 0 stage names, 1 song names, 2 highlighted song names.
+// 1 once the name font is built (the first call after the sheets were taken builds it); 0 while
+// it is not, or while another thread builds it.
 int NameFont_Ready();
-// A text in a name style (0 stage, 1 song, 2 selected song) as RGBA pixels (malloc'd; the caller
-// frees them) of *w x *h, or null.
-unsigned char *NameFont_Compose(int style, const char *text, int *w, int *h);
+// 1 when the style can draw the character (33..126); style 2 falls back to 1 when unusable.
+int NameFont_Has(int style, int ch);
+// A text drawn in a style's lettering: RGBA pixels (alpha 0..255, malloc'd; the caller frees them)
+// of *width x *height, or null when the style or a character cannot be drawn.
+unsigned char *NameFont_Compose(int style, const char *text, int *width, int *height);
 // A name strip in the replacement menu font at `scale` times its size, in stage style or in song
 // style (selected 0) or selected-song style (selected 1): RGBA pixels (malloc'd; the caller frees
 // them) of *w x *h, or null.
