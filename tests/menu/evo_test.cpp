@@ -549,4 +549,64 @@ TEST_F(FtrTest, SlotMovesAroundTheSpecialRow) {
     FtrCust_RemoveAllItems(&c);
 }
 
+TEST_F(FtrTest, PaymentPlateRefusedAtTheHighestLevelAndSingleRowGridKeepsStill) {
+    save.custom[2].level = 3;  // past the last threshold
+    FtrCust_RefreshStatus(&c);
+    ASSERT_EQ(c.nextExp, 0);
+    c.flash[0].flags = kFlashInput;
+    c.flags = kFtrGridLit;
+    c.state = kFtrStateMenu;
+    c.cur[1] = 2;
+    Press(kCross);
+    int result = 1;
+    FtrCust_Input(&c, &result);
+    EXPECT_EQ(c.state, kFtrStateMenu);
+    EXPECT_EQ(rec.calls, std::vector<std::string>{"se 1 7"});
+    rec = Rec{};
+    c.state = kFtrStateGrid;
+    c.rows = 1;
+    for (u32 dir : {kGameUp, kGameDown}) {
+        Press(0, dir);
+        FtrCust_Input(&c, &result);
+    }
+    EXPECT_TRUE(rec.calls.empty()) << "one row: Up and Down do nothing";
+}
+
+TEST_F(FtrTest, FaceFadesInOverFourteenFramesAndListRowsDimForbiddenItems) {
+    c.side.flags = kFtrFaceReady;
+    for (int f = 0; f < 13; f++) FtrCust_Refresh(&c);
+    EXPECT_LT(c.faceAlpha.bits, kOne.bits);
+    FtrCust_Refresh(&c);
+    EXPECT_EQ(c.faceAlpha.bits, kOne.bits);
+    c.side.flags = 0;
+    FtrCust_Refresh(&c);
+    EXPECT_EQ(c.faceAlpha.bits, kZero.bits) << "gone at once when another face is wanted";
+
+    // Tab 0 lists item rows 0 (owned), 2 (not owned) and 6 (owned, for the other class of fighters).
+    b.Item(1).flags |= 0x40;
+    b.Item(7).flags = 0x48;
+    b.Item(3).flags |= 0x40;
+    Install(b);
+    save.item[2] = 0;
+    c.items = Port_Addr(ItemTbl_Rows());
+    FtrCust_BuildLists(&c);
+    FtrCust_RefreshStatus(&c);
+    ASSERT_EQ(c.list.count[0], 3);
+    c.listSide = 1;
+    rec = Rec{};
+    FtrCust_Refresh(&c);
+    const std::string dim = std::to_string(F32(0x3ECCCCCD).bits), full = std::to_string(kOne.bits);
+    EXPECT_TRUE(rec.Has("color - mc_list_plate_2 " + full));
+    EXPECT_TRUE(rec.Has("color - mc_list_plate_3 " + full)) << "not owned";
+    EXPECT_TRUE(rec.Has("text mc_list_plate_3 mc_dammy_text 350"));
+    EXPECT_TRUE(rec.Has("color - mc_list_plate_4 " + dim)) << "owned but forbidden";
+    EXPECT_TRUE(rec.Has("color - mc_tab_btn_0 " + full));
+    c.list.tab = 3;
+    rec = Rec{};
+    FtrCust_Refresh(&c);
+    for (int k = 0; k < 3; k++) EXPECT_TRUE(rec.Has("color - mc_tab_btn_" + std::to_string(k) + " " + dim)) << k;
+    EXPECT_TRUE(rec.Has("color - mc_tab_btn_3 " + full));
+    EXPECT_TRUE(rec.Has("color - mc_scroll_bar_point " + dim)) << "an empty tab: no division by its count";
+}
+
 }  // namespace
