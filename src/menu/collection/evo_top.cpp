@@ -19,7 +19,10 @@
 #include "menu/core/menu_win.h"
 #include "menu/core/progress.h"
 #include "port/console/sce_gs.h"
+#include "port/core/env.h"
 #include "port/core/log.h"
+#include "port/core/switches.h"
+#include "port/core/test_lines.h"
 #include "port/core/memory.h"
 #include "port/overlay/menu_parts.h"
 #include "sys/heap.h"
@@ -161,6 +164,7 @@ int EvoMode_Main() {
                 music = true;
             }
             const int r = gEvo.runTop(kEvoSecTop);
+            if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(EvoTopChose, r);
             if (r == kEvoToCustom) p->mode = kEvoModeCustom;
             else if (r == kEvoToShop) p->mode = kEvoModeShop;
             else if (r == kEvoBack) {

@@ -16,6 +16,7 @@
 #include "port/core/env.h"
 #include "port/core/log.h"
 #include "port/core/switches.h"
+#include "port/core/test_lines.h"
 #include "sys/heap.h"
 #include "sys/pad.h"
 #include "sys/save.h"
@@ -310,6 +311,7 @@ void Buy(int item) {
     if (!(row->flags & kItemUncounted)) s->owned++;
     s->percent = Shop_Percent(s->owned, s->total);
     if (ViewProgress *p = Progress()) p->flags |= kProgressUnsaved;
+    if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(ShopSold, item, price);
     s->level = kShopLevelBought;
     Se(1);
 }

@@ -14,7 +14,10 @@
 #include "menu/core/menu_win.h"
 #include "menu/core/progress.h"
 #include "menu/font/font_text.h"
+#include "port/core/env.h"
 #include "port/core/log.h"
+#include "port/core/switches.h"
+#include "port/core/test_lines.h"
 #include "port/overlay/menu_parts.h"
 #include "sys/heap.h"
 #include "sys/save.h"
@@ -218,6 +221,8 @@ int Shop_Init(int section) {
     Shop_CheckStockLevel();
     Shop_BuildLists();
     s->voiceLine = -1;
+    // Whole-program test runs follow the shop by this line.
+    if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(ShopOpens, Save() ? Save()->money : 0, s->owned, s->total);
     if (s->res) {
         const GAddr res = s->res;
         Fill(res, s->tex0, kTex0);
