@@ -77,7 +77,7 @@ int FSaveState() { return 0; }
 
 const EvoCalls kFake = {FSe,    FVoice,  FStat,  FGoto,   FProps, FColor, FAlpha,     FTex,      FUv,
                         FText,  FScale,  FOffset, FMusic, FNop,   FNop,   FTop,       FShop,     FCustom,
-                        FSaveStart, FSaveDone, FSaveState};
+                        [](GAddr) {}, FNop, FSaveStart, FSaveDone, FSaveState};
 
 constexpr u32 kCross = kGameCross, kTriangle = kGameTriangle;
 

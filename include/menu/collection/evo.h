@@ -86,6 +86,8 @@ struct EvoCalls {
     int (*runShop)(int section);
     int (*runCustom)(int section);
     // The data-center save of the top menu.
+    void (*saveInit)(GAddr pack);
+    void (*saveTerm)();
     void (*saveStart)();
     int (*saveDone)();
     int (*saveState)();

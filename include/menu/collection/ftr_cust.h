@@ -157,6 +157,8 @@ void FtrCust_RequestFace(FtrCust *c);
 void FtrCust_ToggleList(FtrCust *c);
 void FtrCust_SetRowChips(FtrCust *c);
 void FtrCust_BuildLists(FtrCust *c);
+// The pack's grid list (a count, then cells from byte 16) into the grid, at most 165 cells.
+void FtrCust_ReadGrid(FtrCust *c, GAddr grid);
 // Sends a named child of clip `flash` to `label`; kind picks the child (0 the cursor's chip, 1 the
 // menu plate, 2 the set selector, 3 the slot row, 5 the amount digit, 10 the item list's row or,
 // with sub, its tab button).

@@ -126,8 +126,8 @@ void RealSync() { sceGsSyncPath(0, 0); }
 constexpr EvoCalls kReal = {RealSe,     Voice_PlayWithSubtitle, Voice_GetStat, RealGoto,   RealProps,
                             RealColor,  RealAlpha,              RealTex,       RealUv,     RealText,
                             RealScale,  RealOffset,             Bgm_Play,      Adx_StopAll, RealSync,
-                            EvoTop_Run, Shop_Run,               FtrCust_Run,   DcSave_Start, DcSave_IsDone,
-                            DcSave_GetState};
+                            EvoTop_Run, Shop_Run,               FtrCust_Run,   DcSave_Init, DcSave_Term,
+                            DcSave_Start, DcSave_IsDone, DcSave_GetState};
 
 ViewProgress *Progress() { return gProgress.get(); }
 bool Held() { return Progress() && (Progress()->flags & kEvoHoldBit); }
@@ -263,7 +263,7 @@ int EvoTop_Init(EvoTop *t, int section) {
     t->subtitles = MenuPack_Entry(t->res, kSecSubtitles);
     Flash_Create(&t->flash, MenuPack_Entry(t->res, kSecClip), Port_Addr(t->tex));
     Flash_Play(&t->flash, 1);
-    DcSave_Init(MenuPack_Entry(t->res, kSecSave));
+    gEvo.saveInit(MenuPack_Entry(t->res, kSecSave));
     t->blink = static_cast<s32>(Rand_Range(kBlinkSpread));
     StreamSe_PlayDefault(0, kOpenSe);
     return 1;
@@ -277,7 +277,7 @@ void EvoTop_Term(EvoTop *t) {
         Heap_Free(t->res);
         t->res = 0;
     }
-    DcSave_Term();
+    gEvo.saveTerm();
     Dma_ResetBuffers();
 }
 

@@ -461,6 +461,22 @@ void FtrCust_SetRowChips(FtrCust *c) {
     }
 }
 
+void FtrCust_ReadGrid(FtrCust *c, GAddr grid) {
+    // A count, then cells; more than the grid holds, or than the section holds, are left out.
+    const u32 gridBytes = grid ? MenuPack_BytesFrom(grid) : 0;
+    s32 inCount = 0;
+    if (gridBytes >= kGridCellsAt) memcpy(&inCount, Port_Ptr<const u8>(grid), sizeof inCount);
+    const s32 room = gridBytes >= kGridCellsAt ? static_cast<s32>((gridBytes - kGridCellsAt) / sizeof(ChrGridCell)) : 0;
+    if (inCount > room) inCount = room;
+    if (inCount > kFtrGridMaxIn) inCount = kFtrGridMaxIn;
+    if (inCount < 0) inCount = 0;
+    c->gridCount = 0;
+    if (inCount)
+        ChrGrid_Build(&c->gridCount, c->cells, inCount, Port_Ptr<const ChrGridCell>(grid + kGridCellsAt), nullptr,
+                      nullptr);
+    c->rows = (c->gridCount + kChrGridCols - 1) / kChrGridCols;
+}
+
 void FtrCust_BuildLists(FtrCust *c) {
     FtrItemList &l = c->list;
     memset(l.count, 0, sizeof l.count);
@@ -686,20 +702,7 @@ int FtrCust_Init(int section) {
     c->text[0] = MenuPack_Entry(res, kSecNames);
     c->text[1] = MenuPack_Entry(res, kSecForms);
     c->text[2] = MenuPack_Entry(res, kSecItemNames);
-    // The grid list: a count, then cells; more than the grid holds are left out.
-    const GAddr grid = MenuPack_Entry(res, kSecGrid);
-    const u32 gridBytes = grid ? MenuPack_BytesFrom(grid) : 0;
-    s32 inCount = 0;
-    if (gridBytes >= kGridCellsAt) memcpy(&inCount, Port_Ptr<const u8>(grid), sizeof inCount);
-    const s32 room = gridBytes >= kGridCellsAt ? static_cast<s32>((gridBytes - kGridCellsAt) / sizeof(ChrGridCell)) : 0;
-    if (inCount > room) inCount = room;
-    if (inCount > kFtrGridMaxIn) inCount = kFtrGridMaxIn;
-    if (inCount < 0) inCount = 0;
-    if (inCount) {
-        ChrGrid_Build(&c->gridCount, c->cells, inCount, Port_Ptr<const ChrGridCell>(grid + kGridCellsAt), nullptr,
-                      nullptr);
-    }
-    c->rows = (c->gridCount + kChrGridCols - 1) / kChrGridCols;
+    FtrCust_ReadGrid(c, MenuPack_Entry(res, kSecGrid));
     if (gProgress) memcpy(&c->side, &gProgress->unk440[0], sizeof(ProgressEntry));
     if (c->side.col < 0 || c->side.col >= kChrGridCols || c->side.row < 0 || c->side.row >= c->rows ||
         !ChrGrid_IsSelectable(c->cells, CellIndex(c))) {
