@@ -26,6 +26,7 @@ struct Rec {
     int music = 0, topRuns = 0, shopRuns = 0, customRuns = 0;
     std::vector<int> topResults;
     int saveStarts = 0, saveDone = 1;
+    int shopResult = 0;
     bool Has(const std::string &c) const {
         for (const std::string &s : calls)
             if (s == c) return true;
@@ -69,7 +70,7 @@ int FTop(int) {
     rec.topRuns++;
     return r;
 }
-int FShop(int) { return rec.shopRuns++, 0; }
+int FShop(int) { return rec.shopRuns++, rec.shopResult; }
 int FCustom(int) { return rec.customRuns++, 0; }
 void FSaveStart() { rec.saveStarts++; }
 int FSaveDone() { return rec.saveDone; }
@@ -119,6 +120,15 @@ TEST_F(Evo, LoopStartsTheMusicOnceAVisitAndEndsOnTheMainMenu) {
     EXPECT_EQ(progress.mode, kEvoModeMainMenu);
     EXPECT_EQ(gMenuArc7, 0u);
     EXPECT_EQ(progress.unk7D0, -1) << "the top menu's cursor is forgotten on entry";
+    // A shop that could not be made goes back to the main menu, not to the top menu.
+    rec = Rec{};
+    gMenuArc7 = Heap_Alloc(64, 16, 0, kHeapAny);
+    progress.mode = kEvoModeShop;
+    rec.shopResult = kEvoScreenFailed;
+    EvoMode_Main();
+    EXPECT_EQ(rec.topRuns, 0);
+    EXPECT_EQ(progress.mode, kEvoModeMainMenu);
+    EXPECT_EQ(gMenuArc7, 0u);
 }
 
 class EvoTopTest : public Evo {

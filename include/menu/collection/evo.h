@@ -29,6 +29,8 @@ enum : s32 {
 
 // Top-menu results.
 enum : s32 { kEvoBack = 0, kEvoToCustom = 1, kEvoToShop = 2 };
+// What the shop and the customisation return when their record or pack could not be made.
+enum : s32 { kEvoScreenFailed = -1 };
 
 // Guide lines of the top menu.
 enum : s32 {

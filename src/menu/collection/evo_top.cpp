@@ -147,15 +147,19 @@ int EvoMode_Main() {
     ViewProgress *p = Progress();
     if (!p) return 0;
     p->unk7D0 = -1;
-    MenuArc_Load(kEvoArc);
+    if (!MenuArc_Load(kEvoArc)) {
+        Port_Log(LogArea::Menu, LogLevel::Error, LogStream::Err,
+                 "qor: customisation menus: their archive could not be loaded\n");
+        p->mode = kEvoModeMainMenu;
+        return 0;
+    }
     bool music = false;
     for (;;) {
         const s32 mode = p->mode;
-        if (mode == kEvoModeShop) {
-            gEvo.runShop(kEvoSecShop);
-            p->mode = kEvoModeTop;
-        } else if (mode == kEvoModeCustom) {
-            gEvo.runCustom(kEvoSecCustom);
+        if (mode == kEvoModeShop || mode == kEvoModeCustom) {
+            const int r = mode == kEvoModeShop ? gEvo.runShop(kEvoSecShop) : gEvo.runCustom(kEvoSecCustom);
+            // A screen that could not be made (its line is given) leaves the family.
+            if (r == kEvoScreenFailed) break;
             p->mode = kEvoModeTop;
         } else if (mode == kEvoModeTop) {
             // The family music plays on across the three screens: started once a visit.

@@ -754,7 +754,7 @@ void FtrCust_Term() {
 }
 
 int FtrCust_Run(int section) {
-    if (!FtrCust_Init(section)) return 0;
+    if (!FtrCust_Init(section)) return kEvoScreenFailed;
     FtrCust *c = gFtrCust.get();
     c->result = 1;
     ColorFade_StartIn(0, 0, 0, kEvoFadeFrames);

@@ -586,7 +586,7 @@ void Shop_Input(int *result) {
 
 int Shop_Run(int section) {
     int result = 1;
-    if (!Shop_Init(section)) return 0;
+    if (!Shop_Init(section)) return kEvoScreenFailed;
     Shop *s = gShop.get();
     ColorFade_StartIn(0, 0, 0, kEvoFadeFrames);
     const auto held = [] { return gProgress && (gProgress->flags & kEvoHoldBit); };
