@@ -19,7 +19,7 @@ constexpr int kBgAlpha = 128;
 constexpr f32 kDimmed = F32(0x3ECCCCCD);     // 0.4
 constexpr f32 kFaceStep = F32(0x3D99999A);   // 0.075 a frame: in 14 frames
 constexpr f32 kBarFull = F32(0x40D51EB8);    // 6.66
-constexpr f32 kThirtyTwo = F32(0x42000000);
+constexpr f32 kRowPixels = F32(0x42000000);  // 32: a list row's height
 constexpr s32 kCell = 64, kRow = 32, kCostW = 32, kCostH = 42, kAbilityRow = 20;
 constexpr int kMoneyDigits = 7, kAmountDigits = 5, kExpDigits = 7;
 constexpr u32 kRowProp = 0x400, kMaskProps = 0x102, kChipProp = 0x80;
@@ -128,7 +128,7 @@ void ItemListView(FtrCust *c) {
     const int d = l.count[t] > l.rows ? l.count[t] : l.rows;
     const f32 fd = f32::fromInt(d);
     gEvo.clipScale(f, nullptr, "mc_scroll_bar_point", kOne, l.rowsF * f32::fromInt(l.rows) / fd);
-    gEvo.clipOffset(f, nullptr, "mc_scroll_bar_point", 0, (l.rowsF * kThirtyTwo * f32::fromInt(l.top[t]) / fd).toInt());
+    gEvo.clipOffset(f, nullptr, "mc_scroll_bar_point", 0, (l.rowsF * kRowPixels * f32::fromInt(l.top[t]) / fd).toInt());
     gEvo.clipColor(f, nullptr, "mc_scroll_bar_point", l.count[t] > l.rows ? kOne : kDimmed);
 }
 

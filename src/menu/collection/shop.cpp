@@ -28,7 +28,7 @@ GamePtr<Shop> gShop;
 namespace {
 
 constexpr int kPercentFull = 100;
-constexpr f32 kHundred = F32(0x42C80000);
+constexpr f32 kPercentScale = F32(0x42C80000);
 constexpr f32 kBuyRowsF = F32(0x40800000);         // 4.0
 constexpr f32 kCollectionRowsF = F32(0x40E8F5C3);  // 7.28
 constexpr int kGuideChangeSe = 35;
@@ -416,7 +416,7 @@ void Shop_CheckStockLevel() {
 int Shop_Percent(int owned, int total) {
     // An empty collection (no counted item) shows 0 % rather than dividing by zero.
     if (total <= 0) return 0;
-    const int p = (f32::fromInt(owned) / f32::fromInt(total) * kHundred).toInt();
+    const int p = (f32::fromInt(owned) / f32::fromInt(total) * kPercentScale).toInt();
     return p == 0 && owned ? 1 : p;
 }
 

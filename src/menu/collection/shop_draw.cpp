@@ -28,7 +28,7 @@ constexpr int kShopPage = 38;  // menu layout screen of the shop
 constexpr int kBgAlpha = 128;
 constexpr int kNameBoxPreset = 6;
 constexpr f32 kDimmed = F32(0x3ECCCCCD);  // 0.4
-constexpr f32 kThirtyTwo = F32(0x42000000);
+constexpr f32 kRowPixels = F32(0x42000000);  // 32: a list row's height
 constexpr f32 kCloudStep = F32(0xBE11A2B4);  // -128/900
 constexpr s32 kSheetW = 512, kRowH = 32, kCell = 64, kCostW = 32, kCostH = 42, kDigit = 32;
 constexpr int kMoneyDigits = 7, kPercentDigits = 3;
@@ -181,7 +181,7 @@ void DrawList(int n) {
     const int d = l.count[t] > l.rows ? l.count[t] : l.rows;
     const f32 fd = f32::fromInt(d);
     gEvo.clipScale(f, nullptr, "mc_scroll_bar_point", kOne, l.rowsF * f32::fromInt(l.rows) / fd);
-    gEvo.clipOffset(f, nullptr, "mc_scroll_bar_point", 0, (l.rowsF * kThirtyTwo * f32::fromInt(l.top[t]) / fd).toInt());
+    gEvo.clipOffset(f, nullptr, "mc_scroll_bar_point", 0, (l.rowsF * kRowPixels * f32::fromInt(l.top[t]) / fd).toInt());
 }
 
 }  // namespace
