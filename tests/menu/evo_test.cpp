@@ -398,6 +398,34 @@ TEST_F(ShopTest, ShortTabShowsEmptyPlatesAndNoDownArrowOwnedRowsDimmed) {
     EXPECT_TRUE(rec.Has("text mc_list_plate_1 mc_dammy_text 350")) << "not owned: the name is hidden";
 }
 
+TEST_F(ShopTest, TheLastItemOfTheCollectionBringsTheBannerAfterTheThanks) {
+    Sold(1, 0, 100);
+    save.money = 100;
+    Open();
+    gShop->level = kShopLevelConfirm;
+    gShop->cursor[4] = 0;
+    Press(kCross);
+    Shop_Input(nullptr);
+    ASSERT_EQ(gShop->percent, 100);
+    Shop_Input(nullptr);
+    EXPECT_EQ(gShop->seq, kShopSeqComplete);
+    EXPECT_EQ(gShop->level, kShopLevelBuy);
+    Press(0);
+    for (int f = 0; f < 10; f++) {
+        gShop->flash[1].trig = 1;
+        gShop->flash[5].trig = 2;
+        if (gShop->seq == 104) Press(kCross);
+        Shop_UpdateSeq();
+        Press(0);
+    }
+    EXPECT_EQ(gShop->seq, 0);
+    EXPECT_EQ(gShop->level, kShopLevelMenu);
+    EXPECT_TRUE(rec.Has("goto - fl_font_complete_in"));
+    EXPECT_EQ(rec.lines.back(), kShopGuideLines * gShop->guide + kShopLineComplete);
+    // An empty collection never reaches 100 %: no banner.
+    EXPECT_EQ(Shop_Percent(0, 0), 0);
+}
+
 // ---- fighter customisation --------------------------------------------------------------------
 
 class FtrTest : public Evo {
