@@ -647,4 +647,59 @@ TEST_F(FtrTest, FaceFadesInOverFourteenFramesAndListRowsDimForbiddenItems) {
     EXPECT_TRUE(rec.Has("color - mc_scroll_bar_point " + dim)) << "an empty tab: no division by its count";
 }
 
+TEST_F(FtrTest, SlotActionsChooseLookRemoveAndRemoveAll) {
+    // Items 1-4 listed in tab 0 (rows 0-3); the set holds 1 and 2.
+    for (int id = 1; id <= 4; id++) b.Item(id).flags |= 0x40;
+    Install(b);
+    c.items = Port_Addr(ItemTbl_Rows());
+    Fill({1, 2});
+    FtrCust_BuildLists(&c);
+    c.flash[0].flags = kFlashInput;
+    c.flags = kFtrGridLit;
+    c.state = kFtrStateSlots;
+    int result = 1;
+    const auto step = [&](u32 press, u32 rep = 0) {
+        Press(press, rep);
+        FtrCust_Input(&c, &result);
+    };
+    struct Refusal {
+        int action, row;
+    };
+    // Looking at or removing an empty row is refused.
+    for (const Refusal r : {Refusal{1, 2}, Refusal{2, 2}}) {
+        rec = Rec{};
+        c.cur[8] = r.action;
+        c.cur[3] = r.row;
+        step(kCross);
+        EXPECT_EQ(rec.calls.back(), "se 1 7") << r.action;
+        EXPECT_EQ(c.state, kFtrStateSlots);
+    }
+    // Choose on row 2: the item list of the last normal tab; the switch waits for the clip.
+    c.cur[8] = 0;
+    step(kCross);
+    EXPECT_EQ(c.state, kFtrStateItems);
+    EXPECT_TRUE(c.flags & kFtrListSwitch);
+    FtrCust_ToggleList(&c);
+    EXPECT_EQ(c.listSide, 1);
+    // Down twice to item row 2, Cross opens its help, Cross again equips it into row 2.
+    step(0, kGameDown);
+    step(0, kGameDown);
+    step(kCross);
+    ASSERT_EQ(c.state, kFtrStateHelp);
+    EXPECT_EQ(c.helpItem, 2);
+    step(kCross);
+    EXPECT_EQ(c.state, kFtrStateSlots);
+    EXPECT_EQ(Set()[2], 3);
+    EXPECT_TRUE(progress.flags & kProgressUnsaved);
+    // Remove row 0: the rest move up.
+    c.cur[8] = 2;
+    c.cur[3] = 0;
+    step(kCross);
+    EXPECT_EQ(std::vector<u16>(Set(), Set() + 3), (std::vector<u16>{2, 3, 0}));
+    // Remove all starts its dialog.
+    c.cur[8] = 3;
+    step(kCross);
+    EXPECT_EQ(c.dialog.state, 1);
+}
+
 }  // namespace
