@@ -19,7 +19,6 @@ namespace {
 constexpr int32_t kMoney = 5000;
 constexpr size_t kItemsAt = 11976, kMoneyAt = 12328;
 
-
 std::string Install(const std::string &name) {
     const std::string dir = Test_InstallGame(name);
     Test_WriteFile(dir + "/gamedata/phnvus1/00003.bin", evofile::TableFile());
@@ -38,9 +37,21 @@ bool ItemOwned(const std::string &save, int row) {
 }
 
 std::vector<std::string> Env(const std::string &dir, const std::string &shot) {
-    return {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",
-            "QOR_GS", "QOR_GPU_API=gl", "QOR_SCALE=1", "QOR_UNCAPPED=1", "QOR_PAD_PLAY=" + dir + "/pad.bin", "QOR_PAD",
-            "QOR_MENU_MODE=48", "QOR_MKO", "QOR_DEMO", "QOR_REPLAY", "QOR_UI_SHOT=" + shot};
+    return {"QOR_DATA",
+            "QOR_SETTINGS=" + dir + "/settings.txt",
+            "QOR_SAVES=" + dir + "/saves",
+            "KRV_RENDER_TEST=1",
+            "QOR_GS",
+            "QOR_GPU_API=gl",
+            "QOR_SCALE=1",
+            "QOR_UNCAPPED=1",
+            "QOR_PAD_PLAY=" + dir + "/pad.bin",
+            "QOR_PAD",
+            "QOR_MENU_MODE=48",
+            "QOR_MKO",
+            "QOR_DEMO",
+            "QOR_REPLAY",
+            "QOR_UI_SHOT=" + shot};
 }
 
 constexpr int kLead = 160;  // the boot's card check and load
@@ -52,15 +63,15 @@ TEST(EvoRun, AnItemBoughtInTheShopIsOnTheCardAfterTheTopMenuIsLeft) {
     // Top menu: onto the shop plate and in; the shop: the buy list, the first item, "buy" on the
     // confirmation, the thanks, back to the shop menu, out (past the farewell), and out of the top
     // menu, which saves.
-    const std::vector<std::string> script = {"wait", "wait", "wait", "down", "cross", "wait", "wait", "wait", "wait",
-                                             "wait", "wait", "cross", "wait", "cross", "up", "wait", "cross", "cross",
-                                             "triangle", "wait", "triangle", "wait", "wait", "triangle", "wait",
-                                             "wait", "wait", "wait", "triangle"};
+    const std::vector<std::string> script = {
+        "wait",     "wait",  "wait", "down",     "cross", "wait", "wait",  "wait",  "wait",     "wait",
+        "wait",     "cross", "wait", "cross",    "up",    "wait", "cross", "cross", "triangle", "wait",
+        "triangle", "wait",  "wait", "triangle", "wait",  "wait", "wait",  "wait",  "triangle"};
     Test_WriteFile(dir + "/pad.bin", Test_PadScript(script, kLead, 600));
     const std::string err = dir + "/run.err", shot = dir + "/shop.png";
     constexpr int kShot = kLead + 12 * 15 + 8;  // the confirmation window on "buy"
-    const bool ok = Test_RunUntil(dir + "/Zarnoth", Env(dir, std::to_string(kShot) + ":" + shot), dir,
-                                  dir + "/run.out", err, 300, [&] {
+    const bool ok = Test_RunUntil(dir + "/Zarnoth", Env(dir, std::to_string(kShot) + ":" + shot), dir, dir + "/run.out",
+                                  err, 300, [&] {
                                       const std::string save = CardSave(dir);
                                       return ItemOwned(save, 0) && Test_DrawnShare(shot) >= 0;
                                   });
@@ -81,11 +92,9 @@ TEST(EvoRun, AnItemBoughtInTheShopIsOnTheCardAfterTheTopMenuIsLeft) {
     // A second start: the shop opens on the saved money and the item owned; the top menu's picture.
     const std::string err2 = dir + "/run2.err", shot2 = dir + "/top.png";
     Test_WriteFile(dir + "/pad.bin", Test_PadScript({"wait", "wait", "wait", "down", "cross"}, kLead, 300));
-    const bool again = Test_RunUntil(dir + "/Zarnoth", Env(dir, std::to_string(kLead + 12 * 3 + 4) + ":" + shot2), dir,
-                                     dir + "/run2.out", err2, 300, [&] {
-                                         return Read(err2).find("krv: item shop opens") != std::string::npos &&
-                                                Test_DrawnShare(shot2) >= 0;
-                                     });
+    const bool again = Test_RunUntil(
+        dir + "/Zarnoth", Env(dir, std::to_string(kLead + 12 * 3 + 4) + ":" + shot2), dir, dir + "/run2.out", err2, 300,
+        [&] { return Read(err2).find("krv: item shop opens") != std::string::npos && Test_DrawnShare(shot2) >= 0; });
     const std::string log2 = Read(err2);
     ASSERT_TRUE(again) << log2;
     EXPECT_NE(log2.find("krv: item shop opens with money 3800, 1 of 3 items owned\n"), std::string::npos) << log2;

@@ -76,9 +76,9 @@ void FSaveStart() { rec.saveStarts++; }
 int FSaveDone() { return rec.saveDone; }
 int FSaveState() { return 0; }
 
-const EvoCalls kFake = {FSe,    FVoice,  FStat,  FGoto,   FProps, FColor, FAlpha,     FTex,      FUv,
-                        FText,  FScale,  FOffset, FMusic, FNop,   FNop,   FTop,       FShop,     FCustom,
-                        [](GAddr) {}, FNop, FSaveStart, FSaveDone, FSaveState};
+const EvoCalls kFake = {FSe,   FVoice,  FStat,        FGoto,   FProps,     FColor,    FAlpha,    FTex,
+                        FUv,   FText,   FScale,       FOffset, FMusic,     FNop,      FNop,      FTop,
+                        FShop, FCustom, [](GAddr) {}, FNop,    FSaveStart, FSaveDone, FSaveState};
 
 constexpr u32 kCross = kGameCross, kTriangle = kGameTriangle;
 
@@ -299,7 +299,7 @@ TEST_F(ShopTest, NearlySoldOutRaisesTheStockOnceAndNeverAboveFive) {
 
 TEST_F(ShopTest, ListsFollowStockAndPercentNeverDividesByZero) {
     Sold(1, 0);
-    Sold(2, 2, 50, 3);  // on sale from stock level 3
+    Sold(2, 2, 50, 3);     // on sale from stock level 3
     Sold(3, 1, 10, 0, 0);  // collected, not sold
     Sold(4, 3);            // type 3: never listed
     Own(3);
@@ -531,8 +531,8 @@ TEST_F(FtrTest, AmountStopsAtMoneyAndAtTheExperienceLeft) {
         s32 money, exp;
         int digit, presses, want;
     };
-    for (const Case k : {Case{250, 0, 2, 5, 250}, Case{100000, 0, 3, 5, 400}, Case{5000, 395, 0, 9, 5},
-                         Case{5000, 400, 0, 3, 0}}) {
+    for (const Case k :
+         {Case{250, 0, 2, 5, 250}, Case{100000, 0, 3, 5, 400}, Case{5000, 395, 0, 9, 5}, Case{5000, 400, 0, 3, 0}}) {
         save.money = k.money;
         save.custom[2].unk30 = k.exp;
         FtrCust_RefreshStatus(&c);

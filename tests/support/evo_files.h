@@ -53,8 +53,12 @@ inline Bytes TopClip() {
     using menufile::Part;
     std::vector<Part> parts;
     for (int p = 1; p <= 3; p++)
-        parts.push_back({"mc_menu_plate_" + std::to_string(p), 260, 80 + 70 * p,
-                         {"mc_menu_text_on", "mc_menu_text_off"}, menufile::PlateLabels(), 0});
+        parts.push_back({"mc_menu_plate_" + std::to_string(p),
+                         260,
+                         80 + 70 * p,
+                         {"mc_menu_text_on", "mc_menu_text_off"},
+                         menufile::PlateLabels(),
+                         0});
     parts.push_back({"mc_bg_cloud_1", 0, 40, {}, {}, 3});
     parts.push_back({"mc_bg_cloud_2", 0, 90, {}, {}, 3});
     return menufile::ScreenClip(parts, {"fl_in", "fl_out", "fl_cancel", "fl_evo_z_ets_in", "fl_evo_z_ets_out"});
@@ -63,17 +67,17 @@ inline Bytes TopClip() {
 inline Bytes TopSection() {
     std::vector<Bytes> e(12);
     e[0] = Bytes(4, 0);
-    e[1] = Tex(1);                          // background
-    e[2] = Tex(4);                          // texture file B
-    e[3] = Tex(2);                          // icon window's textures
-    e[4] = Tex(8);                          // texture file A
-    e[5] = Tex(2);                          // texture file C
-    e[6] = TopClip();                       // the screen
-    e[7] = Lines(18, u'G');                 // the guide's lines
-    e[8] = menupack::MessageWindowPack();   // message window
-    e[9] = menupack::IconWindowPack();      // icon window
-    e[10] = Bytes(4, 0);                    // no lip sync
-    e[11] = menufile::DialogFile();         // the card questions' box of the save on leaving
+    e[1] = Tex(1);                         // background
+    e[2] = Tex(4);                         // texture file B
+    e[3] = Tex(2);                         // icon window's textures
+    e[4] = Tex(8);                         // texture file A
+    e[5] = Tex(2);                         // texture file C
+    e[6] = TopClip();                      // the screen
+    e[7] = Lines(18, u'G');                // the guide's lines
+    e[8] = menupack::MessageWindowPack();  // message window
+    e[9] = menupack::IconWindowPack();     // icon window
+    e[10] = Bytes(4, 0);                   // no lip sync
+    e[11] = menufile::DialogFile();        // the card questions' box of the save on leaving
     return menupack::Pack(e);
 }
 
@@ -85,22 +89,31 @@ inline Bytes ListClip(int plates) {
     using menufile::Part;
     std::vector<Part> parts;
     for (int p = 1; p <= plates; p++)
-        parts.push_back({"mc_list_plate_" + std::to_string(p), 40, 120 + 40 * p, RowChildren(), menufile::PlateLabels(), 0});
+        parts.push_back(
+            {"mc_list_plate_" + std::to_string(p), 40, 120 + 40 * p, RowChildren(), menufile::PlateLabels(), 0});
     for (int t = 0; t < 4; t++)
-        parts.push_back({"mc_tab_btn_" + std::to_string(t), 40 + 70 * t, 110, {"mc_icon_tab_off", "mc_icon_tab_on"},
-                         menufile::PlateLabels(), 0});
+        parts.push_back({"mc_tab_btn_" + std::to_string(t),
+                         40 + 70 * t,
+                         110,
+                         {"mc_icon_tab_off", "mc_icon_tab_on"},
+                         menufile::PlateLabels(),
+                         0});
     parts.push_back({"mc_menu_yajirusi", 460, 140, {"mc_menu_yajirusi_up", "mc_menu_yajirusi_down"}, {}, 0});
     parts.push_back({"mc_scroll_bar_point", 480, 160, {}, {}, 2});
-    return menufile::ScreenClip(parts, {"fl_list_in", "fl_list_out", "fl_list_up", "fl_list_down", "fl_get_in",
-                                        "fl_get_out"});
+    return menufile::ScreenClip(parts,
+                                {"fl_list_in", "fl_list_out", "fl_list_up", "fl_list_down", "fl_get_in", "fl_get_out"});
 }
 
 inline Bytes ShopMenuClip() {
     using menufile::Part;
     std::vector<Part> parts;
     for (int p = 1; p <= 2; p++)
-        parts.push_back({"menu_plate_" + std::to_string(p), 60, 300 + 50 * p, {"mc_menu_text_off", "mc_menu_text_on"},
-                         menufile::PlateLabels(), 0});
+        parts.push_back({"menu_plate_" + std::to_string(p),
+                         60,
+                         300 + 50 * p,
+                         {"mc_menu_text_off", "mc_menu_text_on"},
+                         menufile::PlateLabels(),
+                         0});
     parts.push_back({"mc_bg_cloud", 164, 70, {}, {}, 3});
     return menufile::ScreenClip(parts, {"fl_list_in", "fl_list_out", "fl_out"});
 }
@@ -109,8 +122,12 @@ inline Bytes ConfirmClip() {
     using menufile::Part;
     std::vector<Part> parts;
     for (int p = 1; p <= 3; p++)
-        parts.push_back({"mc_reconfir_plate_" + std::to_string(p), 200, 250 + 40 * p,
-                         {"mc_reconfir_text_on", "mc_reconfir_text_off"}, menufile::PlateLabels(), 0});
+        parts.push_back({"mc_reconfir_plate_" + std::to_string(p),
+                         200,
+                         250 + 40 * p,
+                         {"mc_reconfir_text_on", "mc_reconfir_text_off"},
+                         menufile::PlateLabels(),
+                         0});
     return menufile::ScreenClip(parts, {"fl_window_in", "fl_window_out"});
 }
 

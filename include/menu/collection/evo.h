@@ -16,15 +16,15 @@ enum : s32 {
     kEvoSecTop = 1,
     kEvoSecShop = 2,
     kEvoSecCustom = 3,
-    kEvoMusic = 68376,         // the family music (also the fallback of the data-center family)
-    kEvoMusicVariant = 2105,   // with the data-variant flag
-    kEvoVoiceBase = 34505,     // guide line n is voice stream 34505 + n
+    kEvoMusic = 68376,        // the family music (also the fallback of the data-center family)
+    kEvoMusicVariant = 2105,  // with the data-variant flag
+    kEvoVoiceBase = 34505,    // guide line n is voice stream 34505 + n
     kEvoTopTexSlots = 13,
-    kEvoIdleFrames = 3600,     // one minute without input
+    kEvoIdleFrames = 3600,  // one minute without input
     kEvoFadeFrames = 20,
     kEvoLeaveFrames = 30,
-    kEvoHoldBit = 0x100,       // progress flags: menu input held
-    kEvoVoiceEnded = 5,        // voice player state: play has ended
+    kEvoHoldBit = 0x100,  // progress flags: menu input held
+    kEvoVoiceEnded = 5,   // voice player state: play has ended
 };
 
 // Top-menu results.
@@ -60,7 +60,7 @@ struct EvoTop {
     s32 cursor;     // plate 0-2, -1 before the first visit
     s32 voiceLine;  // -1 none
     s32 result;
-    s32 timer;      // idle counter, then the leave countdown
+    s32 timer;  // idle counter, then the leave countdown
     s32 flags;
     f32 cloud;
 };

@@ -10,10 +10,10 @@
 #include "port/fpu/f32.h"
 
 enum : s32 {
-    kFtrSetRows = 8,      // seven normal slots and the special slot
+    kFtrSetRows = 8,  // seven normal slots and the special slot
     kFtrSpecialRow = 7,
     kFtrNormalRows = 7,
-    kFtrPayChunk = 33,    // moved per frame while paying
+    kFtrPayChunk = 33,  // moved per frame while paying
     kFtrPayTickFrames = 10,
     kFtrDigits = 5,
 };
@@ -91,7 +91,7 @@ struct FtrCust {
     s32 curItem;  // id + 1 of the current row's item
     s32 rowsUsed;
     s32 chara;
-    s32 cell;     // grid cell index: the saved record
+    s32 cell;  // grid cell index: the saved record
     s32 capacity, fits, kind, exp, nextExp, expLeft;
     s32 bonus[5];
     f32 expBar;

@@ -21,9 +21,9 @@
 #include "port/console/sce_gs.h"
 #include "port/core/env.h"
 #include "port/core/log.h"
+#include "port/core/memory.h"
 #include "port/core/switches.h"
 #include "port/core/test_lines.h"
-#include "port/core/memory.h"
 #include "port/overlay/menu_parts.h"
 #include "sys/heap.h"
 #include "sys/pad.h"
@@ -59,8 +59,8 @@ struct SlotPick {
     int slot, section, record;
 };
 constexpr SlotPick kTopSlots[kEvoTopTexSlots] = {
-    {0, kSecTexA, 0}, {1, kSecTexA, 1}, {2, kSecTexA, 2}, {3, kSecTexA, 3},  {4, kSecTexB, 0},
-    {5, kSecTexB, 1}, {6, kSecTexB, 3}, {7, kSecTexA, 4}, {8, kSecTexC, 0},  {9, kSecTexA, 5},
+    {0, kSecTexA, 0},  {1, kSecTexA, 1},  {2, kSecTexA, 2},  {3, kSecTexA, 3}, {4, kSecTexB, 0},
+    {5, kSecTexB, 1},  {6, kSecTexB, 3},  {7, kSecTexA, 4},  {8, kSecTexC, 0}, {9, kSecTexA, 5},
     {10, kSecTexA, 6}, {11, kSecTexA, 7}, {12, kSecTexC, 1},
 };
 
@@ -123,11 +123,18 @@ void RealOffset(Flash *f, const char *parent, const char *name, int x, int y) {
 }
 void RealSync() { sceGsSyncPath(0, 0); }
 
-constexpr EvoCalls kReal = {RealSe,     Voice_PlayWithSubtitle, Voice_GetStat, RealGoto,   RealProps,
-                            RealColor,  RealAlpha,              RealTex,       RealUv,     RealText,
-                            RealScale,  RealOffset,             Bgm_Play,      Adx_StopAll, RealSync,
-                            EvoTop_Run, Shop_Run,               FtrCust_Run,   DcSave_Init, DcSave_Term,
-                            DcSave_Start, DcSave_IsDone, DcSave_GetState};
+constexpr EvoCalls kReal = {RealSe,         Voice_PlayWithSubtitle,
+                            Voice_GetStat,  RealGoto,
+                            RealProps,      RealColor,
+                            RealAlpha,      RealTex,
+                            RealUv,         RealText,
+                            RealScale,      RealOffset,
+                            Bgm_Play,       Adx_StopAll,
+                            RealSync,       EvoTop_Run,
+                            Shop_Run,       FtrCust_Run,
+                            DcSave_Init,    DcSave_Term,
+                            DcSave_Start,   DcSave_IsDone,
+                            DcSave_GetState};
 
 ViewProgress *Progress() { return gProgress.get(); }
 bool Held() { return Progress() && (Progress()->flags & kEvoHoldBit); }
@@ -255,7 +262,11 @@ int EvoTop_Init(EvoTop *t, int section) {
     t->cursor = Progress() ? Progress()->unk7D0 : -1;
     t->voiceLine = -1;
     if (!t->res) return 0;
-    const GAddr files[6] = {0, 0, MenuPack_TexFile(t->res, kSecTexB), 0, MenuPack_TexFile(t->res, kSecTexA),
+    const GAddr files[6] = {0,
+                            0,
+                            MenuPack_TexFile(t->res, kSecTexB),
+                            0,
+                            MenuPack_TexFile(t->res, kSecTexA),
                             MenuPack_TexFile(t->res, kSecTexC)};
     for (const SlotPick &s : kTopSlots) t->tex[s.slot] = MenuPack_TexEntry(files[s.section], s.record);
     t->bg = MenuPack_TexFile(t->res, kSecBg);

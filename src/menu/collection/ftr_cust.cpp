@@ -97,9 +97,7 @@ void FtrCust_RefreshStatus(FtrCust *c) {
     ItemSet_GetBonus(set, Table(c), c->bonus);
     const int base = FtrCust_GetLevelExp(c, c->chara, c->cell);
     // At the highest level there is no next threshold: the bar is drawn full instead.
-    c->expBar = c->nextExp > base
-                    ? f32::fromInt(c->exp - base) / f32::fromInt(c->nextExp - base) * kBarFull
-                    : kZero;
+    c->expBar = c->nextExp > base ? f32::fromInt(c->exp - base) / f32::fromInt(c->nextExp - base) * kBarFull : kZero;
 }
 
 int FtrCust_CanEquip(FtrCust *c, int item) {

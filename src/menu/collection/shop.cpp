@@ -489,9 +489,17 @@ void Shop_UpdateSeq() {
     Shop *s = gShop.get();
     const u32 press = gPad[0].gamePressed;
     switch (s->seq) {
-    case 1: Goto(3, "fl_out"); s->seq++; break;
-    case 2: if (s->flash[3].trig & 1) s->seq++; break;
-    case 3: Shop_Say(kShopLineIdle); s->seq++; break;
+    case 1:
+        Goto(3, "fl_out");
+        s->seq++;
+        break;
+    case 2:
+        if (s->flash[3].trig & 1) s->seq++;
+        break;
+    case 3:
+        Shop_Say(kShopLineIdle);
+        s->seq++;
+        break;
     case 4:
         if (LineEnded()) {
             gEvo.se(2, kGuideChangeSe);
@@ -499,7 +507,10 @@ void Shop_UpdateSeq() {
             s->seq++;
         }
         break;
-    case 5: Goto(3, "fl_in"); s->seq++; break;
+    case 5:
+        Goto(3, "fl_in");
+        s->seq++;
+        break;
     case 6:
         if (s->flash[3].trig & 1) {
             Shop_Say(kShopLineGreeting);
@@ -507,7 +518,10 @@ void Shop_UpdateSeq() {
         }
         break;
     case 7: s->seq = 0; break;
-    case 51: Shop_Say(kShopLineFarewell); s->seq++; break;
+    case 51:
+        Shop_Say(kShopLineFarewell);
+        s->seq++;
+        break;
     case 52:
         if (LineEnded()) s->seq++;
         else if (press & kGameCross) Se(1), s->seq++;
@@ -539,7 +553,9 @@ void Shop_UpdateSeq() {
             s->seq++;
         }
         break;
-    case 105: if (s->flash[5].trig & 2) s->seq++; break;
+    case 105:
+        if (s->flash[5].trig & 2) s->seq++;
+        break;
     case 106:
         Goto(1, "fl_list_out");
         Goto(3, "fl_list_out");
@@ -550,7 +566,9 @@ void Shop_UpdateSeq() {
         s->seq = 0;
         break;
     case 151: s->seq++; break;
-    case 152: if (s->flash[3].trig & 2) s->seq++; break;
+    case 152:
+        if (s->flash[3].trig & 2) s->seq++;
+        break;
     case 153:
         s->seq = 0;
         s->flags ^= kShopGuideAside;

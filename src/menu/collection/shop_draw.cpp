@@ -27,7 +27,7 @@ namespace {
 constexpr int kShopPage = 38;  // menu layout screen of the shop
 constexpr int kBgAlpha = 128;
 constexpr int kNameBoxPreset = 6;
-constexpr f32 kDimmed = F32(0x3ECCCCCD);  // 0.4
+constexpr f32 kDimmed = F32(0x3ECCCCCD);     // 0.4
 constexpr f32 kRowPixels = F32(0x42000000);  // 32: a list row's height
 constexpr f32 kCloudStep = F32(0xBE11A2B4);  // -128/900
 constexpr s32 kSheetW = 512, kRowH = 32, kCell = 64, kCostW = 32, kCostH = 42, kDigit = 32;
@@ -58,13 +58,11 @@ enum : int {
 struct Pick {
     s8 slot, section, record;
 };
-constexpr Pick kTex0[] = {{0, 31, 0}, {1, 31, 2}, {2, 31, 1}, {3, 31, 3}, {4, 2, 0},   {5, 3, 0},
-                          {6, 2, 2},  {7, 2, 1},  {8, 3, 1},  {9, 4, 0},  {10, 5, 0},  {11, 5, 2},
-                          {12, 5, 1}, {13, 4, 1}, {14, 4, 2}};
-constexpr Pick kTex1[] = {{0, 13, 4},  {1, 10, 0},  {2, 11, 0},  {3, 11, 1},  {4, 11, 2},  {5, 12, 0},
-                          {6, 12, 1},  {7, 13, 0},  {8, 13, 2},  {9, 14, 1},  {10, 13, 1}, {11, 13, 3},
-                          {12, 14, 0}, {13, 16, 0}, {14, 16, 0}, {16, 15, 1}, {17, 15, 0}, {18, 12, 2},
-                          {19, 14, 2}, {20, 24, 1}};
+constexpr Pick kTex0[] = {{0, 31, 0}, {1, 31, 2}, {2, 31, 1}, {3, 31, 3}, {4, 2, 0},  {5, 3, 0},  {6, 2, 2}, {7, 2, 1},
+                          {8, 3, 1},  {9, 4, 0},  {10, 5, 0}, {11, 5, 2}, {12, 5, 1}, {13, 4, 1}, {14, 4, 2}};
+constexpr Pick kTex1[] = {{0, 13, 4},  {1, 10, 0},  {2, 11, 0},  {3, 11, 1},  {4, 11, 2},  {5, 12, 0},  {6, 12, 1},
+                          {7, 13, 0},  {8, 13, 2},  {9, 14, 1},  {10, 13, 1}, {11, 13, 3}, {12, 14, 0}, {13, 16, 0},
+                          {14, 16, 0}, {16, 15, 1}, {17, 15, 0}, {18, 12, 2}, {19, 14, 2}, {20, 24, 1}};
 constexpr Pick kTex2[] = {{0, 13, 4},  {1, 18, 1},  {2, 18, 0},  {3, 13, 0},  {4, 13, 2},  {5, 14, 1},
                           {6, 13, 1},  {7, 13, 3},  {8, 14, 0},  {9, 16, 0},  {10, 16, 0}, {12, 15, 1},
                           {13, 15, 0}, {14, 11, 0}, {15, 11, 1}, {16, 11, 2}, {17, 24, 1}};
@@ -244,8 +242,8 @@ int Shop_Init(int section) {
         const struct {
             int section;
             GAddr *table;
-        } clips[kShopClips] = {{kSecMenuClip, s->tex0},    {kSecBuyClip, s->tex1},     {kSecCollectionClip, s->tex2},
-                               {kSecGuideClip, s->tex3},   {kSecConfirmClip, s->tex4}, {kSecBannerClip, s->tex5}};
+        } clips[kShopClips] = {{kSecMenuClip, s->tex0},  {kSecBuyClip, s->tex1},     {kSecCollectionClip, s->tex2},
+                               {kSecGuideClip, s->tex3}, {kSecConfirmClip, s->tex4}, {kSecBannerClip, s->tex5}};
         for (int k = 0; k < kShopClips; k++) {
             Flash_Create(&s->flash[k], MenuPack_Entry(res, clips[k].section), Port_Addr(clips[k].table));
             Flash_Play(&s->flash[k], 1);
