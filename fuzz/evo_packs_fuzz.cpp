@@ -175,7 +175,7 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
         if (zp > 0 && money >= 0) {
             FUZZ_CHECK(zp <= money, "pays %d of %d", zp, money);
             c->flags |= kFtrPaying;
-            for (int k = 0; k < 400 && (c->flags & kFtrPaying); k++) FtrCust_PayStep(c);
+            for (int k = 0; k <= zp / kFtrPayChunk + 1 && (c->flags & kFtrPaying); k++) FtrCust_PayStep(c);
             FUZZ_CHECK(sSave.money == money - zp, "moved %d, asked %d", money - sSave.money, zp);
         }
         FtrCust_RemoveItem(c);

@@ -2,6 +2,7 @@
 // the amount to pay and the payment into the fighter's experience, and the slot list's moves.
 #include "menu/collection/ftr_cust.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "menu/collection/evo.h"
@@ -44,6 +45,14 @@ int Min3(int a, int b, int d) {
     const int m = a < b ? a : b;
     return m < d ? m : d;
 }
+
+// A damaged save's experience can lie anywhere: differences are taken in 64 bits and kept in
+// range (no experience left below 0).
+int ExpLeft(int chara, s32 exp) {
+    const s64 left = static_cast<s64>(ChrTbl_GetMaxExp(chara)) - exp;
+    return left < 0 ? 0 : left > INT32_MAX ? INT32_MAX : static_cast<int>(left);
+}
+int Clamp32(s64 v) { return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : static_cast<int>(v); }
 
 int Step(const FtrCust *c) { return c->cur[5] == 0 ? 1 : FtrCust_Pow(kDecimal, c->cur[5]); }
 
@@ -93,11 +102,13 @@ void FtrCust_RefreshStatus(FtrCust *c) {
     c->fits = ItemSet_Fit(set, Table(c), c->capacity, &c->rowsUsed);
     c->exp = rec->unk30;
     c->nextExp = ChrTbl_GetExp(c->chara, c->cell);
-    c->expLeft = ChrTbl_GetMaxExp(c->chara) - c->exp;
+    c->expLeft = ExpLeft(c->chara, c->exp);
     ItemSet_GetBonus(set, Table(c), c->bonus);
     const int base = FtrCust_GetLevelExp(c, c->chara, c->cell);
     // At the highest level there is no next threshold: the bar is drawn full instead.
-    c->expBar = c->nextExp > base ? f32::fromInt(c->exp - base) / f32::fromInt(c->nextExp - base) * kBarFull : kZero;
+    c->expBar = c->nextExp > base ? f32::fromInt(Clamp32(static_cast<s64>(c->exp) - base)) /
+                                        f32::fromInt(c->nextExp - base) * kBarFull
+                                  : kZero;
 }
 
 int FtrCust_CanEquip(FtrCust *c, int item) {
@@ -153,7 +164,7 @@ void FtrCust_PayStep(FtrCust *c) {
     c->exp = rec->unk30;
     if (amount != kFtrPayChunk || c->zp == 0) {
         c->zp = 0;
-        c->expLeft = ChrTbl_GetMaxExp(c->chara) - c->exp;
+        c->expLeft = ExpLeft(c->chara, c->exp);
         c->flags &= ~kFtrPaying;
         c->state = kFtrStateAmount;
     }
