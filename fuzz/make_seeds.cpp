@@ -29,6 +29,8 @@
 #include "../tests/support/btl_script_files.h"
 #include "../tests/support/chr_tbl_file.h"
 #include "../tests/support/eft_arc_file.h"
+#include "../tests/support/evo_files.h"
+#include "menu/core/menu_grid.h"
 #include "../tests/support/eft_dust_file.h"
 #include "../tests/support/eft_streak_file.h"
 #include "../tests/support/eft_surf_file.h"
@@ -4610,6 +4612,45 @@ void UiMenuPngSeeds() {
 }
 }  // namespace
 
+
+// The customisation family: the top menu and the shop over the synthetic install's archive, the
+// fighter customisation's grid list, with save fields that index past the tables.
+static void EvoPackSeeds() {
+    const auto head = [](u8 screen, u8 cell, u8 chara, u8 item, s32 money, s32 stock, s32 flags, u16 firstId) {
+        Bytes b;
+        for (u8 v : {screen, cell, chara, item}) b.push_back(static_cast<char>(v));
+        Put(b, static_cast<u32>(money), 4);
+        Put(b, static_cast<u32>(stock), 4);
+        Put(b, static_cast<u32>(flags), 4);
+        SaveCustom rec{};
+        for (int k = 0; k < 8; k++) rec.item[0][k] = static_cast<u16>(firstId + k);
+        rec.unk30 = 150;
+        rec.level = 1;
+        b.append(reinterpret_cast<const char *>(&rec), sizeof rec);
+        for (u32 pad : {0u, 0x200u, 0x8u, 0x200u, 0x400u, 0x4u, 0x200u, 0x400u}) Put(b, pad, 4);
+        return b;
+    };
+    const std::string arc = evofile::EvoArchive();
+    Seed("evo_packs", "top-menu", head(0, 0, 4, 0, 5000, 0, 0, 1) + arc);
+    Seed("evo_packs", "shop", head(1, 0, 4, 0, 5000, 4, 2, 1) + arc);
+    Seed("evo_packs", "shop-stock-past-five", head(1, 0, 4, 3, 99, 77, 0, 1) + arc);
+    Seed("evo_packs", "shop-cut-archive", head(1, 0, 4, 0, 5000, 0, 0, 1) + arc.substr(0, arc.size() / 3));
+    Bytes grid;
+    Put(grid, 20, 4);
+    grid.append(12, '\0');
+    for (int k = 0; k < 20; k++) {
+        ChrGridCell cell{};
+        cell.id = k + 1;
+        grid.append(reinterpret_cast<const char *>(&cell), sizeof cell);
+    }
+    Seed("evo_packs", "custom-grid", head(2, 3, 4, 1, 5000, 0, 0, 1) + grid);
+    Seed("evo_packs", "custom-ids-past-table", head(2, 96, 250, 7, 100000, 0, 0, 345) + grid);
+    Bytes huge;
+    Put(huge, 100000, 4);
+    huge.append(12 + 36 * 200, '\x01');
+    Seed("evo_packs", "custom-grid-count-past-cells", head(2, 105, 9, 2, -5, 0, 0, 0) + huge);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -4683,6 +4724,7 @@ int main(int argc, char **argv) {
     ArcSeeds();
     StreakSeeds();
     CostumeCaptionSeeds();
+    EvoPackSeeds();
     BalanceLists();
     SlotPackages();
     AnimHashPackages();

@@ -24,6 +24,7 @@
 #include "support/battle_fakes/hud_file_builder.h"
 #include "support/battle_fakes/stage_file_builder.h"
 #include "support/boot_files.h"
+#include "support/evo_files.h"
 #include "support/btl_obj_files.h"
 #include "support/btl_script_files.h"
 #include "support/snd_bank_file.h"
@@ -405,6 +406,7 @@ void WriteDataSet(const std::string &releaseDir, const std::string &program) {
     };
     put("phnvus1", 1, CommonPack());  // game file 2: the common battle pack
     put("phnvus1", 5, HudFile());     // game file 6: the battle's HUD file
+    put("phnvus1", 452, evofile::EvoArchive());  // game file 453: the customisation menus
     put("phnvus1", 1523 + kStage - 1, StageFile());
     for (int chara : kCharas) {
         put("phnvus2", 4150 + chara - 3400, FighterPack(chara));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gfx/gfx.h"
+#include "menu/core/menu_pack.h"
 #include "menu/font/font_text.h"
 #include "port/menutext/menu_text.h"
 
@@ -127,8 +128,18 @@ void TextBox_AttachLine(Flash *flash, const FlashRef *ref, int x, int y, int lin
         Flash_ClipSetCallbackC(flash, ref, nullptr, 0);
         return;
     }
-    const u32 *words = Port_Ptr<u32>(box->text);
-    const u16 *str = Port_Ptr<u16>(box->text + (words[1 + line] & ~3u));
+    // Differs from the console: a table in a game-heap block (a menu pack's) is read only inside
+    // its block, so a damaged pack's line shows no text instead of reading past it.
+    const u32 bytes = MenuPack_BytesFrom(box->text);
+    const u16 *str = bytes ? TextBlock_LineSized(box->text, bytes, line) : nullptr;
+    if (bytes && !str) {
+        Flash_ClipSetCallbackC(flash, ref, nullptr, 0);
+        return;
+    }
+    if (!str) {
+        const u32 *words = Port_Ptr<u32>(box->text);
+        str = Port_Ptr<u16>(box->text + (words[1 + line] & ~3u));
+    }
     Attach(flash, ref, x, y, UiText_TranslateLine(Port_Ptr<void>(box->text), line, str), box);
 }
 
