@@ -5,11 +5,18 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "menutext/menu_label.h"
 #include "port/core/pending.h"
 #include "port/menutext/game_profile.h"
 #include "port/menutext/menu_text.h"
 
-PENDING void MenuText_Poll() {}
+// Until the renderer's texture hooks land, the frame's poll only takes finished catalogue builds.
+PENDING void MenuText_Poll() { MenuLabels_Poll(); }
+// No catalogue builder yet: a build fails and an older list, if any, stays in use.
+PENDING int MenuLabels_Make(const char *, const char *, int, char *msg, int size) {
+    snprintf(msg, static_cast<size_t>(size), "the catalogue builder is not part of this program yet");
+    return MENU_LABELS_FAILED;
+}
 PENDING int MenuLabels_KrvMainItem(const char *, const char *, unsigned char *pictures[2]) {
     pictures[0] = pictures[1] = nullptr;
     return 0;
