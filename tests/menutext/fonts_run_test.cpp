@@ -1,5 +1,6 @@
 // The whole program on the options screen of a synthetic install under a window: a saved dialogue
 // font is checked and chosen at the start, a damaged one is refused with its reason.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -92,6 +93,22 @@ TEST_F(FontsRun, TheSavedDialogueFontIsChosenAtTheStart) {
     EXPECT_NE(r.err.find("qor: dialogue / UI font: DejaVu Sans\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("ui text: line 0 of 3: Change the game's options.\n"), std::string::npos) << r.err;
     EXPECT_GT(Test_DrawnShare(shot), 0.001) << r.err;
+}
+
+// A menu font and no label list: the start builds the list at once (a recorded pad run), once,
+// before the first frame, and the run goes on with whatever the build gave.
+TEST_F(FontsRun, AMenuFontWithoutALabelListBuildsOneAtTheStart) {
+    const std::string dir = Install("fonts-run-labels", true);
+    Test_WriteFile(dir + "/fonts/fonts.tsv", "DejaVuSans.ttf\tDejaVu Sans\t3\n");
+    const TestRunResult r = RunOptions(dir);
+    EXPECT_EQ(r.signal, 0) << r.err;
+    const std::string made = "qor: menu text: the list of labels was made from the disc (";
+    const std::string failed = "qor: menu text: no list of labels was made: ";
+    const size_t at = std::min(r.err.find(made), r.err.find(failed));
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(made, at + 1), std::string::npos) << "one build per run";
+    EXPECT_EQ(r.err.find(failed, at + 1), std::string::npos) << "one build per run";
+    EXPECT_NE(r.err.find("qor: dialogue / UI font: DejaVu Sans\n"), std::string::npos) << r.err;
 }
 
 TEST_F(FontsRun, WithoutAFontListOnlyTheOriginalLetteringIsUsed) {

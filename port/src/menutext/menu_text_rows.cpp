@@ -341,19 +341,33 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
         }
     if (bevelD) memcpy(bevelD, dist, N * sizeof(float));
 
+    // Box sums as running sums over the clipped window.
     const int window = 2 * r + 1;
-    for (int y = 0; y < fh; y++)
+    for (int y = 0; y < fh; y++) {
+        const unsigned char *src = body + static_cast<size_t>(y) * fw;
+        unsigned char *dst = blur + static_cast<size_t>(y) * fw;
+        int sum = 0;
+        for (int k = 0; k < std::min(r, fw); k++) sum += src[k];
         for (int x = 0; x < fw; x++) {
-            int s = 0;
-            for (int k = std::max(0, x - r); k <= std::min(fw - 1, x + r); k++) s += body[static_cast<size_t>(y) * fw + k];
-            blur[static_cast<size_t>(y) * fw + x] = static_cast<unsigned char>(s / window);
+            if (x + r < fw) sum += src[x + r];
+            if (x - r - 1 >= 0) sum -= src[x - r - 1];
+            dst[x] = static_cast<unsigned char>(sum / window);
         }
-    for (int y = 0; y < fh; y++)
+    }
+    std::vector<int> colSum(static_cast<size_t>(fw), 0);
+    for (int k = 0; k < std::min(r, fh); k++)
+        for (int x = 0; x < fw; x++) colSum[static_cast<size_t>(x)] += blur[static_cast<size_t>(k) * fw + x];
+    for (int y = 0; y < fh; y++) {
+        const unsigned char *add = y + r < fh ? blur + static_cast<size_t>(y + r) * fw : nullptr;
+        const unsigned char *drop = y - r - 1 >= 0 ? blur + static_cast<size_t>(y - r - 1) * fw : nullptr;
+        float *dst = dist + static_cast<size_t>(y) * fw;
         for (int x = 0; x < fw; x++) {
-            int s = 0;
-            for (int k = std::max(0, y - r); k <= std::min(fh - 1, y + r); k++) s += blur[static_cast<size_t>(k) * fw + x];
-            dist[static_cast<size_t>(y) * fw + x] = static_cast<float>(s) / static_cast<float>(window * 255) * 0.65f;
+            int &sum = colSum[static_cast<size_t>(x)];
+            if (add) sum += add[x];
+            if (drop) sum -= drop[x];
+            dst[x] = static_cast<float>(sum) / static_cast<float>(window * 255) * 0.65f;
         }
+    }
 
     const float bevelW = std::max(1.0f, rf * static_cast<float>(L->bevelMilli) / 1000);
     const bool relief = battle && (L->hasMiddle || L->top != L->bottom);
@@ -368,6 +382,13 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
         const float outlineRamp =
             Clamp01((Y - (baseline - cap - border * rf)) / std::max(1.0f, 2 * border * rf + cap));
         if (L->midGradient) ramp = 0.45f * Smooth(Clamp01((ramp - 0.46f) / 0.1f)) + 0.55f * ramp;
+        // Outside the lettering every band is 0, so the outline colour depends on the line alone.
+        unsigned char bare[3];
+        for (int c = 0; c < 3; c++) {
+            const float line = battle || hasBevel ? Chan(L->outline, c)
+                                                  : (1 - outlineRamp) * Chan(L->outline, c) + outlineRamp * Chan(L->outlineBottom, c);
+            bare[c] = static_cast<unsigned char>(std::clamp(std::trunc(line), 0.0f, 255.0f));
+        }
         for (int x = 0; x < fw; x++) {
             const size_t i = static_cast<size_t>(y) * fw + x;
             const float b = static_cast<float>(fill[i]) / 255, f = static_cast<float>(body[i]) / 255;
@@ -402,6 +423,12 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
             float sh = shadow;
             if (battle) sh = L->shadow <= 1 ? shadow * 0.9f : L->shadow == 2 ? shadow : shadow * 0.65f;
             const float alpha = Clamp01(o + e + sh * (1 - o - e));
+            if (o == 0 && e == 0) {  // no lettering here: shadow (black) or nothing
+                unsigned char *dst = px + i * 4;
+                for (int c = 0; c < 3; c++) dst[c] = alpha > 0 ? 0 : bare[c];
+                dst[3] = static_cast<unsigned char>(kOpaqueAlpha * alpha + 0.5f);
+                continue;
+            }
             float edgeLight = 0;
             if (L->shadow >= 2 && b > 0)
                 edgeLight = std::max(0.0f, b - static_cast<float>(at(fill, std::max(x - r, 0), std::max(y - r, 0))) / 255);
@@ -427,16 +454,21 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
                 }
             }
             unsigned char *dst = px + i * 4;
+            // Terms whose weight is 0 here are left out: the face colour without face coverage, the
+            // outline colour without outline band.
+            const bool needFace = b > 0, needLine = f > b || !(alpha > 0);
             for (int c = 0; c < 3; c++) {
-                float colour;
-                if (L->hasMiddle)
+                float colour = 0;
+                if (!needFace) {
+                } else if (L->hasMiddle)
                     colour = ramp < 0.5f ? Chan(L->top, c) + (Chan(L->middleColor, c) - Chan(L->top, c)) * ramp * 2
                                          : Chan(L->middleColor, c) + (Chan(L->bottom, c) - Chan(L->middleColor, c)) * (ramp - 0.5f) * 2;
                 else colour = Chan(L->top, c) + (Chan(L->bottom, c) - Chan(L->top, c)) * ramp;
-                if (relief)
+                if (relief && needFace)
                     colour = (1 - 0.95f * reliefK * faceShade) * (colour + (255 - colour) * 0.28f * reliefK * faceLight);
-                float line;
-                if (battle) {
+                float line = 0;
+                if (!needLine) {
+                } else if (battle) {
                     line = (1 - outerBand) * Chan(L->outline, c) + outerBand * Chan(L->outerColor, c);
                 } else if (!hasBevel) {
                     line = (1 - outlineRamp) * Chan(L->outline, c) + outlineRamp * Chan(L->outlineBottom, c);
@@ -456,10 +488,11 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
                 float pre = b * (colour + (255 - colour) * 0.15f * edgeLight) + (f - b) * line;
                 if (outer) pre += (o - f) * Chan(L->outerColor, c);
                 if (!battle) pre += e * Chan(L->bevelDark, c);
-                const float v = alpha > 0 ? std::round(pre / alpha) : std::trunc(line);
+                // Both are never negative: adding a half and truncating rounds as round() does.
+                const float v = alpha > 0 ? pre / alpha + 0.5f : line;
                 dst[c] = static_cast<unsigned char>(std::clamp(v, 0.0f, 255.0f));
             }
-            dst[3] = static_cast<unsigned char>(std::lround(kOpaqueAlpha * alpha));
+            dst[3] = static_cast<unsigned char>(kOpaqueAlpha * alpha + 0.5f);
         }
     }
     out->x = bx0;
