@@ -1,9 +1,12 @@
 // Label rows drawn with DejaVu Sans: console alpha, the empty colour around the drawn area, the
 // automatic outline width, the soft shadow's offset, the fit to the disc art's width, refused texts,
 // the paste and the distance transform.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,11 @@
 
 #include "menutext/font_face.h"
 #include "menutext/menu_label.h"
+#include "menutext/menu_text_state.h"
+#include "port/menutext/menu_text.h"
+#include "support/menu_text_state.h"
+#include "support/test_support.h"
+#include "support/tr_catalog_files.h"
 
 namespace {
 const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -241,5 +249,99 @@ TEST(RowDistance, LowerEnvelopeOfParabolas) {
     EXPECT_EQ(out[0], 0);
     EXPECT_EQ(out[2], 1);
     EXPECT_EQ(out[4], 4);
+}
+}  // namespace
+
+namespace {
+// Battle lettering draws with the battle face of the text module, whatever face is passed.
+class BattleRowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Test_ClearSwitches();
+        const std::string base = Test_TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        const std::string labels = base + "/gamedata/game-text";
+        std::ifstream in(kDejaVu, std::ios::binary);
+        Test_WriteFile(base + "/fonts/DejaVuSans.ttf", std::string(std::istreambuf_iterator<char>(in), {}));
+        Test_WriteFile(base + "/fonts/fonts.tsv", "DejaVuSans.ttf\tDejaVu Sans\t4\n");
+        Test_WriteFile(labels + "/translations/labels/en.json", trfile::Labels("en", "English", ""));
+        Test_WriteFile(labels + "/labels.tsv",
+                       "# QOR menu text v13: test\n00000000000000ab\t256\t64\t0\t32\t16\t24\t0\t4\t1000\t0\t256\t0\tffffff"
+                       "\t808080\t000000\t0\t102030\t0\t-1\t0\t000000\t1\t102030\t0\t000000\t000000\t0\t0\t1\tstage/0/0\n");
+        setenv("QOR_DATA", (base + "/gamedata").c_str(), 1);
+        setenv("QOR_SETTINGS", (base + "/qor_settings.txt").c_str(), 1);
+        setenv("QOR_FONTS", (base + "/fonts").c_str(), 1);
+        setenv("QOR_MENU_LANG", "en", 1);
+        Test_MenuTextResetAll();
+        MenuText_SetBattleFont(1);
+        ASSERT_EQ(MenuText_GetBattleFont(), 1);
+    }
+    void TearDown() override {
+        for (const char *v : {"QOR_DATA", "QOR_SETTINGS", "QOR_FONTS", "QOR_MENU_LANG"}) unsetenv(v);
+        Test_MenuTextResetAll();
+    }
+    static MenuLabel Battle(int shadow) {
+        MenuLabel l{};
+        l.width = l.rowWidth = 64;
+        l.height = l.rowHeight = 32;
+        l.cap = 16;
+        l.baseline = 24;
+        l.center = 1;
+        l.widthMilli = 1000;
+        l.top = 0xFFE040;
+        l.bottom = 0xE04010;
+        l.outline = 0x200000;
+        l.outerColor = 0xFFFFFF;
+        l.outlineMilli = 1500;
+        l.shadow = shadow;
+        l.fontFace = 1;
+        snprintf(l.text, sizeof l.text, "KO");
+        return l;
+    }
+    static std::vector<int> Alphas(const MenuLabel &l) {
+        MenuTextRow row;
+        int ok;
+        {
+            MenuTextLock g;
+            ok = menu_text_row(nullptr, &l, 2, &row);
+        }
+        EXPECT_EQ(ok, 1);
+        std::vector<unsigned> px(static_cast<size_t>(l.rowWidth * 2) * l.rowHeight * 2);
+        row_paste(px.data(), l.rowWidth * 2, 0, 0, l.rowWidth * 2, l.rowHeight * 2, &row);
+        free(row.px);
+        std::vector<int> a;
+        for (unsigned p : px) a.push_back(static_cast<int>(p >> 24));
+        return a;
+    }
+};
+
+TEST_F(BattleRowTest, ReliefBevelAndDepthStayInConsoleAlpha) {
+    for (int shadow = 0; shadow <= 3; shadow++) {
+        MenuLabel l = Battle(shadow);
+        l.depthMilli = shadow == 1 ? 600 : 1500;
+        l.bevelMilli = shadow >= 2 ? 1000 : 0;
+        l.outerMilli = shadow == 3 ? 1000 : 0;
+        const std::vector<int> a = Alphas(l);
+        EXPECT_EQ(*std::max_element(a.begin(), a.end()), 127) << shadow;
+        EXPECT_EQ(a, Alphas(l)) << "deterministic";
+    }
+}
+
+TEST_F(BattleRowTest, TheSoftShadowFallsTwoAndTwo) {
+    const int r = 2, W = 128;
+    const std::vector<int> plain = Alphas(Battle(0)), shaded = Alphas(Battle(1));
+    double sx = 0, sy = 0, sw = 0, px = 0, py = 0, pw = 0;
+    for (size_t i = 0; i < plain.size(); i++) {
+        const double x = static_cast<double>(i % W), y = static_cast<double>(i / W);
+        // Battle shadows weigh 0.9 of the map in mode 1 and the lettering's own alpha stays.
+        const double d = std::max(0, shaded[i] - plain[i]);
+        px += plain[i] * x, py += plain[i] * y, pw += plain[i];
+        sx += d * x, sy += d * y, sw += d;
+    }
+    ASSERT_GT(sw, 0);
+    const double dx = (sx / sw - px / pw) / r, dy = (sy / sw - py / pw) / r;
+    EXPECT_GT(dx, 2.0);
+    EXPECT_LT(dx, 5.0) << "not the menu's 4r";
+    EXPECT_GT(dy, 2.0);
+    EXPECT_LT(std::abs(dx - dy), 1.5) << "as far right as down";
 }
 }  // namespace
