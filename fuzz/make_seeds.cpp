@@ -4573,6 +4573,18 @@ void ReplacementFonts() {
          "# fonts\nDejaVuSans.ttf\tDejaVu Sans\nsub/a.ttf\tA\t4\nb.ttf\tB\t7 \r\nc.ttf\tC\t0\n"
          "sub/../x.ttf\tX\n/x.ttf\tX\nc:\\x\tX\nDejaVuSans.ttf\tAgain\t2x\n");
     Seed("fonts_tsv", "long-line", std::string(1300, 'a') + "\tname\nb.ttf\tB\n");
+    // The label cache: a current header, a plain line, a two-line text, a translated one, the timer's
+    // row and a line out of range; name styles with a refused line.
+    const std::string head = "# QOR menu text v13: hash width height y row_height cap_height baseline\n";
+    const std::string cols = "\t256\t64\t0\t32\t16\t24\t0\t4\t1000\t0\t256\t100\tffffff\t808080\t000000\t0\t102030"
+                             "\t0\t-1\t0\t000000\t1\t102030\t0\t000000\t000000\t0\t0\t0\t";
+    Seed("labels_tsv", "list",
+         head + "00000000000000ab" + cols + "a/0/0\t0123456789abcdef\n" + "00000000000000ac" + cols + "2/1/0\n" +
+             "00000000000000ad" + cols + "t/2/0\r\n" + "00000000000000ae\t48" + cols.substr(4) + "a/3/0\n");
+    Seed("labels_tsv", "old", "# QOR menu text v12: old\n00000000000000ab" + cols + "n/0/0\n");
+    Seed("labels_tsv", "name-styles",
+         "# kind cap_height baseline margin width_milli top bottom outline\n0\t20\t26\t6\t1000\t112233\t445566\t778899\n"
+         "2 65 44 8 1000 112233 445566 778899\n1\t18\t20\t4\t1000\t112233\t445566\n");
 }
 
 // Profile card pictures (ui_picture): width, height (16-bit), frame count, columns, one signed

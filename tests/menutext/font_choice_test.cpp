@@ -210,6 +210,7 @@ TEST_F(FontChoiceTest, AMenuIdChosenWhileTheCatalogueIsBuiltIsKeptToSave) {
     List("small.ttf\tSmall\t5\n");
     Font("small.ttf", ttffile::Build());
     const int id = MenuText_FontId(1);
+    Test_MenuTextSettleBuild();  // the first use's build (no builder here: it fails)
     MenuText_SetFontId(id);
     EXPECT_EQ(MenuText_GetFont(), 0);
     EXPECT_EQ(MenuText_FontIdToSave(), 0) << "no build pending: nothing is wanted";

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "menutext/menu_label.h"
 #include "menutext/ui_text_extract.h"
 #include "port/core/env.h"
 #include "port/core/settings.h"
@@ -21,4 +22,12 @@ inline void Test_MenuTextResetAll() {
     UiText_ResetForTest();
     UiTextExtract_ResetForTest();
     MenuText_StartResetForTest();
+}
+
+// Waits (bounded) for a label catalogue build the text module started and lets the poll take it.
+inline void Test_MenuTextSettleBuild() {
+    for (int i = 0; i < 1000 && MenuLabels_MakeState() != 0; i++) {
+        MenuText_Poll();
+        if (MenuLabels_MakeState() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }

@@ -16,6 +16,7 @@ struct Options {
     unsigned compositeFlags = 2;  // its component's flags (2: placed by x/y byte offsets)
     bool onePointOnCurve = true;  // glyph 3's single point
     bool format12 = false;        // a format 12 map instead of format 4
+    int ascender = 800, descender = -200;  // hhea's line metrics
     int kernPairs = 1;            // pairs in "kern"; negative: no kern table
     int kernPairsClaimed = -1;    // pair count written (-1: kernPairs)
     std::map<std::string, std::string> extra;  // added tables by tag ("fvar" ...)
@@ -89,8 +90,8 @@ inline std::string Build(const Options &o = Options()) {
     Put16(head, 0);
     std::string hhea;
     Put32(hhea, 0x00010000);
-    Put16(hhea, 800);
-    Put16(hhea, 0xFF38);  // -200
+    Put16(hhea, static_cast<unsigned>(o.ascender) & 0xFFFF);
+    Put16(hhea, static_cast<unsigned>(o.descender) & 0xFFFF);
     while (hhea.size() < 34) hhea += '\0';
     Put16(hhea, kGlyphs);
     std::string maxp;

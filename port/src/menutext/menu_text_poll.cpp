@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "menutext/label_cutter.h"
+#include "menutext/menu_label.h"
 #include "port/core/env.h"
 #include "port/core/log.h"
 #include "port/core/memory.h"
@@ -106,6 +107,7 @@ void MenuText_Poll() {
     if (MenuText_AwaitingLanguage()) return;
     StartArtWorker();
     StartItemWorker();
+    MenuLabels_Poll();  // a finished catalogue build is taken
 }
 
 int Port_MainItemLabel(GAddr entry, int lit, GAddr out) {

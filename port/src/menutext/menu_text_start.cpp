@@ -14,6 +14,7 @@
 
 #include "menutext/font_face.h"
 #include "menutext/font_list.h"
+#include "menutext/menu_label.h"
 #include "menutext/menu_text_state.h"
 #include "port/core/env.h"
 #include "port/core/settings.h"
@@ -43,8 +44,10 @@ bool sStarted;
 bool sEuropeanDone;
 bool sAwaitLanguage;
 bool sFontsLoaded;
-bool sLabelsLoaded;
+bool sLabelsLoaded;               // loaded since the last take
+int sLabelCount;
 bool sLabelsThere, sLabelsOld;  // a label catalogue of this version, an older one
+bool sBuildAsked;               // a build was started in this run
 char sFontDir[kFolderBytes];
 char sDataDir[kFolderBytes];
 char sLabelDir[kFolderBytes];
@@ -53,8 +56,6 @@ std::vector<MenuFont> sFonts;
 FontFace sFont, sBattleFont, sSharedFont;
 std::atomic<int> sFontChoice, sBattleChoice, sSharedChoice;
 int sWantedId, sWantedBattleId;
-// The label catalogue build: 0 idle, 1 building, 2 built and waiting to be taken.
-std::atomic<int> sMake;
 
 // Use selector (MENU_TEXT_*) to the uses index of a MenuFont.
 constexpr int kUseOf[MENU_TEXT_USES] = {FONT_MENU, FONT_DIALOGUE, FONT_BATTLE};
@@ -144,6 +145,16 @@ void LoadFontList() {
     FontList_Parse(text.data(), text.size(), sFonts);
 }
 
+// No current catalogue, and a listed font would letter menus or battles: build one, once per run.
+void MaybeBuildLocked() {
+    if (sAwaitLanguage || sLabelsThere || sBuildAsked || MenuLabels_MakeState() != 0 || !sLabelDir[0]) return;
+    bool wanted = false;
+    for (const MenuFont &f : sFonts) wanted = wanted || f.uses[FONT_MENU] || f.uses[FONT_BATTLE];
+    if (!wanted) return;
+    sBuildAsked = true;
+    MenuLabels_StartLocked(sDataDir, sLabelDir, sLabelsOld);
+}
+
 // The first use, once per run, with the lock held.
 void EnsureLocked() {
     if (sStarted) return;
@@ -159,6 +170,7 @@ void EnsureLocked() {
     }
     LoadLanguage();
     LoadFontList();
+    MaybeBuildLocked();
 }
 
 int FontCount() { return static_cast<int>(sFonts.size()); }
@@ -193,14 +205,14 @@ bool OpenFaceLocked(int c, FontFace *face) {
     return false;
 }
 
-// The label catalogue, read the first time a menu or battle font is chosen: the number of labels.
-// The catalogue reader is not built yet, so no menu or battle lettering is replaced.
+// The label catalogue, read on the first use after each take: the number of labels.
 int LoadLabelsLocked() {
+    if (!sLabelsThere) return 0;
     if (!sLabelsLoaded) {
         sLabelsLoaded = true;
-        LoadFontList();
+        sLabelCount = MenuLabels_LoadLocked(sLabelDir);
     }
-    return 0;
+    return sLabelCount;
 }
 
 // Selects a menu (or battle) font; drops the cached label rows either way.
@@ -230,7 +242,7 @@ void SetSharedFontLocked(int choice) {
 // The id to keep as wanted after selecting by id: a choice that stayed Original while a catalogue
 // is on its way (or the boot language is awaited) is selected when it arrives.
 int WantedAfter(int id, int choice) {
-    if (choice == 0 && id != 0 && (sMake.load() != 0 || sAwaitLanguage)) return id;
+    if (choice == 0 && id != 0 && (MenuLabels_MakeState() != 0 || sAwaitLanguage)) return id;
     return 0;
 }
 }  // namespace
@@ -249,6 +261,7 @@ int MenuText_BootLanguageChosen() {
         FindFolders();
         LoadLanguage();
         sAwaitLanguage = false;
+        MaybeBuildLocked();
     }
     // The Set…Id operations take the lock themselves.
     MenuText_SetFontId(Port_Setting("menu_font_id", 0));
@@ -380,13 +393,47 @@ std::mutex &MenuText_Lock() { return sTextLock; }
 
 const FontFace *MenuText_SharedFaceLocked() { return sSharedChoice.load() ? &sSharedFont : nullptr; }
 
-void MenuText_MakeStateForTest(int state) { sMake = state; }
+void MenuText_MakeStateForTest(int state) { MenuLabels_SetMakeStateForTest(state); }
+
+void MenuText_LabelsTakenLocked(bool there) {
+    sLabelsThere = there;
+    sLabelsLoaded = false;
+    sLabelCount = 0;
+    const int menuId = sWantedId, battleId = sWantedBattleId;
+    sWantedId = sWantedBattleId = 0;
+    if (menuId && sFontChoice.load() == 0)
+        SetLabelFontLocked(ChoiceOfIdLocked(menuId), MENU_TEXT_MENU, &sFont, sFontChoice, "menu");
+    if (battleId && sBattleChoice.load() == 0)
+        SetLabelFontLocked(ChoiceOfIdLocked(battleId), MENU_TEXT_BATTLE, &sBattleFont, sBattleChoice, "battle");
+}
+
+void MenuText_EnsureLocked() { EnsureLocked(); }
+int MenuText_LabelCountLocked() { return LoadLabelsLocked(); }
+int MenuText_FontCountLocked() { return FontCount(); }
+bool MenuText_OffersLocked(int choice, int setting) {
+    if (choice < 1 || choice > FontCount() || setting < 0 || setting >= MENU_TEXT_USES) return false;
+    return sFonts[static_cast<size_t>(choice - 1)].uses[kUseOf[setting]] != 0;
+}
+bool MenuText_OffersAnyLocked(int choice) {
+    return MenuText_OffersLocked(choice, MENU_TEXT_MENU) || MenuText_OffersLocked(choice, MENU_TEXT_DIALOGUE) ||
+           MenuText_OffersLocked(choice, MENU_TEXT_BATTLE);
+}
+bool MenuText_AvailableLocked(int choice, int setting) { return AvailableLocked(choice, setting); }
+bool MenuText_OpenChoiceLocked(int choice, FontFace *face) {
+    return choice >= 1 && choice <= FontCount() && OpenFaceLocked(choice, face);
+}
+int MenuText_WantedMenuChoiceLocked() { return sAwaitLanguage && sWantedId ? ChoiceOfIdLocked(sWantedId) : 0; }
+const FontFace *MenuText_MenuFaceLocked() { return sFontChoice.load() ? &sFont : nullptr; }
+const FontFace *MenuText_BattleFaceLocked() { return sBattleChoice.load() ? &sBattleFont : nullptr; }
 
 void MenuText_StartResetForTest() {
     MenuTextSheets_ResetForTest();
+    MenuTextLines_ResetForTest();
     MenuTextLock g;
-    sStarted = sEuropeanDone = sAwaitLanguage = sLabelsThere = sLabelsOld = false;
+    MenuLabels_ResetForTest();
+    sStarted = sEuropeanDone = sAwaitLanguage = sLabelsThere = sLabelsOld = sBuildAsked = false;
     sFontsLoaded = sLabelsLoaded = false;
+    sLabelCount = 0;
     sLabelDir[0] = sFontDir[0] = sDataDir[0] = 0;
     sFonts.clear();
     FontFace_Close(&sFont);
@@ -394,5 +441,4 @@ void MenuText_StartResetForTest() {
     FontFace_Close(&sSharedFont);
     sFontChoice = sBattleChoice = sSharedChoice = 0;
     sWantedId = sWantedBattleId = 0;
-    sMake = 0;
 }

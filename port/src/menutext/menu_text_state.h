@@ -18,3 +18,25 @@ struct MenuTextLock {
 const FontFace *MenuText_SharedFaceLocked();
 // The dialogue sheets forgotten (tests; lock not held).
 void MenuTextSheets_ResetForTest();
+
+// Lock held for all below.
+void MenuText_EnsureLocked();
+// A catalogue build was taken: `there` when a list may be loaded (the next lookup loads it); the
+// font ids wanted meanwhile are chosen.
+void MenuText_LabelsTakenLocked(bool there);
+// The loaded catalogue's label count, loading it on the first use after a take.
+int MenuText_LabelCountLocked();
+int MenuText_FontCountLocked();
+// Whether the list offers a font (1..N) for a use, and whether it can serve it now.
+bool MenuText_OffersLocked(int choice, int setting);
+bool MenuText_OffersAnyLocked(int choice);
+bool MenuText_AvailableLocked(int choice, int setting);
+// Opens a listed font; a refusal turns its uses off.
+bool MenuText_OpenChoiceLocked(int choice, FontFace *face);
+// The menu font wanted by id while the boot language is awaited, else 0.
+int MenuText_WantedMenuChoiceLocked();
+// The open faces of the menu and battle choices, or null.
+const FontFace *MenuText_MenuFaceLocked();
+const FontFace *MenuText_BattleFaceLocked();
+// The line faces closed (tests; lock not held).
+void MenuTextLines_ResetForTest();

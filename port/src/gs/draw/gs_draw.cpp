@@ -20,6 +20,7 @@
 #include "port/core/env.h"
 #include "port/core/menu_phase.h"
 #include "port/core/settings.h"
+#include "port/core/test_lines.h"
 #include "port/menutext/menu_text.h"
 #include "port/gs/gpu_services.h"
 #include "port/gs/gs_core.h"
@@ -46,6 +47,19 @@ int gsInterp;
 namespace {
 const GsBackend *sBackend;
 GsDrawStats sStats;
+
+// Test runs say once that a glyph sprite of a redrawn dialogue sheet found its new cell, and once
+// if one did not (it would sample the wrong place of the taller sheet).
+void NoteGlyphSprite(bool mapped) {
+    static const bool test = Port_EnvOn(Sw::RenderTest);
+    static bool saidMapped, saidMissed;
+    if (!test) return;
+    bool &said = mapped ? saidMapped : saidMissed;
+    if (said) return;
+    said = true;
+    if (mapped) TEST_LINE(DialogueGlyphMapped);
+    else TEST_LINE(DialogueGlyphUnmapped);
+}
 
 // Switches, read on first use.
 struct Switches {
@@ -781,9 +795,12 @@ void GsGpu_Draw(int type, int ctx, const GsVertex *v) {
     // taller: the sprite grows by the added rows above and below at its own row height.
     GsVertex glyphV[2];
     float cell[8];
-    if (sprite && fst && entry && entry->replaced == kTexReplacedSharedSheet &&
-        MenuText_MapGlyph(static_cast<u32>(t0.tbp0()), static_cast<u32>(t0.cbp()), static_cast<u32>(tw),
-                          static_cast<u32>(th), v[0].u / 16.0f, v[0].v / 16.0f, v[1].u / 16.0f, v[1].v / 16.0f, cell)) {
+    const bool onRedrawnSheet = sprite && fst && entry && entry->replaced == kTexReplacedSharedSheet;
+    const bool mapped = onRedrawnSheet && MenuText_MapGlyph(static_cast<u32>(t0.tbp0()), static_cast<u32>(t0.cbp()),
+                                                            static_cast<u32>(tw), static_cast<u32>(th), v[0].u / 16.0f,
+                                                            v[0].v / 16.0f, v[1].u / 16.0f, v[1].v / 16.0f, cell);
+    if (onRedrawnSheet) NoteGlyphSprite(mapped);
+    if (mapped) {
         const float rowHeight = (v[1].y - v[0].y) / ((v[1].v - v[0].v) / 16.0f);
         glyphV[0] = v[0];
         glyphV[1] = v[1];

@@ -15,6 +15,7 @@
 #include "port/core/env.h"
 #include "port/core/quit.h"
 #include "port/core/settings.h"
+#include "port/menutext/menu_text.h"
 #include "port/gs/gs_gl.h"
 #include "port/gs/input.h"
 #include "port/overlay/overlay.h"
@@ -341,6 +342,10 @@ void GsGpu_SetSettings(const PortVideo *in) {
     sVideo.menuFont = v.menuFont;
     sVideo.battleFont = v.battleFont;
     sVideo.textFont = v.textFont;
+    // A font chosen in the settings is used from the next texture on.
+    if (v.menuFont != cur.menuFont) MenuText_SetFontId(v.menuFont);
+    if (v.battleFont != cur.battleFont) MenuText_SetBattleFontId(v.battleFont);
+    if (v.textFont != cur.textFont) MenuText_SetSharedFontId(v.textFont);
     gsSmooth2d = v.smooth2d ? 1 : 0;
     SaveInt("battle_font_id", sVideo.battleFont);
     SaveInt("text_font_id", sVideo.textFont);
