@@ -80,6 +80,11 @@ TEST_F(BackendHttp, RejectedTokenKeepsTheErrorObject) {
     EXPECT_EQ(krvsignal::str(answer, "error"), "AUTH_REQUIRED");
     EXPECT_FALSE(Post("/v5/api", Sj{{"op", "counts"}}, answer, host.c_str()));
     EXPECT_EQ(krvsignal::lastHttpStatus, 204);
+    // Server data nested past the bound is not JSON to the client.
+    server.SetOpReply("ranked_top", Reply{200, std::string(5000, '[') + std::string(5000, ']')});
+    EXPECT_FALSE(Post("/v5/api", Sj{{"op", "ranked_top"}}, answer, host.c_str()));
+    EXPECT_EQ(krvsignal::lastHttpStatus, 200);
+    EXPECT_TRUE(answer.is_discarded());
 }
 
 TEST_F(BackendHttp, ApiKeyOnlyForTheProject) {

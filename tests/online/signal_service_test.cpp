@@ -11,6 +11,9 @@ namespace {
 
 const std::string kGen(36, 'z');
 
+// An object holding arrays nested to `depth` levels in all.
+std::string Nested(int depth) { return "{\"a\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}"; }
+
 std::vector<std::string> Ops() {
     std::vector<std::string> ops;
     for (const auto &j : krvsignal::JobsForTest()) ops.push_back(std::to_string(j.consumer) + ":" + j.op + ":" + std::to_string(j.serial));
@@ -49,6 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"BareNumber", 0, "join", "17", 0},
         CommandCase{"Malformed", 0, "join", "{", 0},
         CommandCase{"Array", 0, "join", "[]", 0},
+        CommandCase{"NestedAtLimit", 0, "join", Nested(kSignalJsonDepthMax), 1},
+        CommandCase{"NestedTooDeep", 0, "join", Nested(kSignalJsonDepthMax + 1), 0},
         CommandCase{"JoinArgsAtLimit", 0, "join", JsonOfSize(18000), 1},
         CommandCase{"JoinArgsOverLimit", 0, "join", JsonOfSize(18001), 0},
         CommandCase{"MediaAtLimit", 4, "profile_media_save", JsonOfSize(2400000), 1},

@@ -101,7 +101,7 @@ bool http(const std::string &path, const Sj &body, bool authenticated, Sj &answe
     if (result != CURLE_OK) return false;
 
     lastHttpStatus = code;
-    Sj parsed = Sj::parse(sink.text, nullptr, false);
+    Sj parsed = parse(sink.text);
     answer = parsed;
     return code >= 200 && code <= 299 && !parsed.is_discarded();
 }

@@ -56,7 +56,7 @@ bool Policy::needsUpdate() const {
 
 bool decode(const std::string &text, uint64_t now, const Policy &previous, Policy &out) {
     if (text.empty() || text.size() > kRouteEnvelopeMax) return false;
-    Sj envelope = Sj::parse(text, nullptr, false);
+    Sj envelope = krvsignal::parse(text);
     if (!envelope.is_object() || envelope.size() != 2) return false;
     auto payloadIt = envelope.find("payload");
     auto signatureIt = envelope.find("signature");
@@ -75,7 +75,7 @@ bool decode(const std::string &text, uint64_t now, const Policy &previous, Polic
     if (!UpdCrypto_Check(signature, key, reinterpret_cast<const uint8_t *>(signedText.data()), signedText.size()))
         return false;
 
-    Sj payload = Sj::parse(payloadText, nullptr, false);
+    Sj payload = krvsignal::parse(payloadText);
     if (!payload.is_object() || payload.size() != kPayloadMembers) return false;
     uint64_t schema, epoch, issued, expires, capability;
     if (!Unsigned(payload, "schema", schema) || !Unsigned(payload, "epoch", epoch) ||

@@ -156,6 +156,25 @@ void emit(int consumer, const Sj &message) {
 
 void wake(void *) { PostWake(); }
 
+Sj parse(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); i++) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\') i++;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kSignalJsonDepthMax) return Sj(Sj::value_t::discarded);
+        } else if (c == ']' || c == '}') {
+            depth--;
+        }
+    }
+    return Sj::parse(text, nullptr, false);
+}
+
 std::string str(const Sj &value, const char *key) {
     if (!value.is_object()) return "";
     auto it = value.find(key);
@@ -274,7 +293,7 @@ int KrvSignal_Command(int consumer, unsigned serial, const char *op, const char 
     const OpRule *rule = FindOp(op);
     if (!rule || !(rule->consumers & 1u << consumer)) return 0;
     if (strlen(args) > rule->argsMax) return 0;
-    Sj parsed = Sj::parse(args, nullptr, false);
+    Sj parsed = krvsignal::parse(args);
     if (!parsed.is_object()) return 0;
     if (!KrvSignal_Open()) return 0;
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +24,7 @@ enum {
     kSignalLargeMessageMax = 3400512,  // consumer 4's picture, clip and preview replies
     kSignalArgsMax = 18000,
     kSignalExpiringMs = 19000,
+    kSignalJsonDepthMax = 128,
 };
 
 // The consumer inboxes by user.
@@ -58,6 +60,10 @@ namespace krvsignal {
 void emit(int consumer, const Sj &message);
 // Posts the backend thread's wake-up; the notify function of its websocket clients.
 void wake(void *);
+// Parses JSON without exceptions: a discarded value for malformed text, and for text nested
+// deeper than kSignalJsonDepthMax, so that later recursive walks (writing, comparing) of server
+// data cannot run out of stack.
+Sj parse(std::string_view text);
 // The string member `key` of an object, else "".
 std::string str(const Sj &value, const char *key);
 // The active backend project (0 primary, 1 secondary).
