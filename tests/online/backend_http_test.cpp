@@ -23,7 +23,7 @@ protected:
     }
     std::string Host() const { return "127.0.0.1:" + std::to_string(server.Port()); }
     bool Post(const std::string &path, const Sj &body, Sj &answer, const char *host) {
-        return krvsignal::http(path, body, false, answer, true, host, nullptr);
+        return krvsignal::http(path, body, false, answer, false, host, nullptr);
     }
     std::string dir = Test_TempDir("backend_http");
     loopkit::TestPki pki{dir, "ca"};

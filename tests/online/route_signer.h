@@ -27,7 +27,9 @@ struct RouteSigner {
         return hex;
     }
     std::string Envelope(const std::string &payload) const {
-        return nlohmann::json{{"payload", payload}, {"signature", SignatureHex(payload)}}.dump();
+        // Bytes that are not UTF-8 become replacement characters: such a document fails its check.
+        return nlohmann::json{{"payload", payload}, {"signature", SignatureHex(payload)}}.dump(
+            -1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
 };
 

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Table, VoiceWsCa, ::testing::Values(CaCase{"TestCa", tr
 
 TEST_F(VoiceWsTest, UnorderedKeepsTheLastEightBinariesAndSixtyFourMessages) {
     LoopServer server(LoopServer::Kind::WebSocket);
-    server.SetHandshakeDelayMs(60);
+    server.SetHandshakeDelayMs(30);
     {
         VoiceWs ws(server.Url("ws", "/v"), "", 1, "p", false, nullptr, nullptr);
         for (int i = 0; i < 9; i++) {

@@ -10,6 +10,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -144,6 +145,9 @@ struct LoopServer::Conn {
 };
 
 LoopServer::LoopServer(Kind kind, const TestPki *tls) : kind_(kind), tls_(tls) {
+    // TLS writes to a client that already hung up (an answer it refused as too long) would raise
+    // SIGPIPE and end the test program; the write fails instead.
+    signal(SIGPIPE, SIG_IGN);
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
