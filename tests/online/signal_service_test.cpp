@@ -222,6 +222,12 @@ TEST_F(OnlineTest, FieldReaderAndProject) {
     EXPECT_EQ(krvsignal::str(v, "missing"), "");
     EXPECT_EQ(krvsignal::str(Sj::array({1}), "a"), "");
     EXPECT_STREQ(KrvSignal_Project(), "https://worker.zarnoth.example");
+    setenv("KRV_ONLINE_BACKEND", "supabase", 1);
+    Port_EnvResetForTest();
+    EXPECT_STREQ(KrvSignal_Project(), "https://primary.zarnoth.example");
+    EXPECT_EQ(KrvSignal_Open(), 1);  // the project pair's thread
+    KrvSignal_Close();
+    Online_Reset();
     for (const char *op : {"create", "join", "queue", "ranked_queue", "list"}) EXPECT_TRUE(krvroute::admission(op));
     for (const char *op : {"get", "counts", "leave", ""}) EXPECT_FALSE(krvroute::admission(op));
 }

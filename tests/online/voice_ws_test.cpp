@@ -204,6 +204,47 @@ INSTANTIATE_TEST_SUITE_P(Table, VoiceWsGreeting,
                                            GreetingCase{"Closed", 10, true, -1, 2}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+struct FloodCase {
+    const char *name;
+    bool ordered;
+    int sent;
+    int status;
+    int readable;
+    int firstRead;  // the number of the oldest message left
+};
+
+class VoiceWsFlood : public VoiceWsTest, public ::testing::WithParamInterface<FloodCase> {};
+
+TEST_P(VoiceWsFlood, UnreadMessagesFailOrderedAndAgeOutUnordered) {
+    const FloodCase &c = GetParam();
+    LoopServer server(LoopServer::Kind::WebSocket);
+    std::vector<WsMessage> flood;
+    for (int i = 0; i < c.sent; i++) flood.push_back({std::to_string(i), false});
+    server.SetGreeting(flood, false);
+    std::atomic<int> woken{0};
+    auto notify = [](void *p) { static_cast<std::atomic<int> *>(p)->fetch_add(1); };
+    VoiceWs ws(server.Url("ws", "/f"), "", 0, "", c.ordered, notify, &woken);
+    ASSERT_TRUE(LoopServer::WaitFor(
+        [&] { return ws.status.load() == -1 || woken.load() >= std::min(c.sent, int{kWsOrderedQueueMax}); }, kWaitMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ws.status.load(), c.status);
+    VoiceWsMessage m;
+    int read = 0;
+    while (ws.read(m)) {
+        if (read == 0) {
+            EXPECT_EQ(std::string(m.bytes.begin(), m.bytes.end()), std::to_string(c.firstRead));
+        }
+        read++;
+    }
+    EXPECT_EQ(read, c.readable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VoiceWsFlood,
+                         ::testing::Values(FloodCase{"Ordered2048", true, 2048, 1, 2048, 0},
+                                           FloodCase{"Ordered2049", true, 2049, -1, 2048, 0},
+                                           FloodCase{"Unordered70", false, 70, 1, 64, 6}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(VoiceWsTest, DestroyingMidHandshakeLeavesNoThread) {
     LoopServer server(LoopServer::Kind::WebSocket, &pki);
     server.SetHandshakeDelayMs(5000);
