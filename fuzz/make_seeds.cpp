@@ -54,6 +54,7 @@
 #include "../tests/support/tr_catalog_files.h"
 #include "../tests/support/ttf_file.h"
 #include "../tests/support/wish_files.h"
+#include "../tests/online/route_signer.h"
 #include "battle/action/btl_char_param.h"
 #include "battle/effect_stage/eft_geyser.h"
 #include "battle/effect_stage/eft_smoke.h"
@@ -354,6 +355,41 @@ void Pipelines() {
         many += line;
     }
     Seed("pipelines", "full-table", many);
+}
+
+// Route policy documents: odd first bytes make the target sign the rest as a payload.
+void RoutePolicySeeds() {
+    constexpr uint64_t kNow = 1900000000;
+    RouteSigner signer;
+    nlohmann::json payload = RoutePayload(kNow);
+    Seed("route_policy", "signed-payload", "\x01" + payload.dump());
+    payload["active"] = "secondary";
+    payload["epoch"] = 9;
+    payload["minimum"] = "0.1.40.0-R1";
+    payload["require_update"] = true;
+    Seed("route_policy", "signed-newer", "\x01" + payload.dump());
+    payload["capability"] = 101;
+    Seed("route_policy", "signed-bad-capability", "\x01" + payload.dump());
+    Seed("route_policy", "envelope", "\x00" + signer.Envelope(RoutePayload(kNow).dump()));
+    Seed("route_policy", "envelope-short-signature", Lit("\0{\"payload\":\"{}\",\"signature\":\"00ff\"}"));
+    Seed("route_policy", "not-json", Lit("\0{\"payload\""));
+}
+
+// Websocket frame pieces: flag byte, 16-bit length, 16-bit bytes left, then the bytes.
+void WsAssemblySeeds() {
+    auto piece = [](u8 flags, const Bytes &bytes, u16 left) {
+        Bytes s;
+        s.push_back(static_cast<char>(flags));
+        Put(s, bytes.size(), 2);
+        Put(s, left, 2);
+        return s + bytes;
+    };
+    Seed("ws_assembly", "two-messages", piece(0, "hello", 0) + piece(1, "\x01\x02", 0));
+    Seed("ws_assembly", "split-frame", piece(1, Bytes(4096, 'a'), 100) + piece(1, Bytes(100, 'b'), 0));
+    Seed("ws_assembly", "continued", piece(2, "part one ", 0) + piece(3, "part two", 0) + piece(0, "", 0));
+    Bytes big;
+    for (int i = 0; i < 5; i++) big += piece(3, Bytes(4000, 'z'), 0);
+    Seed("ws_assembly", "too-long", big);
 }
 
 void InputText() {
@@ -4687,6 +4723,8 @@ int main(int argc, char **argv) {
     BarsSeeds();
     Pipelines();
     InputText();
+    RoutePolicySeeds();
+    WsAssemblySeeds();
     ProgramElf();
     StartupList();
     StateLists();

@@ -1,0 +1,112 @@
+// Loopback servers for the online client's tests, standing in for the backend service: HTTP/1.1
+// JSON with canned bodies and websockets, plain or TLS with a certificate authority made at test
+// start. They listen on 127.0.0.1 only; every loop ends on the server's stop, a deadline or a
+// count.
+#pragma once
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+typedef struct ssl_ctx_st SSL_CTX;
+
+namespace loopkit {
+
+// A test CA and a certificate for 127.0.0.1 signed by it; the CA is written as PEM to `dir`/name.
+class TestPki {
+public:
+    TestPki(const std::string &dir, const std::string &name);
+    ~TestPki();
+    TestPki(const TestPki &) = delete;
+    TestPki &operator=(const TestPki &) = delete;
+    const std::string &CaPath() const { return caPath_; }
+    SSL_CTX *ServerContext() const { return ctx_; }
+
+private:
+    std::string caPath_;
+    SSL_CTX *ctx_ = nullptr;
+};
+
+struct Request {
+    std::string method;
+    std::string path;
+    std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;
+};
+
+struct Reply {
+    int status = 200;
+    std::string body;
+};
+
+struct WsMessage {
+    std::string bytes;
+    bool binary = false;
+};
+
+// Bounds of every server loop.
+inline constexpr int kLoopDeadlineMs = 60000;
+inline constexpr int kLoopConnectionsMax = 32;
+inline constexpr int kLoopFramesMax = 100000;
+
+class LoopServer {
+public:
+    enum class Kind { Http, WebSocket };
+    // `tls` null: plain. The server listens at once.
+    explicit LoopServer(Kind kind, const TestPki *tls = nullptr);
+    ~LoopServer();
+    LoopServer(const LoopServer &) = delete;
+    LoopServer &operator=(const LoopServer &) = delete;
+
+    int Port() const { return port_; }
+    // "scheme://127.0.0.1:port" followed by `path`.
+    std::string Url(const std::string &scheme, const std::string &path = "") const;
+
+    // HTTP: the reply for a path, or for a JSON body's "op" on any path (op replies win).
+    // Unknown requests get 404 {"error":"NOT_FOUND"}.
+    void SetReply(const std::string &path, Reply reply);
+    void SetOpReply(const std::string &op, Reply reply);
+
+    // Websocket: echo every message with its kind; wait before answering the handshake; send
+    // these messages right after it; then close the connection (close frame) when asked.
+    void SetEcho(bool echo) { echo_ = echo; }
+    void SetHandshakeDelayMs(int ms) { handshakeDelayMs_ = ms; }
+    void SetGreeting(std::vector<WsMessage> greeting, bool closeAfter);
+
+    // HTTP requests and websocket handshakes seen, in order.
+    std::vector<Request> Requests() const;
+    // Websocket messages received from clients, in order.
+    std::vector<WsMessage> Received() const;
+    // Polls `done` every few ms until it holds or `timeoutMs` passes.
+    static bool WaitFor(const std::function<bool()> &done, int timeoutMs);
+
+private:
+    struct Conn;
+    void AcceptLoop();
+    void Serve(int fd);
+    void ServeHttp(Conn &c, Request &req);
+    void ServeWs(Conn &c, const Request &req);
+
+    Kind kind_;
+    const TestPki *tls_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> echo_{false};
+    std::atomic<int> handshakeDelayMs_{0};
+    mutable std::mutex lock_;
+    std::map<std::string, Reply> replies_;
+    std::map<std::string, Reply> opReplies_;
+    std::vector<WsMessage> greeting_;
+    bool closeAfterGreeting_ = false;
+    std::vector<Request> requests_;
+    std::vector<WsMessage> received_;
+    std::thread acceptor_;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace loopkit
