@@ -87,3 +87,7 @@ void Port_NetRequestRankedRequeue();
 void Port_NetRequestTournamentExit();
 // The session's rules mark a tournament match.
 int Port_NetTournamentResult();
+
+// Asks for a netplay session in role 1 host, 2 joiner or 3 spectator, at `address` (text, may be
+// empty) and `port`; the restart layer starts it at its next poll.
+void Port_SessionRequest(int role, const char *address, int port);
