@@ -151,6 +151,56 @@ TEST_F(NetIo, FirewallHookTakesOnlyAddressesSentTo) {
     close(b);
 }
 
+// A bound 127.0.0.1 socket that waits (bounded) for punches.
+struct Listener {
+    int fd;
+    sockaddr_in addr;
+    Listener() : fd(socket(AF_INET, SOCK_DGRAM, 0)), addr(Addr("127.0.0.1", 0)) {
+        bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+        timeval tv{0, 300000};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    ~Listener() { close(fd); }
+    std::string Text(const char *prefix = "") const { return prefix + std::string("127.0.0.1:") + std::to_string(ntohs(addr.sin_port)); }
+    // The kind of the next datagram within 300 ms, or -1.
+    int Next() const {
+        u8 b[64];
+        ssize_t n = recv(fd, b, sizeof b, 0);
+        NetKind kind;
+        return n > 0 && NetWire_Header(b, static_cast<int>(n), &kind) ? static_cast<int>(kind) : -1;
+    }
+};
+
+TEST_F(NetIo, SpectatorsAreKnockedAtOnceOrThroughTheRelayLater) {
+    ASSERT_GT(NetIo_Open(0), 0);
+    Listener now, later;
+    char texts[4][kMatchWatcherText] = {};
+    snprintf(texts[0], sizeof texts[0], "%s", now.Text().c_str());
+    snprintf(texts[1], sizeof texts[1], "%s", later.Text("relay=").c_str());
+    snprintf(texts[2], sizeof texts[2], "seen=127.0.0.1");
+    snprintf(texts[3], sizeof texts[3], "not an address");
+    NetIo_TakeWatchers(texts, 4, 1);
+    NetIo_WatchService();
+    NetIo_WatchService();  // within 200 ms of the last round: nothing more
+    EXPECT_EQ(now.Next(), static_cast<int>(NetKind::Punch));
+    EXPECT_EQ(now.Next(), -1);
+    EXPECT_EQ(later.Next(), -1);  // a relay peer waits 3 s first
+}
+
+TEST_F(NetIo, PunchTargetsComeFromGo) {
+    Listener a, b;
+    ASSERT_GT(NetIo_Open(0), 0);
+    NetIo_Go(1, nullptr, nullptr, &a.addr, &b.addr, 0, 0, 0);
+    // The session takes the handed-over socket and punches while it waits.
+    NetIo_Adopt(NetIo_TakeHandedOver());
+    ASSERT_GE(NetIo_Sock(), 0);
+    NetIo_PunchTargets();
+    EXPECT_EQ(a.Next(), static_cast<int>(NetKind::Punch));
+    EXPECT_EQ(b.Next(), static_cast<int>(NetKind::Punch));
+}
+
 std::vector<std::string> gNotes;
 void Note(const char *call) { gNotes.push_back(call); }
 

@@ -181,32 +181,6 @@ void KnockAt(const sockaddr_in &addr, u64 startMs) {
     *slot = {addr, startMs, startMs + kKnockLifeMs, true};
 }
 
-void ReadWatchers(u64 now) {
-    static char texts[kMatchWatchersMax][kMatchWatcherText];
-    u32 generation = 0;
-    int count = Match_Watchers(texts, kMatchWatchersMax, &generation);
-    if (count <= 0 || (sWatchSeen && generation == sWatchGeneration)) return;
-    sWatchSeen = true;
-    sWatchGeneration = generation;
-    if (count > kMatchWatchersMax) count = kMatchWatchersMax;
-    for (int i = 0; i < count; i++) {
-        char *t = texts[i];
-        t[kMatchWatcherText - 1] = 0;
-        sockaddr_in addr{};
-        if (strncmp(t, kSeenPrefix, strlen(kSeenPrefix)) == 0) {
-            addr.sin_family = AF_INET;
-            if (inet_pton(AF_INET, t + strlen(kSeenPrefix), &addr.sin_addr) == 1) Relay_Permit(&addr);
-        } else if (strncmp(t, kRelayPrefix, strlen(kRelayPrefix)) == 0) {
-            if (!ParseAddrPort(t + strlen(kRelayPrefix), &addr)) continue;
-            Relay_Permit(&addr);
-            Relay_RoomPeer(&addr);
-            KnockAt(addr, now + kKnockRelayStartMs);
-        } else if (ParseAddrPort(t, &addr)) {
-            Relay_Permit(&addr);
-            KnockAt(addr, now);
-        }
-    }
-}
 }  // namespace
 
 int NetIo_Sock() { return sSock; }
@@ -251,6 +225,11 @@ int NetIo_TakeHandedOver() {
 void NetIo_HandOver(int sock) {
     if (sHandOver >= 0 && sHandOver != sock) close(sHandOver);
     sHandOver = sock;
+}
+
+void NetIo_Adopt(int sock) {
+    if (sSock >= 0 && sSock != sock) close(sSock);
+    sSock = sock;
 }
 
 int NetIo_Send(const void *buf, int n, const sockaddr_in *to) {
@@ -366,10 +345,39 @@ void NetIo_PunchTargets() {
         if (t.sin_port) Punch(t);
 }
 
+void NetIo_TakeWatchers(char (*texts)[kMatchWatcherText], int count, u32 generation) {
+    if (count <= 0 || (sWatchSeen && generation == sWatchGeneration)) return;
+    sWatchSeen = true;
+    sWatchGeneration = generation;
+    if (count > kMatchWatchersMax) count = kMatchWatchersMax;
+    u64 now = NowMs();
+    for (int i = 0; i < count; i++) {
+        char *t = texts[i];
+        t[kMatchWatcherText - 1] = 0;
+        sockaddr_in addr{};
+        if (strncmp(t, kSeenPrefix, strlen(kSeenPrefix)) == 0) {
+            // The spectator's observed address: only permitted at the relay.
+            addr.sin_family = AF_INET;
+            if (inet_pton(AF_INET, t + strlen(kSeenPrefix), &addr.sin_addr) == 1) Relay_Permit(&addr);
+        } else if (strncmp(t, kRelayPrefix, strlen(kRelayPrefix)) == 0) {
+            if (!ParseAddrPort(t + strlen(kRelayPrefix), &addr)) continue;
+            Relay_Permit(&addr);
+            Relay_RoomPeer(&addr);
+            KnockAt(addr, now + kKnockRelayStartMs);
+        } else if (ParseAddrPort(t, &addr)) {
+            Relay_Permit(&addr);
+            KnockAt(addr, now);
+        }
+    }
+}
+
 void NetIo_WatchService() {
     if (sSock < 0 || Match_SocketBusy()) return;
+    static char texts[kMatchWatchersMax][kMatchWatcherText];
+    u32 generation = 0;
+    int count = Match_Watchers(texts, kMatchWatchersMax, &generation);
+    NetIo_TakeWatchers(texts, count, generation);
     u64 now = NowMs();
-    ReadWatchers(now);
     if (now - sLastKnockMs < kKnockEveryMs) return;
     sLastKnockMs = now;
     for (Knock &k : sKnock)

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 
 #include "port/core/types.h"
+#include "port/netplay/net_match.h"
 
 // Traffic counters since the last report.
 struct NetIoCounters {
@@ -41,6 +42,12 @@ int NetIo_HostPunch(const sockaddr_in *from, const sockaddr_in *candidates, int 
 // The socket kept for the next session (-1 none); taking it empties the slot.
 int NetIo_TakeHandedOver();
 void NetIo_HandOver(int sock);
+// The session makes `sock` (handed over or its own) the netplay socket, closing another one.
+void NetIo_Adopt(int sock);
+// Takes a new generation of spectators' address texts ("address:port" knocked at once,
+// "relay=address:port" a relay peer knocked from 3 s on, "seen=address" only permitted at the
+// relay); each knock lasts 10 s. The same generation again changes nothing.
+void NetIo_TakeWatchers(char (*texts)[kMatchWatcherText], int count, u32 generation);
 // Sends a punch to every punch target (the host while it waits for its joiner).
 void NetIo_PunchTargets();
 // The other side's fingerprint was heard: 1 when it matches or nothing is known here, 0 when the

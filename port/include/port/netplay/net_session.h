@@ -60,8 +60,8 @@ int Port_NetView();
 // 1 when the HUD sides are swapped so that the local online player shows as the own side.
 int Port_HudSwap();
 
-// The lobby's agreed rules: battle type 0-2, TP level 0-2, time index 0-4; 0 (outputs untouched)
-// without a lobby session.
+// The session's rules: battle type 0-2, TP level 0-2, time index 0-4 (each with its fallback);
+// returns 1.
 int Port_NetRules(int *type, int *tpLevel, int *timeIndex);
 // The seed the peers agreed on (0: none).
 u32 Port_NetSeed();
