@@ -223,11 +223,13 @@ TEST_F(NetIo, GoHandsTheSocketToTheNextSession) {
     EXPECT_EQ(NetPlay_Options().rules, 0x00640300u);
     EXPECT_EQ(NetIo_TakeHandedOver(), sock);
     EXPECT_EQ(NetIo_TakeHandedOver(), -1);
+    EXPECT_EQ(NetIo_AltTarget().sin_port, alt.sin_port);
+    EXPECT_EQ(NetIo_ReusePort(), port);
     close(sock);
 
     // A host asks with its bound port and keeps its options.
     port = NetIo_Open(0);
-    NetIo_Go(1, nullptr, nullptr, nullptr, nullptr, 0, 6, -2);
+    NetIo_Go(1, nullptr, &target, nullptr, nullptr, 0, 6, -2);
     ASSERT_EQ(gNotes.size(), 2u);
     EXPECT_EQ(gNotes[1], "Port_SessionRequest 1 " + std::to_string(port));
     EXPECT_EQ(NetPlay_Options().rollback, 6);

@@ -340,6 +340,9 @@ int NetIo_FingerprintHeard(u64 theirs) {
 
 const char *NetIo_MyName() { return Port_NetNameGet(); }
 
+sockaddr_in NetIo_AltTarget() { return sAlt; }
+int NetIo_ReusePort() { return sReusePort; }
+
 void NetIo_PunchTargets() {
     for (const sockaddr_in &t : sPunch)
         if (t.sin_port) Punch(t);

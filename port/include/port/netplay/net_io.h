@@ -48,6 +48,10 @@ void NetIo_Adopt(int sock);
 // "relay=address:port" a relay peer knocked from 3 s on, "seen=address" only permitted at the
 // relay); each knock lasts 10 s. The same generation again changes nothing.
 void NetIo_TakeWatchers(char (*texts)[kMatchWatcherText], int count, u32 generation);
+// What NetIo_Go left for the session: the joiner's alternative target (port 0 when none) and the
+// bound port to reuse (0 when none).
+sockaddr_in NetIo_AltTarget();
+int NetIo_ReusePort();
 // Sends a punch to every punch target (the host while it waits for its joiner).
 void NetIo_PunchTargets();
 // The other side's fingerprint was heard: 1 when it matches or nothing is known here, 0 when the
