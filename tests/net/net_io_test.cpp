@@ -201,6 +201,34 @@ TEST_F(NetIo, PunchTargetsComeFromGo) {
     EXPECT_EQ(b.Next(), static_cast<int>(NetKind::Punch));
 }
 
+struct HookCase {
+    const char *what;
+    std::vector<const char *> env;
+    bool arrivesAtOnce, arrivesLater;
+};
+class NetIoPeerHooks : public NetIo, public testing::WithParamInterface<HookCase> {};
+TEST_P(NetIoPeerHooks, ActOnlyInATestRun) {
+    const HookCase &c = GetParam();
+    for (const char *e : c.env) Test_SetSwitches({e});
+    ASSERT_GT(NetIo_Open(0), 0);
+    Listener peer;
+    NetPlay_State().peer = peer.addr;
+    NetPlay_State().connected = 1;
+    u8 pkt[8];
+    NetWire_EncodeHeader(NetKind::Punch, pkt, sizeof pkt);
+    EXPECT_EQ(NetIo_SendToPeer(pkt, sizeof pkt), 8);
+    EXPECT_EQ(peer.Next() >= 0, c.arrivesAtOnce) << c.what;
+    NetIo_SendDelayed();  // 300 ms later: a held datagram is due
+    EXPECT_EQ(peer.Next() >= 0, c.arrivesLater) << c.what;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NetIoPeerHooks,
+    testing::Values(HookCase{"no hooks", {}, true, false},
+                    HookCase{"all lost", {"KRV_RENDER_TEST=1", "QOR_NET_LOSS=100"}, false, false},
+                    HookCase{"loss outside a test run", {"KRV_RENDER_TEST=yes", "QOR_NET_LOSS=100"}, true, false},
+                    HookCase{"held back", {"KRV_RENDER_TEST=1", "QOR_NET_LATENCY=50"}, false, true},
+                    HookCase{"muted from tick 0", {"QOR_NET_MUTE_AT=0"}, false, false}));
+
 std::vector<std::string> gNotes;
 void Note(const char *call) { gNotes.push_back(call); }
 

@@ -243,8 +243,7 @@ int NetIo_SendToPeer(const void *buf, int n) {
     NetPlay &play = NetPlay_State();
     if (sLossPercent > 0 && rand() % kPercent < sLossPercent) return n;
     if (sMuteAt >= 0 && play.connected && static_cast<long>(Port_NetTick()) >= sMuteAt) return n;
-    if (sLatencyMs > 0 && n <= kNetInputMaxBytes) {
-        if (sDelayedCount >= kDelayedSlots) return -1;
+    if (sLatencyMs > 0 && n <= kNetInputMaxBytes && sDelayedCount < kDelayedSlots) {
         Delayed &d = sDelayed[sDelayedCount++];
         d.dueNs = NowNs() + static_cast<u64>(sLatencyMs) * 1000000u;
         d.n = n;
