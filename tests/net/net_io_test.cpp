@@ -227,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
                     HookCase{"all lost", {"KRV_RENDER_TEST=1", "QOR_NET_LOSS=100"}, false, false},
                     HookCase{"loss outside a test run", {"KRV_RENDER_TEST=yes", "QOR_NET_LOSS=100"}, true, false},
                     HookCase{"held back", {"KRV_RENDER_TEST=1", "QOR_NET_LATENCY=50"}, false, true},
-                    HookCase{"muted from tick 0", {"QOR_NET_MUTE_AT=0"}, false, false}));
+                    HookCase{"muted from tick 0", {"KRV_RENDER_TEST=1", "QOR_NET_MUTE_AT=0"}, false, false},
+                    HookCase{"mute outside a test run", {"QOR_NET_MUTE_AT=0"}, true, false}));
 
 std::vector<std::string> gNotes;
 void Note(const char *call) { gNotes.push_back(call); }

@@ -98,7 +98,7 @@ void ReadHooks() {
     const char *loss = Port_GetEnv(Sw::NetLoss), *latency = Port_GetEnv(Sw::NetLatency), *mute = Port_GetEnv(Sw::NetMuteAt);
     sLossPercent = test && loss ? atoi(loss) : 0;
     sLatencyMs = test && latency ? atoi(latency) : 0;
-    sMuteAt = mute && *mute ? atol(mute) : -1;
+    sMuteAt = test && mute && *mute ? atol(mute) : -1;
 }
 
 void CloseFd(int &fd) {
