@@ -67,6 +67,7 @@
 #include "battle/flow/battle.h"
 #include "battle/hud/btl_menu.h"
 #include "gfx/tex.h"
+#include "port/netplay/net_wire.h"
 #include "gs/backend/gs_backend.h"
 #include "gs_chain_fuzz.h"
 #include "tag_room_input.h"
@@ -4697,6 +4698,86 @@ static void EvoPackSeeds() {
     Put(huge, 100000, 4);
     huge.append(12 + 36 * 200, '\x01');
     Seed("evo_packs", "custom-grid-count-past-cells", head(2, 105, 9, 2, -5, 0, 0, 0) + huge);
+// Netplay datagrams of every kind, as this program's encoders write them, and a few that lie
+// about their counts.
+void NetPackets() {
+    u8 b[kNetDatagramMax];
+    auto seed = [&](const char *name, int n) { Seed("net_packet", name, Bytes(reinterpret_cast<const char *>(b), n > 0 ? n : 0)); };
+    NetHello hello{};
+    hello.version = kNetVersion;
+    snprintf(hello.name, sizeof hello.name, "Joiner");
+    hello.options = 0x4F500102;
+    hello.caps = 0x43410007;
+    seed("hello", NetWire_EncodeHello(hello, b, sizeof b));
+    hello = {};
+    hello.shortForm = 1;
+    hello.version = kNetVersion;
+    hello.lobbyCap = kNetLobbyCap;
+    seed("hello-short", NetWire_EncodeHello(hello, b, sizeof b));
+    NetHelloAck ack{};
+    ack.delay = 2;
+    ack.rollback = 6;
+    ack.version = kNetVersion;
+    ack.rules = 0x00960412;
+    snprintf(ack.name, sizeof ack.name, "Host");
+    ack.options = 0x4F500000;
+    ack.seed = 12345;
+    ack.hasCaps = 1;
+    ack.caps = 0x43410004;
+    seed("hello-ack", NetWire_EncodeHelloAck(ack, b, sizeof b));
+    NetInput in{};
+    in.first = 100;
+    in.count = 16;
+    in.clockMs = 5001;
+    in.checkTick = 96;
+    in.check = 0x0102030405060708ull;
+    for (auto &pad : in.inputs) memcpy(pad, kNetIdleInput, kNetPad);
+    seed("input-full", NetWire_EncodeInput(in, b, sizeof b));
+    in.count = 3;
+    NetWire_EncodeInput(in, b, sizeof b);
+    b[12] = 16;  // claims 16 in 98 bytes
+    seed("input-lying", 98);
+    NetConfig cfg{};
+    cfg.delay = 3;
+    cfg.rollback = 4;
+    cfg.version = kNetVersion;
+    cfg.rules = 0x00640300;
+    snprintf(cfg.name, sizeof cfg.name, "Host");
+    cfg.hasQuality = 1;
+    cfg.quality = {40, 60, 1, 16};
+    seed("config-adaptive", NetWire_EncodeConfig(cfg, b, sizeof b));
+    cfg.hasQuality = 0;
+    seed("config", NetWire_EncodeConfig(cfg, b, sizeof b));
+    NetChat chat{};
+    chat.seq = 1;
+    chat.length = 11;
+    memcpy(chat.text, "hello %n %s", 11);
+    seed("chat", NetWire_EncodeChat(chat, b, sizeof b));
+    seed("bye", NetWire_EncodeWord(NetKind::Bye, {kNetByeApart, 0}, b, sizeof b));
+    seed("arrived", NetWire_EncodeWord(NetKind::Arrived, {600, 0}, b, sizeof b));
+    seed("fprint", NetWire_EncodeFprint(0x4B52564231345232ull, b, sizeof b));
+    seed("hud-latency", NetWire_EncodeHudLatency({12345, 1, 80}, b, sizeof b));
+    u8 key[kNetVoiceKeySize] = {1, 2, 3};
+    seed("voice-key", NetWire_EncodeVoiceKey(key, b, sizeof b));
+    NetSpecHello sh{kNetSpecVersion, kNetVersion, kNetFpMark, 1, "Watcher", 0};
+    seed("spec-hello", NetWire_EncodeSpecHello(sh, b, sizeof b));
+    NetSpecSetup ss{kNetVersion, 3, 0x00640300, 7, {0x4F500000, 0x4F500101}, 1200, {"Left", "Right"}};
+    seed("spec-setup", NetWire_EncodeSpecSetup(ss, b, sizeof b));
+    u8 payload[64] = {9, 8, 7};
+    NetSpecData sd{};
+    sd.first = 32;
+    sd.ticks = 4;
+    sd.logTicks = 36;
+    sd.notes = 1;
+    sd.payloadLength = sizeof payload;
+    sd.payload = payload;
+    sd.note[0] = {32, 0xABCDu};
+    seed("spec-data", NetWire_EncodeSpecData(sd, b, sizeof b));
+    seed("spec-ack", NetWire_EncodeSpecAck({36, 1}, b, sizeof b));
+    NetSpecList sl{2, {"One", "Two"}};
+    seed("spec-list", NetWire_EncodeSpecList(sl, b, sizeof b));
+    b[8] = 6;  // six names claimed, two present
+    seed("spec-list-lying", 52);
 }
 
 int main(int argc, char **argv) {
@@ -4706,6 +4787,7 @@ int main(int argc, char **argv) {
     }
     sOut = argv[1];
     Settings();
+    NetPackets();
     ReplacementFonts();
     NameFont();
     UiPictureSeeds();

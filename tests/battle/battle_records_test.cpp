@@ -55,11 +55,11 @@ TEST_F(BattleFixture, PeersOptionsReplaceTheSavedOnes) {
     save.unk1694 = 2;
     save.unk1698 = 1;
     const Case cases[] = {
-        {0, 0, {2, 2}, {1, 1}}, {1, 0, {3, 0}, {0, 4}}, {1, 1, {7, 8}, {9, 6}},  // options a menu set stay
+        {0, 0, {2, 2}, {1, 1}}, {1, 0, {2, 0}, {0, 1}}, {1, 1, {7, 8}, {9, 6}},  // options a menu set stay
     };
     for (const Case &c : cases) {
         Battle_ClearWork();
-        Fake_Net() = FakeNet{c.peers, {3, 0}, {0, 4}};
+        Fake_Net() = FakeNet{c.peers, {2, 0}, {0, 1}};  // as the peers' options words carry them
         if (c.preset) BattleSetup_SetOptions(7, 8, 9, 6);
         BattleSetup_DefaultOptions();
         for (int i = 0; i < 2; i++) {

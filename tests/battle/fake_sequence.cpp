@@ -11,6 +11,7 @@
 #include "battle/tag/tag_battle_setup.h"
 #include "battle/tag/tag_coop.h"
 #include "port/core/pending.h"
+#include "port/netplay/net_play.h"
 #include "port/netplay/net_session.h"
 #include "port/tagnet/tag_team_net.h"
 
@@ -26,10 +27,24 @@ bool Actor(int a) { return a >= 0 && a < 10; }
 }  // namespace
 
 FakeSequence &Fake_Sequence() { return sSeq; }
-FakeNet &Fake_Net() { return sNet; }
+FakeNetRef Fake_Net() { return FakeNetRef(sNet); }
+
+FakeNetRef::~FakeNetRef() {
+    NetPlay_ResetSession();
+    NetPlay &p = NetPlay_State();
+    if (net.spectating || (net.online && !net.active)) {
+        p.mode = NetMode::Spectator;
+        p.specView = net.online ? net.view : kNetSpecViewBoth;
+    } else if (net.active || net.online || net.sideOptions) {
+        p.mode = net.online && net.view == 1 ? NetMode::Joiner : NetMode::Host;
+    }
+    if (net.sideOptions)
+        for (int i = 0; i < 2; i++)
+            p.options[i] = kNetOptsTag << 16 | static_cast<u32>(net.shake[i] & 0x7F) << 8 | static_cast<u32>(net.camera[i] & 0xFF);
+}
 void Fake_NeighboursReset() {
     sSeq = FakeSequence{};
-    sNet = FakeNet{};
+    Fake_Net() = FakeNet{};
     sTag = FakeTag{};
     sChars = FakeChars{};
     sChars.stageReady = 1;
@@ -115,17 +130,6 @@ int SeqGetState() { return sSeq.state; }
 static const BtlClock *SeqGetClock() { return &sSeq.clock; }
 static const BtlClock *SeqGetSubClock() { return &sSeq.subClock; }
 
-int Port_NetActive() { return sNet.active; }
-int Port_NetView() { return sNet.online ? sNet.view : -1; }
-int Port_NetSpectating() { return sNet.spectating; }
-int Port_NetSideOptions(s32 camera[2], s32 shake[2]) {
-    if (!sNet.sideOptions) return 0;
-    for (int i = 0; i < 2; i++) {
-        camera[i] = sNet.camera[i];
-        shake[i] = sNet.shake[i];
-    }
-    return sNet.sideOptions;
-}
 
 // The whole sequence answers through the fakes above in these tests; the lifecycle's order test
 // watches the noted calls.

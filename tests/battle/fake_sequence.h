@@ -18,13 +18,33 @@ FakeSequence &Fake_Sequence();
 struct BtlSeqTestHooks;
 const BtlSeqTestHooks *Fake_SequenceHooks();
 
+// The netplay session the battle sees, written into the session state that the real queries read
+// whenever a change through Fake_Net() ends: active a player's session (the host), spectating a
+// spectator's, online with view a spectator showing that view (2: both, so no one side); sideOptions
+// both sides' options words from camera and shake (each 0..2 as the words carry them).
 struct FakeNet {
-    int sideOptions;  // Port_NetSideOptions answers this and, when non-zero, the values below
+    int sideOptions;
     s32 camera[2], shake[2];
-    int active = 0, spectating = 0;  // Port_NetActive, Port_NetSpectating
-    int online = 0, view = 0;        // Port_NetView answers view while online, else -1
+    int active = 0, spectating = 0;
+    int online = 0, view = 0;
 };
-FakeNet &Fake_Net();
+struct FakeNetRef {
+    FakeNet &net;
+    int &sideOptions;
+    s32 (&camera)[2];
+    s32 (&shake)[2];
+    int &active, &spectating, &online, &view;
+    explicit FakeNetRef(FakeNet &n)
+        : net(n), sideOptions(n.sideOptions), camera(n.camera), shake(n.shake), active(n.active),
+          spectating(n.spectating), online(n.online), view(n.view) {}
+    FakeNetRef(const FakeNetRef &) = delete;
+    FakeNetRef &operator=(const FakeNet &n) {
+        net = n;
+        return *this;
+    }
+    ~FakeNetRef();
+};
+FakeNetRef Fake_Net();
 
 // The tag layer and the gauges as the loop's healing items see them (actors 0..9).
 struct FakeTag {

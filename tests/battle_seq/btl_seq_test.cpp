@@ -21,6 +21,7 @@
 #include "port/core/pending.h"
 #include "port/core/platform_random.h"
 #include "port/menutext/menu_translation.h"
+#include "port/netplay/net_play.h"
 #include "port/overlay/overlay_hud.h"
 #include "port/overlay/overlay_input.h"
 #include "port/overlay/replay_video.h"
@@ -43,7 +44,6 @@ struct Fakes {
     int camera, videoOn, videoStarts, videoStops, videoAvailable;
     const char *translation;  // the catalogue's text of the viewer's controls, or null
     int hudHiddenCalls;       // PortHud_Hidden answers 1 on its first call only when set
-    int net, me;              // a duel netplay session and this machine's side
     int tagNet;               // a networked tag battle
     int silentInMenu;         // the sound silence switch while the pause menu ran (-1 never ran)
 };
@@ -106,8 +106,6 @@ const PortReplayVideoHooks kVideoHooks = {FakeVideoAvailable, FakeVideoActive, F
 // The catalogue's online-menu lines, as the translation layer's seam asks them.
 const char *FakeLine(const char *) { return gF.translation; }
 void FakeNotice(const char *text) { gNotes.emplace_back(std::string("notice ") + text); }
-int Port_NetActive() { return gF.net; }
-int Port_NetMe() { return gF.me; }
 
 namespace {
 // The pause poll and the menus answer through the pause menu's test hooks (the library links whole).
@@ -130,6 +128,7 @@ protected:
         Test_ClearSwitches();
         BattleWork_ResetForTest();
         gF = Fakes{};
+        NetPlay_ResetForTest();
         gF.winningActor = -2;
         gNotes.clear();
         HudNotice_Term();
@@ -471,7 +470,8 @@ TEST_F(SeqTest, OnlineOnlyThePlayerWhoOpenedThePauseMenuHearsIt) {
         int me, silent;
     };
     for (const Case &c : {Case{0, 0}, Case{1, 1}}) {
-        gF.net = 1, gF.me = c.me, gF.silentInMenu = -1;
+        gF.silentInMenu = -1;
+        NetPlay_State().mode = c.me ? NetMode::Joiner : NetMode::Host;
         Mode(5);
         BtlSeq_Init();
         std::vector<int> seen;

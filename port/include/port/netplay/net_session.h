@@ -60,8 +60,8 @@ int Port_NetView();
 // 1 when the HUD sides are swapped so that the local online player shows as the own side.
 int Port_HudSwap();
 
-// The lobby's agreed rules: battle type 0-2, TP level 0-2, time index 0-4; 0 (outputs untouched)
-// without a lobby session.
+// The session's rules: battle type 0-2, TP level 0-2, time index 0-4 (each with its fallback);
+// returns 1.
 int Port_NetRules(int *type, int *tpLevel, int *timeIndex);
 // The HUD latency in ms of player 0 and player 1 (-1 unknown); read by the overlay's cards.
 void Port_NetHudLatency(int out[2]);
@@ -89,3 +89,7 @@ void Port_NetRequestRankedRequeue();
 void Port_NetRequestTournamentExit();
 // The session's rules mark a tournament match.
 int Port_NetTournamentResult();
+
+// Asks for a netplay session in role 1 host, 2 joiner or 3 spectator, at `address` (text, may be
+// empty) and `port`; the restart layer starts it at its next poll.
+void Port_SessionRequest(int role, const char *address, int port);

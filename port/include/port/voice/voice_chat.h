@@ -30,3 +30,9 @@ struct PortVoiceState {
 };
 void PortVoice_Options(PortVoiceOptions *out);
 void PortVoice_State(PortVoiceState *out);
+
+// The duel's voice room: joins the room derived from the 32-byte key as seat 0 or 1 with the
+// player's name.
+void PortVoice_DuelKey(const unsigned char key[32], int seat, const char *name);
+// 32 random bytes for a new duel room key; 1 on success, else 0 with the key zeroed.
+int PortVoice_NewKey(unsigned char key[32]);
