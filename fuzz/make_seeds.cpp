@@ -4698,6 +4698,8 @@ static void EvoPackSeeds() {
     Put(huge, 100000, 4);
     huge.append(12 + 36 * 200, '\x01');
     Seed("evo_packs", "custom-grid-count-past-cells", head(2, 105, 9, 2, -5, 0, 0, 0) + huge);
+}
+
 // Netplay datagrams of every kind, as this program's encoders write them, and a few that lie
 // about their counts.
 void NetPackets() {
