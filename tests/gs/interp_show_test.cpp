@@ -347,9 +347,10 @@ TEST_F(InterpShowTest, StatisticsEvery300Ticks) {
         PumpAll();
     }
     std::string err = testing::internal::GetCapturedStderr();
+    // Only the statistics: the text module's workers, which the frame end starts, may log too.
     std::vector<std::string> lines;
     for (size_t at = 0, nl; (nl = err.find('\n', at)) != std::string::npos; at = nl + 1)
-        lines.push_back(err.substr(at, nl - at));
+        if (err.compare(at, 8, "interp: ") == 0) lines.push_back(err.substr(at, nl - at));
     ASSERT_EQ(lines.size(), 5u) << err;
     EXPECT_EQ(lines[0], "interp: 300 in-between pictures shown, 1 ticks without; blocks: 900 blended, 0 not");
     for (const std::string &l : lines) EXPECT_EQ(l.rfind("interp: ", 0), 0u) << l;

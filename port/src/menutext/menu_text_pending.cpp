@@ -27,7 +27,3 @@ PENDING unsigned char *MkoText_Pixels(unsigned, unsigned *, unsigned *, unsigned
 // No rendered text lines yet: captions drawn with them show nothing.
 PENDING int PortMko_TextId(const char *, int) { return -1; }
 PENDING int PortMko_TextInfo(int, int) { return 0; }
-
-// No name strips of the replacement fonts yet: added names show as plain text.
-PENDING unsigned char *MenuText_RenderStage(const char *, int, int *, int *) { return nullptr; }
-PENDING unsigned char *MenuText_RenderSong(const char *, int, int, int *, int *) { return nullptr; }

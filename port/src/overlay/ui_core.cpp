@@ -127,7 +127,8 @@ void SetStyle() {
     sUi.uiScale = 1;
 }
 
-void AddFonts() {
+// `bold`: also look for the bold panel font (the text module starts its font list for it).
+void AddFonts(bool bold) {
     ImGuiIO &io = ImGui::GetIO();
     bool regular = false;
     for (const char *path : kFontFiles) {
@@ -142,7 +143,7 @@ void AddFonts() {
     // font check); none leaves the panels on the regular font.
     sFontBold = nullptr;
     char path[1024];
-    for (int choice = 1; choice <= MenuText_FontCount() && !sFontBold; choice++)
+    for (int choice = 1; bold && choice < MenuText_FontCount() && !sFontBold; choice++)
         if (MenuText_FontFile(choice, path, sizeof path)) sFontBold = io.Fonts->AddFontFromFileTTF(path, kBoldFontPx);
 }
 
@@ -438,7 +439,7 @@ void Ui_StartHeadlessForTest(float w, float h) {
     io.IniFilename = nullptr;
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
     SetStyle();
-    AddFonts();
+    AddFonts(false);  // headless tests: no font list
     io.Fonts->Build();
     sUi.headless = true;
     sUi.headlessW = w;
@@ -484,7 +485,7 @@ int Ui_Init(SDL_Window *window, SDL_GPUDevice *device, SDL_GLContextState *gl, c
     io.IniFilename = nullptr;
     if (Port_EnvOn(Sw::RenderTest)) io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     SetStyle();
-    AddFonts();
+    AddFonts(true);
     bool ok;
     if (device) {
         ok = ImGui_ImplSDL3_InitForSDLGPU(window);
