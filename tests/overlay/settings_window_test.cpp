@@ -2,14 +2,21 @@
 // bar's shoulder buttons, binding captures, the overlay text table and the tabs' must-shows.
 #include <climits>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "port/core/env.h"
 #include "port/core/menu_phase.h"
 #include "port/core/settings.h"
 #include "port/gs/input.h"
 #include "port/overlay/overlay_input.h"
+#include "port/menutext/menu_text.h"
 #include "port/overlay/overlay_text.h"
 #include "settings_fakes.h"
+#include "support/menu_text_state.h"
+#include "support/test_support.h"
 
 namespace {
 using namespace settings_test;
@@ -394,6 +401,41 @@ TEST_F(SettingsTest, UnlockAsksFirstAndOnlyRequests) {
     EXPECT_EQ(gPortUnlockAll.load(), 1);
     EXPECT_EQ(gPortUnlockDone.load(), 0);  // only the game's blank step applies it, with a save
     gPortUnlockAll = 0;
+}
+
+
+// The font combos offer only the fonts usable for their kind: a font listed for dialogue only is
+// offered for dialogue, not for the menu's or the battle's lettering (which need a label list).
+class SettingsFonts : public SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        const std::string dir = Test_TempDir("settings-fonts");
+        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+        Test_WriteFile(dir + "/DejaVuSans.ttf", std::string(std::istreambuf_iterator<char>(in), {}));
+        Test_WriteFile(dir + "/fonts.tsv", "DejaVuSans.ttf\tDejaVu Sans\t2\n");
+        setenv("QOR_FONTS", dir.c_str(), 1);
+        Test_MenuTextResetAll();
+    }
+    void TearDown() override {
+        unsetenv("QOR_FONTS");
+        Test_MenuTextResetAll();
+        SettingsTest::TearDown();
+    }
+    static std::vector<int> Offered(int use) {
+        int out[kUiFontChoicesMax];
+        return std::vector<int>(out, out + Ui_FontComboChoices(use, out, kUiFontChoicesMax));
+    }
+};
+
+TEST_F(SettingsFonts, EachComboOffersTheFontsOfItsKind) {
+    EXPECT_EQ(Offered(MENU_TEXT_MENU), std::vector<int>{0});
+    EXPECT_EQ(Offered(MENU_TEXT_BATTLE), std::vector<int>{0});
+    EXPECT_EQ(Offered(MENU_TEXT_DIALOGUE), (std::vector<int>{0, 1}));
+    EXPECT_STREQ(MenuText_FontName(1), "DejaVu Sans");
+    // The UI tab draws the three combos without touching the block.
+    OpenOn(kTabUi);
+    EXPECT_EQ(gS.applied, 0);
 }
 
 }  // namespace

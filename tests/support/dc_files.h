@@ -25,27 +25,7 @@ inline Bytes CueClip(const std::vector<Part> &parts, const std::vector<std::stri
                      const std::vector<std::string> &cues) {
     using namespace clipfile;
     Clip c;
-    c.shapes = menufile::Shapes();
-    for (int s = 0; s < 4; s++) c.timelines.push_back({1, {{"", PlaceShape(1, s, Matrix(0))}}});
-    Bytes f0;
-    int depth = 1, childRecords = 0;
-    for (const Part &p : parts) {
-        int timeline = p.shape;
-        if (!p.children.empty()) {
-            Bytes g0;
-            int d = 1;
-            for (const std::string &child : p.children) Append(g0, PlaceClip(d++, 2, Move(0, 0), child));
-            Append(g0, Actions(ActStop()));
-            Timeline t{static_cast<int>(p.children.size()), {{"", g0}}};
-            for (const std::string &l : p.labels) t.frames.push_back({l, Actions(ActStop())});
-            timeline = static_cast<int>(c.timelines.size());
-            c.timelines.push_back(t);
-            childRecords += static_cast<int>(p.children.size());
-        }
-        Append(f0, PlaceClip(depth++, timeline, Move(p.x * 20, p.y * 20), p.name));
-        c.instances.push_back(timeline);
-    }
-    for (int i = 0; i < childRecords; i++) c.instances.push_back(0);
+    Bytes f0 = menufile::PlaceParts(c, parts, menufile::MarkChild);
     Bytes start = ActCommand("pad", "true");
     Append(start, ActStop());
     Append(f0, Actions(start));

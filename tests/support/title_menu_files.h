@@ -58,11 +58,17 @@ inline std::vector<std::vector<clipfile::Quad>> Shapes() {
             {{-1, 0x40A0E0FF, 0, 512, 0, 20}}};
 }
 
-// A clip whose first frame places every part, turns pad input on and stops (so the screen is
-// ready at once); each main label is one frame that stops.
-inline Bytes ScreenClip(const std::vector<Part> &parts, const std::vector<std::string> &mainLabels) {
+// Where a part's child goes in its part's timeline: the shape it shows and its x offset (pixels).
+struct ChildPlace {
+    int shape, x;
+};
+inline ChildPlace MarkChild(const std::string &) { return {2, 0}; }
+
+// The placement every screen clip starts with: the four shapes' timelines, each part placed in
+// the first frame (a part with children gets a timeline of them, placed by `child`, with one
+// frame per label that stops) and the clip's instances. Returns the first frame's placements.
+inline Bytes PlaceParts(clipfile::Clip &c, const std::vector<Part> &parts, ChildPlace (*child)(const std::string &)) {
     using namespace clipfile;
-    Clip c;
     c.shapes = Shapes();
     for (int s = 0; s < 4; s++) c.timelines.push_back({1, {{"", PlaceShape(1, s, Matrix(0))}}});
     Bytes f0;
@@ -72,12 +78,10 @@ inline Bytes ScreenClip(const std::vector<Part> &parts, const std::vector<std::s
         if (!p.children.empty()) {
             Bytes g0;
             int d = 1;
-            for (const std::string &child : p.children)
-                Append(g0, PlaceClip(d++,
-                                     child.find("icon") != std::string::npos  ? 1
-                                     : child == "a_eye" || child == "a_mouth" ? 2
-                                                                              : 0,
-                                     Move(child.find("icon") != std::string::npos ? -60 * 20 : 0, 0), child));
+            for (const std::string &name : p.children) {
+                const ChildPlace at = child(name);
+                Append(g0, PlaceClip(d++, at.shape, Move(at.x * 20, 0), name));
+            }
             Append(g0, Actions(ActStop()));
             Timeline t{static_cast<int>(p.children.size()), {{"", g0}}};
             for (const std::string &l : p.labels) t.frames.push_back({l, Actions(ActStop())});
@@ -89,6 +93,18 @@ inline Bytes ScreenClip(const std::vector<Part> &parts, const std::vector<std::s
         c.instances.push_back(timeline);
     }
     for (int i = 0; i < childRecords; i++) c.instances.push_back(0);
+    return f0;
+}
+
+// A clip whose first frame places every part, turns pad input on and stops (so the screen is
+// ready at once); each main label is one frame that stops.
+inline Bytes ScreenClip(const std::vector<Part> &parts, const std::vector<std::string> &mainLabels) {
+    using namespace clipfile;
+    Clip c;
+    Bytes f0 = PlaceParts(c, parts, [](const std::string &child) -> ChildPlace {
+        const bool icon = child.find("icon") != std::string::npos;
+        return {icon ? 1 : child == "a_eye" || child == "a_mouth" ? 2 : 0, icon ? -60 : 0};
+    });
     Bytes start = ActCommand("pad", "true");
     Append(start, ActStop());
     Append(f0, Actions(start));

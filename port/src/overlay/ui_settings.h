@@ -118,3 +118,8 @@ void Ui_SettingsTabsResetForTest();
 int Ui_AspectIndex(int aspectMilli);
 // Saves an integer setting and writes the file at once.
 void Ui_SaveNow(const char *name, int value);
+
+// The font choices a font combo offers for a use (`MenuTextUse`): "Original" (0) and each listed
+// font usable for it, at most `cap`; returns how many.
+constexpr int kUiFontChoicesMax = 64;
+int Ui_FontComboChoices(int use, int *out, int cap);

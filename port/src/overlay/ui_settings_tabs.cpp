@@ -330,7 +330,51 @@ const char *const kSideBars[] = {"Black", "Border", "Fighter panels"};
 const char *ByProfile(int language, const char *es, const char *en, const char *pt) {
     return language == kF1Spanish ? es : language == kF1Portuguese ? pt : en;
 }
+
+// The three font choices of the settings block, each offering only the fonts usable for its kind.
+struct FontCombo {
+    const char *label;
+    int PortVideo::*field;  // a saved font id (0 the game's own lettering)
+    MenuTextUse use;
+    const char *tip;
+};
+const FontCombo kFontCombos[] = {
+    {"Menu font", &PortVideo::menuFont, MENU_TEXT_MENU,
+     "Original uses the game's sprites. Other fonts replace matching menu labels immediately.\nBattle announcements "
+     "have their own setting below."},
+    {"Battle font", &PortVideo::battleFont, MENU_TEXT_BATTLE,
+     "Choose original battle announcements and HUD text, or any battle font listed in fonts.tsv."},
+    {"Dialogue / UI font", &PortVideo::textFont, MENU_TEXT_DIALOGUE,
+     "Replace the shared font used by dialogue, subtitles and ordinary UI text.\nOriginal keeps the game's glyphs. "
+     "Text placement, colors, shadows and icons are preserved."},
+};
+
+void FontChoices(PortVideo &v) {
+    int offered[kUiFontChoicesMax];
+    for (const FontCombo &f : kFontCombos) {
+        const int chosen = MenuText_FontChoice(v.*f.field);
+        if (ImGui::BeginCombo(T(f.label), T(MenuText_FontName(chosen)))) {
+            const int n = Ui_FontComboChoices(f.use, offered, kUiFontChoicesMax);
+            for (int i = 0; i < n; i++) {
+                ImGui::PushID(offered[i]);
+                if (ImGui::Selectable(T(MenuText_FontName(offered[i])), offered[i] == chosen))
+                    v.*f.field = MenuText_FontId(offered[i]);
+                ImGui::PopID();
+            }
+            ImGui::EndCombo();
+        }
+        Tip(f.tip);
+    }
+}
 }  // namespace
+
+int Ui_FontComboChoices(int use, int *out, int cap) {
+    const int count = MenuText_FontCount();
+    int n = 0;
+    for (int c = 0; c < count && n < cap; c++)
+        if (c == 0 || MenuText_FontAvailable(c, use)) out[n++] = c;
+    return n;
+}
 
 void Ui_UiTab(PortVideo &v) {
     const UiSettingsServices &sv = Ui_SettingsServices();
@@ -367,6 +411,7 @@ void Ui_UiTab(PortVideo &v) {
                                   "startup selector confirms your choice before the game begins."));
     if (sLanguageChoice != profile) ImGui::TextUnformatted(T("Language saved for the next launch."));
     ImGui::Separator();
+    FontChoices(v);
     int style = v.hudLayout;
     if (Choice("HUD Style", kHudStyles, 3, &style)) v.hudLayout = style;
     Tip("Where a fight's health bars and gauges sit in a picture wider than 4:3.\nLong health bars: the bars reach "
