@@ -55,6 +55,16 @@ void FakeWorkerApi::SetHoldReplies(bool hold) {
     hold_ = hold;
 }
 
+void FakeWorkerApi::SetDropOnAuthenticate(bool drop) {
+    std::lock_guard<std::mutex> guard(lock_);
+    dropOnAuth_ = drop;
+}
+
+int FakeWorkerApi::SignedInSockets() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return static_cast<int>(socketUser_.size());
+}
+
 void FakeWorkerApi::SetAnswer(const std::string &op, int status, Json body) {
     std::lock_guard<std::mutex> guard(lock_);
     answers_[op] = {status, std::move(body)};
@@ -210,6 +220,10 @@ void FakeWorkerApi::Ws(int conn, const WsMessage &message) {
     std::string op = Text(m, "op");
     socketCounts_[op]++;
     if (op == "authenticate") {
+        if (dropOnAuth_) {
+            server_->Drop(conn);
+            return;
+        }
         Account *account = ByAccess(Text(m, "access_token"));
         if (!account || !ready_) return;
         socketUser_[conn] = account->user;

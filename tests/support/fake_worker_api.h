@@ -30,6 +30,7 @@ public:
     // Behaviour.
     void SetReady(bool answerReady);                       // "krv.ready" after a good "authenticate"
     void SetHoldReplies(bool hold);                        // socket commands get no reply
+    void SetDropOnAuthenticate(bool drop);                 // "authenticate" ends the connection
     void SetAnswer(const std::string &op, int status, Json body);  // a command's answer (both ways)
     void SetPathAnswer(const std::string &path, int status, Json body);  // overrides a path's logic
     // A project session the token endpoint knows: its refresh token and user id.
@@ -46,6 +47,7 @@ public:
     std::vector<Json> Bodies(const std::string &path) const;
     std::vector<Json> SocketMessages() const;  // JSON messages received, in order
     int Accounts() const;
+    int SignedInSockets() const;
 
     // An account's user id (n from 1).
     static std::string UserId(int n);
@@ -67,6 +69,7 @@ private:
     bool tls_;
     bool ready_ = true;
     bool hold_ = false;
+    bool dropOnAuth_ = false;
     int tokens_ = 0;
     std::vector<Account> accounts_;
     std::map<std::string, std::pair<int, Json>> answers_;

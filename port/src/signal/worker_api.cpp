@@ -6,6 +6,7 @@
 #include <SDL3/SDL.h>
 
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,9 @@ constexpr long kStatusUnauthorised = 401;
 constexpr int kSearchConsumers = 2;
 constexpr const char *kClientVersion = "0.1.39.6-R3.7";
 constexpr int kClientCapability = 2;
+
+std::mutex viewLock;
+krvsignal::WorkerView view{};
 
 uint64_t Key(int consumer, uint32_t serial) {
     return static_cast<uint64_t>(static_cast<uint32_t>(consumer)) << 32 | serial;
@@ -420,15 +424,33 @@ int cloudEntry(void *) {
     loop.forceHttp = Port_GetEnv(Sw::SignalHttpsOnly) != nullptr;
     loop.host = krvonline::WorkerHost();
     loop.base = krvonline::BaseUrl(loop.host);
+    {
+        std::lock_guard<std::mutex> guard(viewLock);
+        view = WorkerView{};
+    }
     while (!ThreadQuit()) {
         int wait = 0;
-        if (!Pass(loop, wait)) continue;
-        ThreadWait(wait);
+        bool whole = Pass(loop, wait);
+        {
+            std::lock_guard<std::mutex> guard(viewLock);
+            view = WorkerView{loop.socket != nullptr, loop.ready, loop.retry, loop.httpOnlyUntil, loop.failures,
+                              static_cast<unsigned>(loop.pending.size()), view.passes + 1};
+        }
+        if (whole) ThreadWait(wait);
     }
     loop.socket.reset();
     SetStatus(0);
     loop.pending.clear();
+    {
+        std::lock_guard<std::mutex> guard(viewLock);
+        view = WorkerView{};
+    }
     return 0;
+}
+
+WorkerView WorkerViewForTest() {
+    std::lock_guard<std::mutex> guard(viewLock);
+    return view;
 }
 
 void WorkerEventsForFuzz(const uint8_t *data, size_t size) {

@@ -9,4 +9,16 @@ namespace krvsignal {
 // few commands pending on a thread state of its own; replies and events reach the inboxes of
 // consumers that listen. Never throws.
 void WorkerEventsForFuzz(const uint8_t *data, size_t size);
+
+// Tests: the connection state at the end of the thread's last pass.
+struct WorkerView {
+    bool socket;
+    bool ready;
+    uint64_t retry;
+    uint64_t httpOnlyUntil;
+    unsigned failures;
+    unsigned pending;
+    uint64_t passes;
+};
+WorkerView WorkerViewForTest();
 }  // namespace krvsignal
