@@ -302,3 +302,74 @@ TEST_F(WorkerTest, SignInFailureBacksOffAndReports) {
 }
 
 }  // namespace
+
+namespace {
+
+struct AuthRetryCase {
+    const char *name;
+    Sj answer;
+    int requests;
+    int renewals;
+};
+
+class WorkerAuthRetry : public WorkerTest, public ::testing::WithParamInterface<AuthRetryCase> {};
+
+TEST_P(WorkerAuthRetry, RefusedCommandIsSentAgainAfterAFreshSignIn) {
+    const AuthRetryCase &c = GetParam();
+    setenv("KRV_SIGNAL_HTTPS_ONLY", "", 1);
+    Port_EnvResetForTest();
+    api.SetAnswer("get", 401, c.answer);
+    KrvSignal_Listen(0, 1);
+    ASSERT_EQ(KrvSignal_Command(0, 1, "get", "{}"), 1);
+    Sj reply;
+    ASSERT_TRUE(WaitMessage(0, ReplyTo(1), &reply));
+    EXPECT_EQ(reply["body"], c.answer);  // passed through after the last attempt
+    EXPECT_EQ(api.Count("/v5/api"), c.requests);
+    EXPECT_EQ(api.Count("/v5/auth/refresh"), c.renewals);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WorkerAuthRetry,
+                         ::testing::Values(AuthRetryCase{"AuthRequired", Sj{{"error", "AUTH_REQUIRED"}}, 2, 1},
+                                           AuthRetryCase{"OtherError", Sj{{"error", "FORBIDDEN"}}, 1, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct EventCase {
+    const char *name;
+    const char *message;
+    std::vector<int> consumers;  // inboxes that get an event
+};
+
+class WorkerEvents : public OnlineTest, public ::testing::WithParamInterface<EventCase> {};
+
+TEST_P(WorkerEvents, FanOutByEventAndChannel) {
+    const EventCase &c = GetParam();
+    for (int consumer = 0; consumer < kSignalConsumers; consumer++) KrvSignal_Listen(consumer, 1);
+    KrvSignal_Listen(1, 0);  // consumer 1 does not listen
+    std::string text = c.message;
+    krvsignal::WorkerEventsForFuzz(reinterpret_cast<const uint8_t *>(text.data()), text.size());
+    std::vector<char> buf(kSignalMessageMax + 1);
+    std::vector<int> got;
+    for (int consumer = 0; consumer < kSignalConsumers; consumer++)
+        while (KrvSignal_Read(consumer, buf.data(), buf.size()) == 1) got.push_back(consumer);
+    EXPECT_EQ(got, c.consumers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WorkerEvents,
+    ::testing::Values(
+        EventCase{"Ready", R"({"event":"krv.ready","body":{}})", {0, 2}},
+        EventCase{"DuelSignal", R"({"event":"krv.signal","body":{"channel":"duel"}})", {0}},
+        EventCase{"TagSignalUnheard", R"({"event":"krv.signal","body":{"channel":"tag"}})", {}},
+        EventCase{"VoiceSignal", R"({"event":"krv.signal","body":{"channel":"voice"}})", {2}},
+        EventCase{"OtherChannel", R"({"event":"krv.signal","body":{"channel":"x"}})", {}},
+        EventCase{"Closed", R"({"event":"krv.closed","body":{}})", {0, 2}},
+        EventCase{"Reply", R"({"event":"reply","consumer":2,"serial":3,"body":{}})", {2}},
+        EventCase{"ReplyUnknownKey", R"({"event":"reply","consumer":2,"serial":4,"body":{}})", {}},
+        EventCase{"ReplyNegativeSerial", R"({"event":"reply","consumer":0,"serial":-1,"body":{}})", {}},
+        EventCase{"ReplyTextSerial", R"({"event":"reply","consumer":0,"serial":"1","body":{}})", {}},
+        EventCase{"BodyNotObject", R"({"event":"krv.room","body":[]})", {}},
+        EventCase{"NotJson", R"({"event":)", {}},
+        EventCase{"UnknownEvent", R"({"event":"krv.other","body":{}})", {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
