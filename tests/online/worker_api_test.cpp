@@ -373,3 +373,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+struct LeaveCase {
+    const char *name;
+    const char *args;
+    bool pinKept;
+};
+
+class WorkerLeave : public WorkerTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(WorkerLeave, OnlyLeavingThePinnedRoomUnpinsIt) {
+    const LeaveCase &c = GetParam();
+    Ready();
+    krvsignal::PinRoomForTest(kGeneration);
+    ASSERT_EQ(KrvSignal_Command(0, 50, "leave", c.args), 1);
+    ASSERT_TRUE(WaitMessage(0, ReplyTo(50)));
+    EXPECT_EQ(krvsignal::PinnedRoomForTest(), c.pinKept ? kGeneration : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WorkerLeave,
+    ::testing::Values(LeaveCase{"Other", R"({"generation":"99999999-2222-4333-8444-555555555555"})", true},
+                      LeaveCase{"Pinned", R"({"generation":"11111111-2222-4333-8444-555555555555"})", false},
+                      LeaveCase{"Unnamed", "{}", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
