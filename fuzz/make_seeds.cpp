@@ -393,6 +393,37 @@ void WsAssemblySeeds() {
     Seed("ws_assembly", "too-long", big);
 }
 
+// Worker-API socket messages, one a line.
+void WorkerEventSeeds() {
+    Seed("worker_event", "ready-and-replies",
+         "{\"event\":\"krv.ready\",\"body\":{}}\n"
+         "{\"event\":\"reply\",\"consumer\":0,\"serial\":1,\"body\":{\"state\":\"waiting\"}}\n"
+         "{\"event\":\"reply\",\"consumer\":1,\"serial\":2,\"body\":{\"generation\":\"g\"}}\n"
+         "pong\n");
+    Seed("worker_event", "signals-and-rooms",
+         "{\"event\":\"krv.signal\",\"body\":{\"channel\":\"duel\",\"data\":1}}\n"
+         "{\"event\":\"krv.signal\",\"body\":{\"channel\":\"tag\"}}\n"
+         "{\"event\":\"krv.room\",\"body\":{\"generation\":\"g\"}}\n"
+         "{\"event\":\"krv.closed\",\"body\":{}}\n");
+    Seed("worker_event", "malformed",
+         "{\"event\":\"reply\",\"consumer\":0,\"serial\":-1,\"body\":{}}\n"
+         "{\"event\":\"reply\",\"consumer\":\"0\",\"serial\":\"1\",\"body\":{}}\n"
+         "{\"event\":\"reply\",\"consumer\":9,\"serial\":1,\"body\":[]}\n"
+         "[1,2]\n{\"event\":\n" + std::string(200, '[') + "\n");
+    Seed("worker_event", "update-required",
+         "{\"event\":\"reply\",\"consumer\":2,\"serial\":3,\"body\":{\"error\":\"UPDATE_REQUIRED\"}}\n");
+}
+
+// Online identity files.
+void IdentityFileSeeds() {
+    std::string user = "00000000-0000-4000-8000-000000000001";
+    Seed("identity_file", "whole", "{\"refresh_token\":\"r1\",\"user_id\":\"" + user + "\"}");
+    Seed("identity_file", "user-35", "{\"refresh_token\":\"r1\",\"user_id\":\"" + user.substr(1) + "\"}");
+    Seed("identity_file", "refresh-long", "{\"refresh_token\":\"" + std::string(1025, 'r') + "\"}");
+    Seed("identity_file", "numbers", "{\"refresh_token\":1,\"user_id\":[]}");
+    Seed("identity_file", "cut", "{\"refresh_token\":\"r");
+}
+
 void InputText() {
     Seed("input_text", "script", "0:start,30:cross,31:l1,90:bogus,120:r2");
     Seed("input_text", "script-bad", "12:CROSS,x:up,4294967296:down,7:");
@@ -4809,6 +4840,8 @@ int main(int argc, char **argv) {
     InputText();
     RoutePolicySeeds();
     WsAssemblySeeds();
+    WorkerEventSeeds();
+    IdentityFileSeeds();
     ProgramElf();
     StartupList();
     StateLists();

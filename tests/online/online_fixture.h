@@ -8,7 +8,9 @@
 
 #include "port/core/env.h"
 #include "port/core/settings.h"
+#include "port/signal/identity.h"
 #include "port/signal/signal.h"
+#include "test_support.h"
 
 // A JSON object text of exactly `size` bytes (at least 8): {"d":"xxx..."}.
 inline std::string JsonOfSize(size_t size, const char *member = "d") {
@@ -16,15 +18,27 @@ inline std::string JsonOfSize(size_t size, const char *member = "d") {
     return head + std::string(size - head.size() - 2, 'x') + "\"}";
 }
 
-// Points the switches and settings at a clean state; `ca` names the CA bundle TLS trusts.
+// A loopback address where nothing listens: the backend a test has not started is never reached
+// elsewhere.
+inline constexpr const char *kOnlineNowhere = "http://127.0.0.1:9";
+
+// Points the switches and settings at a clean state; `ca` names the CA bundle TLS trusts. The
+// identity folder is a fresh temporary one and every backend host points at nothing.
 inline void Online_Reset(const std::string &ca = "") {
     setenv("QOR_SETTINGS", "", 1);
     setenv("KRV_RENDER_TEST", "1", 1);
     if (ca.empty()) unsetenv("KRV_SIGNAL_TEST_CA");
     else setenv("KRV_SIGNAL_TEST_CA", ca.c_str(), 1);
     unsetenv("KRV_ONLINE_BACKEND");
+    unsetenv("KRV_SIGNAL_DIAGNOSTICS");
+    unsetenv("KRV_SIGNAL_HTTPS_ONLY");
+    setenv("KRV_SIGNAL_SESSION_DIR", Test_TempDir("online_identity").c_str(), 1);
     Port_EnvResetForTest();
     Port_SettingsResetForTest();
+    for (const char *host : {"online_worker_host", "online_primary_host", "online_secondary_host"})
+        Port_SettingTextSave(host, kOnlineNowhere);
+    krvsignal::ResetIdentitiesForTest();
+    krvsignal::SetClockForTest(nullptr);
 }
 
 class OnlineTest : public ::testing::Test {

@@ -221,6 +221,8 @@ TEST_F(OnlineTest, FieldReaderAndProject) {
     EXPECT_EQ(krvsignal::str(v, "n"), "");
     EXPECT_EQ(krvsignal::str(v, "missing"), "");
     EXPECT_EQ(krvsignal::str(Sj::array({1}), "a"), "");
+    // The built-in hosts, not the fixture's loopback ones.
+    Port_SettingsResetForTest();
     EXPECT_STREQ(KrvSignal_Project(), "https://worker.zarnoth.example");
     setenv("KRV_ONLINE_BACKEND", "supabase", 1);
     Port_EnvResetForTest();

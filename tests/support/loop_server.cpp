@@ -103,10 +103,13 @@ struct LoopServer::Conn {
     const std::atomic<bool> *stop = nullptr;
     Clock::time_point deadline;
     std::string buffered;
+    // Called on every idle poll round and before each read; false ends the connection.
+    std::function<bool()> idle;
 
     // Reads more bytes into `buffered`; false on close, error, stop or deadline.
     bool Fill() {
         while (!stop->load() && MsLeft(deadline) > 0) {
+            if (idle && !idle()) return false;
             if (!ssl || SSL_pending(ssl) == 0) {
                 pollfd p{fd, POLLIN, 0};
                 int r = poll(&p, 1, kPollMs);
@@ -183,6 +186,26 @@ void LoopServer::SetOpReply(const std::string &op, Reply reply) {
     opReplies_[op] = std::move(reply);
 }
 
+void LoopServer::SetHandler(std::function<Reply(const Request &)> handler) {
+    std::lock_guard<std::mutex> guard(lock_);
+    handler_ = std::move(handler);
+}
+
+void LoopServer::SetWsHandler(std::function<void(int, const WsMessage &)> handler) {
+    std::lock_guard<std::mutex> guard(lock_);
+    wsHandler_ = std::move(handler);
+}
+
+void LoopServer::Push(int conn, WsMessage message) {
+    std::lock_guard<std::mutex> guard(lock_);
+    outbox_[conn].push_back(std::move(message));
+}
+
+void LoopServer::Drop(int conn) {
+    std::lock_guard<std::mutex> guard(lock_);
+    dropped_[conn] = true;
+}
+
 void LoopServer::SetGreeting(std::vector<WsMessage> greeting, bool closeAfter) {
     std::lock_guard<std::mutex> guard(lock_);
     greeting_ = std::move(greeting);
@@ -211,7 +234,7 @@ bool LoopServer::WaitFor(const std::function<bool()> &done, int timeoutMs) {
 void LoopServer::AcceptLoop() {
     auto deadline = Clock::now() + std::chrono::milliseconds(kLoopDeadlineMs);
     int accepted = 0;
-    while (!stop_ && listener_ >= 0 && MsLeft(deadline) > 0 && accepted < kLoopConnectionsMax) {
+    while (!stop_ && listener_ >= 0 && MsLeft(deadline) > 0 && accepted < connectionsMax_.load()) {
         pollfd p{listener_, POLLIN, 0};
         if (poll(&p, 1, kPollMs) <= 0) continue;
         int fd = accept(listener_, nullptr, nullptr);
@@ -263,8 +286,11 @@ void LoopServer::Serve(int fd) {
             }
             pos = next + 2;
         }
-        if (kind_ == Kind::Http) ServeHttp(c, req);
-        else ServeWs(c, req);
+        auto upgrade = req.headers.find("upgrade");
+        bool ws = kind_ == Kind::WebSocket ||
+                  (kind_ == Kind::Mixed && upgrade != req.headers.end() && Lower(upgrade->second) == "websocket");
+        if (ws) ServeWs(c, req);
+        else ServeHttp(c, req);
     }
     if (c.ssl) {
         SSL_shutdown(c.ssl);
@@ -281,9 +307,16 @@ void LoopServer::ServeHttp(Conn &c, Request &req) {
         if (!c.Write("HTTP/1.1 100 Continue\r\n\r\n")) return;
     if (!c.Take(length, req.body)) return;
     Reply reply{404, R"({"error":"NOT_FOUND"})"};
+    std::function<Reply(const Request &)> handler;
     {
         std::lock_guard<std::mutex> guard(lock_);
         requests_.push_back(req);
+        handler = handler_;
+    }
+    if (handler) {
+        reply = handler(req);
+    } else {
+        std::lock_guard<std::mutex> guard(lock_);
         nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
         std::string op = body.is_object() && body.contains("op") && body["op"].is_string() ? body["op"].get<std::string>() : "";
         if (auto it = opReplies_.find(op); !op.empty() && it != opReplies_.end()) reply = it->second;
@@ -323,9 +356,13 @@ std::string AcceptKey(const std::string &key) {
 }  // namespace
 
 void LoopServer::ServeWs(Conn &c, const Request &req) {
+    int id;
+    std::function<void(int, const WsMessage &)> handler;
     {
         std::lock_guard<std::mutex> guard(lock_);
         requests_.push_back(req);
+        id = ++wsConnections_;
+        handler = wsHandler_;
     }
     auto key = req.headers.find("sec-websocket-key");
     if (key == req.headers.end()) return;
@@ -344,6 +381,18 @@ void LoopServer::ServeWs(Conn &c, const Request &req) {
     }
     for (const WsMessage &m : greeting)
         if (!c.Write(Frame(m.binary ? 2 : 1, m.bytes))) return;
+    // Pushed messages leave between reads; a dropped connection just ends.
+    c.idle = [this, id, &c] {
+        std::vector<WsMessage> out;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (dropped_[id]) return false;
+            out.swap(outbox_[id]);
+        }
+        for (const WsMessage &m : out)
+            if (!c.Write(Frame(m.binary ? 2 : 1, m.bytes))) return false;
+        return true;
+    };
     if (closeAfter) {
         c.Write(Frame(8, std::string("\x03\xe8", 2)));
         return;
@@ -393,6 +442,7 @@ void LoopServer::ServeWs(Conn &c, const Request &req) {
             received_.push_back(m);
         }
         if (echo_ && !c.Write(Frame(kind, message))) return;
+        if (handler) handler(id, m);
         message.clear();
     }
 }

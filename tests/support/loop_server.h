@@ -55,7 +55,8 @@ inline constexpr int kLoopFramesMax = 100000;
 
 class LoopServer {
 public:
-    enum class Kind { Http, WebSocket };
+    // Mixed: websocket handshakes (an "Upgrade: websocket" header) and HTTP on one port.
+    enum class Kind { Http, WebSocket, Mixed };
     // `tls` null: plain. The server listens at once.
     explicit LoopServer(Kind kind, const TestPki *tls = nullptr);
     ~LoopServer();
@@ -70,6 +71,18 @@ public:
     // Unknown requests get 404 {"error":"NOT_FOUND"}.
     void SetReply(const std::string &path, Reply reply);
     void SetOpReply(const std::string &op, Reply reply);
+
+    // HTTP: a handler answers every request instead of the canned replies (set before traffic;
+    // it runs on the connection's thread, without the server's lock).
+    void SetHandler(std::function<Reply(const Request &)> handler);
+    // Websocket: a handler sees each message received on connection `conn` (numbered from 1 in
+    // handshake order); Push queues a message for a connection, sent by its thread within a poll
+    // round; Drop ends a connection without a close frame.
+    void SetWsHandler(std::function<void(int conn, const WsMessage &)> handler);
+    void Push(int conn, WsMessage message);
+    void Drop(int conn);
+    // Connections accepted before the accept loop ends (default kLoopConnectionsMax).
+    void SetConnectionsMax(int count) { connectionsMax_ = count; }
 
     // Websocket: echo every message with its kind; wait before answering the handshake; send
     // these messages right after it; then close the connection (close frame) when asked.
@@ -105,6 +118,12 @@ private:
     bool closeAfterGreeting_ = false;
     std::vector<Request> requests_;
     std::vector<WsMessage> received_;
+    std::function<Reply(const Request &)> handler_;
+    std::function<void(int, const WsMessage &)> wsHandler_;
+    std::map<int, std::vector<WsMessage>> outbox_;
+    std::map<int, bool> dropped_;
+    int wsConnections_ = 0;
+    std::atomic<int> connectionsMax_{kLoopConnectionsMax};
     std::thread acceptor_;
     std::vector<std::thread> workers_;
 };

@@ -5,6 +5,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -83,18 +84,6 @@ const OpRule *FindOp(const char *op) {
     return nullptr;
 }
 
-struct Job {
-    int consumer = 0;
-    uint32_t serial = 0;
-    std::string op;
-    Sj args;
-    uint32_t session = 0;
-    int project = -1;
-    std::string generation;
-    uint64_t notBefore = 0;
-    uint64_t expires = 0;
-};
-
 struct State {
     std::mutex lock;
     SDL_Thread *thread = nullptr;
@@ -107,7 +96,7 @@ struct State {
     std::deque<std::string> releasedGenerations;
     std::array<uint32_t, kSignalConsumers> sessions{};
     std::string roomGeneration;
-    std::deque<Job> jobs;
+    std::deque<krvsignal::Job> jobs;
     std::array<std::deque<std::string>, kSignalConsumers> events;
 };
 // Process lifetime; Close empties the queues, `sessions` and `projectIndex` stay.
@@ -133,9 +122,71 @@ bool LargeReply(const Sj &message) {
     return false;
 }
 
+std::atomic<uint64_t (*)()> clockOverride{nullptr};
 }  // namespace
 
 namespace krvsignal {
+
+uint64_t Now() {
+    auto fn = clockOverride.load();
+    return fn ? fn() : SDL_GetTicks();
+}
+
+void SetClockForTest(uint64_t (*now)()) { clockOverride = now; }
+
+bool ThreadWanted() {
+    std::lock_guard<std::mutex> guard(state.lock);
+    return state.realtime != 0 || !state.jobs.empty();
+}
+
+bool TakeJob(uint64_t now, Job &out) {
+    std::lock_guard<std::mutex> guard(state.lock);
+    for (auto it = state.jobs.begin(); it != state.jobs.end(); ++it)
+        if (it->notBefore <= now) {
+            out = std::move(*it);
+            state.jobs.erase(it);
+            return true;
+        }
+    return false;
+}
+
+uint32_t Session(int consumer) {
+    std::lock_guard<std::mutex> guard(state.lock);
+    return ValidConsumer(consumer) ? state.sessions[consumer] : 0;
+}
+
+std::vector<Job> PutBack(std::vector<Job> jobs) {
+    std::vector<Job> refused;
+    std::lock_guard<std::mutex> guard(state.lock);
+    // Inserted in reverse so that the batch keeps its order at the front.
+    size_t room = state.jobs.size() < kSignalJobsMax ? kSignalJobsMax - state.jobs.size() : 0;
+    size_t kept = std::min(room, jobs.size());
+    for (size_t i = kept; i-- > 0;) state.jobs.push_front(std::move(jobs[i]));
+    for (size_t i = kept; i < jobs.size(); i++) refused.push_back(std::move(jobs[i]));
+    return refused;
+}
+
+void PushCleanup(Job job) {
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        state.jobs.push_front(std::move(job));
+    }
+    PostWake();
+}
+
+void Pin(const std::string &generation) {
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.roomGeneration = generation;
+}
+
+void Unpin(const std::string &named) {
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (named.empty() || named == state.roomGeneration) state.roomGeneration.clear();
+}
+
+void SetStatus(int status) { state.status = status; }
+
+void SetProjectIndex(int index) { state.projectIndex = index == 1; }
 
 void emit(int consumer, const Sj &message) {
     if (!ValidConsumer(consumer)) return;
@@ -205,7 +256,7 @@ void ThreadTakeReleased() {
 std::vector<JobView> JobsForTest() {
     std::vector<JobView> out;
     std::lock_guard<std::mutex> guard(state.lock);
-    for (const Job &j : state.jobs)
+    for (const krvsignal::Job &j : state.jobs)
         out.push_back({j.consumer, j.serial, j.op, j.args.dump(), j.project, j.generation, j.expires});
     return out;
 }
@@ -298,12 +349,12 @@ int KrvSignal_Command(int consumer, unsigned serial, const char *op, const char 
     if (!KrvSignal_Open()) return 0;
 
     std::string name = op;
-    Job job;
+    krvsignal::Job job;
     job.consumer = consumer;
     job.serial = serial;
     job.op = name;
     job.args = std::move(parsed);
-    if (name == "profile_card_save" || name == "profile_media_save") job.expires = SDL_GetTicks() + kSignalExpiringMs;
+    if (name == "profile_card_save" || name == "profile_media_save") job.expires = krvsignal::Now() + kSignalExpiringMs;
     bool roomBound = !krvroute::admission(name) && name != "counts" && name != "presence" &&
                      consumer != static_cast<int>(SignalConsumer::Profiles);
     {
@@ -314,7 +365,7 @@ int KrvSignal_Command(int consumer, unsigned serial, const char *op, const char 
             state.realtime |= 1u << consumer;
         if (name == "cancel") {
             // A search not yet sent is withdrawn without reaching the backend.
-            std::erase_if(state.jobs, [&](const Job &j) {
+            std::erase_if(state.jobs, [&](const krvsignal::Job &j) {
                 return j.consumer == consumer && (j.op == "queue" || j.op == "ranked_queue");
             });
         }
@@ -361,7 +412,7 @@ void KrvSignal_Listen(int consumer, int enabled) {
     state.consumers &= ~bit;
     state.events[consumer].clear();
     state.sessions[consumer]++;
-    std::erase_if(state.jobs, [&](const Job &j) {
+    std::erase_if(state.jobs, [&](const krvsignal::Job &j) {
         if (j.consumer != consumer) return false;
         const OpRule *rule = FindOp(j.op.c_str());
         return !(rule && rule->keptOnStop);

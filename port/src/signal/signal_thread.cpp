@@ -1,6 +1,6 @@
-// The backend threads. Until the worker-API connection and the project pair's thread are built,
-// both only keep the service's bookkeeping: they wait on the wake-up, unpin released rooms and
-// leave on Close. Queued jobs stay queued.
+// The project pair's backend thread. Until it is built it only keeps the service's bookkeeping:
+// it waits on the wake-up, unpins released rooms and leaves on Close. Queued jobs stay queued.
+// The worker API's thread is worker_api.cpp.
 #include "signal/signal_thread.h"
 
 namespace {
@@ -17,6 +17,5 @@ int Idle() {
 }  // namespace
 
 namespace krvsignal {
-int cloudEntry(void *) { return Idle(); }
 int entry(void *) { return Idle(); }
 }  // namespace krvsignal

@@ -68,6 +68,10 @@ Sj parse(std::string_view text);
 std::string str(const Sj &value, const char *key);
 // The active backend project (0 primary, 1 secondary).
 int projectIndex();
+// The backend's clock in milliseconds (the SDL tick clock unless a test replaced it).
+uint64_t Now();
+// Tests: replaces the clock of deadlines, back-offs and token lifetimes (null: the real one).
+void SetClockForTest(uint64_t (*now)());
 
 // Tests: the queued jobs as the backend thread would take them, front first.
 struct JobView {
