@@ -371,6 +371,7 @@ int SignatureFromText(const char *text, uint8_t *sig) {
 
 }  // namespace updnet
 
+// The display rule of every other version: the build is never shown two ways.
 const char *Update_Version() {
     static char shown[kUpdCurrentSize];
     static std::once_flag once;
@@ -434,6 +435,7 @@ void Update_Status(UpdateStatus *out) {
 
 void Update_Notes(char *out, size_t size) {
     if (!out || !size) return;
+    // Copied under the lock: a recheck replaces the notes while the interface shows them.
     std::lock_guard<std::mutex> guard(sU.lock);
     snprintf(out, size, "%s", sU.notes.c_str());
 }
