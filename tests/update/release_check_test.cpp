@@ -202,6 +202,12 @@ TEST_F(ReleaseCheck, States) {
          "0.1.39.7", 0, notSigned, "qor: update: The release is not signed"},
         {"no tag", [](ReleaseService &s) { s.SetLatestReply(R"({"name":"v9.0"})"); }, UPD_FAILED, "", 0,
          "Could not check for updates. Check your connection and try again.", "qor: update: Could not check"},
+        {"oversized reply",
+         [](ReleaseService &s) {
+             s.SetLatestReply(R"({"tag_name":"v0.1.39.7","body":")" + std::string(kUpdReplyMax, 'x') + "\"}");
+         },
+         UPD_FAILED, "", 0, "Could not check for updates. Check your connection and try again.",
+         "qor: update: Could not check"},
         {"not found", [](ReleaseService &) {}, UPD_FAILED, "", 0,
          "Could not check for updates. Check your connection and try again.", "qor: update: Could not check"},
     };
