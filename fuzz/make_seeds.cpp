@@ -358,6 +358,28 @@ void Pipelines() {
     Seed("pipelines", "full-table", many);
 }
 
+// The release service's latest-release reply and the release's signature and version texts.
+void UpdateSeeds() {
+    const Bytes digest = "sha256:" + Bytes(64, 'a');
+    Seed("update_reply", "release",
+         "{\"tag_name\":\"v0.1.40.0\",\"html_url\":\"https://releases.example/r\",\"body\":\"Notes\\n<!-- krv-update:es\\nNotas\\n-->\","
+         "\"assets\":[{\"name\":\"Zarnoth-linux-x64.zip\",\"size\":70000,\"browser_download_url\":\"https://r/z\","
+         "\"digest\":\"" + digest + "\"},{\"name\":\"Zarnoth-linux-x64.zip.sig\",\"size\":129,"
+         "\"browser_download_url\":\"https://r/z.sig\"}]}");
+    Seed("update_reply", "escapes", "{\"body\":\"\\ud83d\\ude00 \\u00e9 \\ud800 \\\"q\\\" \\u00\"}");
+    Seed("update_reply", "cut-escape", "{\"tag_name\":\"v1\\u00");
+    Seed("update_reply", "nested", "{\"x\":[[[[{\"a\":[1,2,{\"b\":null}]}]]]],\"tag_name\":\"beta\"}");
+    Seed("update_reply", "other-digest",
+         "{\"assets\":[{\"name\":\"Zarnoth-linux-x64.zip\",\"size\":5,\"browser_download_url\":\"u\","
+         "\"digest\":\"sha512:" + Bytes(64, 'b') + "\"}]}");
+    Seed("update_reply", "control-byte", Lit("{\"tag_name\":\"v1\",\x01\"body\":\"x\"}"));
+    Seed("update_signature", "signature", "\n  " + Bytes(128, 'A') + "\n");
+    Seed("update_signature", "signature-long", Bytes(129, 'f'));
+    Seed("update_signature", "version", "0.1.39.6-R1.17");
+    Seed("update_signature", "version-legacy", "0.1.39.2");
+    Seed("update_signature", "version-bad", "2.0-R1.x");
+}
+
 // Route policy documents: odd first bytes make the target sign the rest as a payload.
 void RoutePolicySeeds() {
     constexpr uint64_t kNow = 1900000000;
@@ -4842,6 +4864,7 @@ int main(int argc, char **argv) {
     WsAssemblySeeds();
     WorkerEventSeeds();
     IdentityFileSeeds();
+    UpdateSeeds();
     ProgramElf();
     StartupList();
     StateLists();

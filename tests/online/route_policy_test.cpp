@@ -246,7 +246,7 @@ TEST(UpdateHelpers, VersionTexts) {
         int order;
     } cases[] = {{"0.1.39.6-R3.7", "0.1.39.6-R3.7", 0}, {"v0.1.40", "0.1.39.6-R3.7", 1},
                  {"0.1.39.6", "0.1.39.6-R1", -1},       {"0.1.39.6 r3", "0.1.39.6-R3.0", 0},
-                 {"0.1.39.6-R3.7", "0.1.39.6-R3.10", -1}, {"1", "0.9.9.9", 1},
+                 {"0.1.39.6-R3.7", "0.1.39.6-R3.10", -1}, {"1", "0.9.9.9", -2},
                  {"0.1.39.6.1", "0.1", -2},             {"0.1-R", "0.1", -2},
                  {"", "0.1", -2},                       {"0.1", nullptr, -2},
                  {"1234567890", "1", -2},               {"0..1", "0.1", -2}};
@@ -256,7 +256,8 @@ TEST(UpdateHelpers, VersionTexts) {
     EXPECT_EQ(parts[2], 39);
     EXPECT_EQ(parts[4], 3);
     EXPECT_EQ(parts[5], 7);
-    EXPECT_FALSE(UpdateVer_Parse("v0.1", parts));
+    EXPECT_TRUE(UpdateVer_Parse("v0.1", parts));
+    EXPECT_FALSE(UpdateVer_Parse("1", parts));
 }
 
 TEST(UpdateHelpers, DigestsSignaturesAndTheFlag) {

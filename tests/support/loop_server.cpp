@@ -322,9 +322,18 @@ void LoopServer::ServeHttp(Conn &c, Request &req) {
         if (auto it = opReplies_.find(op); !op.empty() && it != opReplies_.end()) reply = it->second;
         else if (auto it2 = replies_.find(req.path); it2 != replies_.end()) reply = it2->second;
     }
-    std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " Canned\r\nContent-Type: application/json\r\n" +
-                       "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-    c.Write(head + reply.body);
+    long long declared = reply.declaredLength >= 0 ? reply.declaredLength : static_cast<long long>(reply.body.size());
+    std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " Canned\r\nContent-Type: " + reply.contentType +
+                       "\r\n" + (reply.location.empty() ? "" : "Location: " + reply.location + "\r\n") +
+                       "Content-Length: " + std::to_string(declared) + "\r\nConnection: close\r\n\r\n";
+    if (reply.delayMs <= 0) {
+        c.Write(head + reply.body);
+        return;
+    }
+    if (!c.Write(head)) return;
+    auto wake = Clock::now() + std::chrono::milliseconds(reply.delayMs);
+    while (!stop_ && Clock::now() < wake) std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    if (!stop_) c.Write(reply.body);
 }
 
 namespace {

@@ -39,8 +39,16 @@ struct Request {
 };
 
 struct Reply {
-    int status = 200;
+    Reply(int status = 200, std::string body = "", std::string location = "", long long declaredLength = -1,
+          int delayMs = 0, std::string contentType = "application/json")
+        : status(status), body(std::move(body)), location(std::move(location)), declaredLength(declaredLength),
+          delayMs(delayMs), contentType(std::move(contentType)) {}
+    int status;
     std::string body;
+    std::string location;       // a Location header when not empty (redirects)
+    long long declaredLength;   // Content-Length when not negative, else the body's size
+    int delayMs;                // wait between the head and the body (a slow server)
+    std::string contentType;
 };
 
 struct WsMessage {

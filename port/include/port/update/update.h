@@ -1,32 +1,76 @@
-// Release verification and the must-update state that online play asks of the self-update: hex
-// and version texts, Ed25519 signatures, SHA-256 digests and the flag that blocks online play
-// until a newer release is installed. Callable from any thread.
+// The self-update: the release check, its state and notes, the verified download, and the
+// must-update state that online play asks of it. Callable from any thread unless noted.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+#include "port/update/update_sign.h"
+
 enum {
-    kUpdVersionParts = 4,      // dot-separated numbers of a version text
-    kUpdVersionFields = 6,     // UpdateVer_Parse fills: the four parts, release, patch
     kUpdSignatureBytes = 64,   // Ed25519
     kUpdPublicKeyBytes = 32,
-    kUpdSha256HexSize = 65,    // 64 digits and the terminator
 };
 
-// Exactly 2n hex digits (either case) into n bytes; 1 only when the character after them is not
-// a hex digit too. 0 for a null text, a non-hex digit within the 2n, or a longer run.
-int Upd_HexBytes(const char *hex, uint8_t *out, size_t n);
 // 1 when the 64-byte `sig` is a valid Ed25519 signature of `msg` under the 32-byte `pub`.
 int UpdCrypto_Check(const uint8_t *sig, const uint8_t *pub, const uint8_t *msg, size_t size);
-// SHA-256 of the bytes as 64 lower-case hex digits and a terminator (`hex`: 65 bytes).
-void UpdSha256_Hex(const void *data, size_t size, char *hex);
 
-// -1, 0 or 1 as `a` is lower, equal or higher than `b` ("0.1.39.6-R3.7"); -2 when either is not
-// a version text.
-int UpdateVer_Compare(const char *a, const char *b);
-// Non-zero when `text` is a release version text; fills kUpdVersionFields numbers (parts left
-// out are 0). `parts` may be null.
-int UpdateVer_Parse(const char *text, int *parts);
+// This program's release version text.
+inline constexpr const char *kUpdProgramVersion = "0.1.39.6-R3.7";
+
+enum UpdState : int {
+    UPD_IDLE = 0,
+    UPD_CHECKING = 1,
+    UPD_NONE = 2,
+    UPD_AVAILABLE = 3,
+    UPD_DOWNLOADING = 4,
+    UPD_VERIFYING = 5,
+    UPD_READY = 6,
+    UPD_INSTALLING = 7,
+    UPD_INSTALLED = 8,
+    UPD_FAILED = 9,
+};
+
+enum {
+    kUpdLatestSize = 32,
+    kUpdPageSize = 256,
+    kUpdWhySize = 512,
+    kUpdCannotSize = 256,
+    kUpdCurrentSize = 64,
+};
+
+// What the interface shows of the self-update.
+struct UpdateStatus {
+    int state;
+    char current[kUpdCurrentSize];   // this build, as shown
+    char latest[kUpdLatestSize];     // the newest release, as shown
+    char page[kUpdPageSize];
+    char why[kUpdWhySize];
+    int canInstall;
+    char cannot[kUpdCannotSize];
+    int64_t got;
+    int64_t total;
+};
+
+// This build's version as shown (the display rule of UpdateVer_Display).
+const char *Update_Version();
+// Starts the release check once (from the idle state only).
+void Update_Check();
+// Starts it again from idle, no update or failed; otherwise nothing.
+void Update_Recheck();
+void Update_Status(UpdateStatus *out);
+// A copy of the newest release's whole notes ("" when none), cut to `size`.
+void Update_Notes(char *out, size_t size);
+// The notes section for one locale (the default section when it has none), cut on a UTF-8
+// character's start.
+void Update_NotesFor(const char *locale, char *out, size_t size);
+// Fetches and verifies the release archive (from available or failed, when it can install).
+void Update_Download();
+// Stops and joins the update threads (also at exit).
+void Update_Shutdown();
+
+// Tests: joins the threads, then clears the record; `root` (ending in '/') replaces the program's
+// folder when not null.
+void Update_ResetForTest(const char *root);
 
 // The must-update-before-online-play flag.
 int Update_OnlineRequired();
@@ -38,6 +82,3 @@ int Update_BlocksOnline();
 const char *Update_OnlineNote();
 // Fetches the signed route document into `out`; non-zero on success.
 int Update_FetchOnlineRoute(char *out, size_t capacity);
-
-// This program's release version text.
-inline constexpr const char *kUpdProgramVersion = "0.1.39.6-R3.7";
