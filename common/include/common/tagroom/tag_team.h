@@ -103,10 +103,14 @@ struct TtRoom {
     std::uint32_t battle_rules;
     std::uint32_t options_hash;
     TtOptions options;
+    std::uint32_t reserved;  // zero: keeps `content` aligned without hidden padding
     std::uint64_t content;
     std::uint64_t load_digest;
     TtPlayer players[kTtSeats];
 };
+
+// No hidden padding: rooms compare and copy byte for byte.
+static_assert(sizeof(TtPlayer) == 80 && sizeof(TtOptions) == 296 && sizeof(TtRoom) == 1184);
 
 struct TtInputFrame {
     std::uint32_t frame;
