@@ -71,8 +71,7 @@ inline void Word(TagKernel *k, int at, std::uint32_t v) { Ttw_Write(k->input + a
 inline int Open(TagKernel *k, TtMember host, int size, int fill, std::uint32_t rules = 0, int quick = 0) {
     Req(k, TTW_OPEN, 0);
     Word(k, ttw::kArg0, static_cast<std::uint32_t>(size));
-    k->input[ttw::kArg2] = 0;  // delay 0 (one byte; the rest of the word is the default seat)
-    Ttw_Write(k->input + ttw::kArg2, 0);
+    Ttw_Write(k->input + ttw::kArg2, 0);  // delay 0
     Ttw_Write64(k->input + ttw::kWide, kContent);
     Ttw_PutName(k->input + ttw::kName, "Host");
     Word(k, ttw::kOpenFill, static_cast<std::uint32_t>(fill));
@@ -103,20 +102,22 @@ inline int Choose(TagKernel *k, TtMember m, int seat, int chara) {
     return TagKernel_Command(k, m);
 }
 
+// An input whose pad has `button` in bytes 0, 6 and 8.
 inline int Input(TagKernel *k, TtMember m, std::uint32_t frame, std::uint8_t button, std::uint32_t epoch) {
     Req(k, TTW_INPUT, epoch);
     Word(k, ttw::kArg0, frame);
     std::uint8_t pad[kTtPadBytes];
     Tt_NeutralPad(pad);
-    pad[0] = button;
+    pad[0] = pad[6] = pad[8] = button;
     std::memcpy(k->input + ttw::kArg1, pad, kTtPadBytes);
     return TagKernel_Command(k, m);
 }
 
-// Host 1 and guest 2 with two computer seats (four seats), fought up to TT_FIGHT; delay 0.
-inline bool Fight(TagKernel *k, bool fill = true) {
+// Host 1 (seat 0, team 0), guest 2 (seat 1, team 1) and, with `cpu`, a computer seat (seat 2,
+// team 0): run up to the fight, or only up to the armed room; delay 0.
+inline bool Fight(TagKernel *k, bool fill = true, bool stopArmed = false) {
     TagKernel_Reset(k);
-    if (Open(k, kHost, 2, fill ? 0 : 0) != TT_OK || Join(k, 2) != TT_OK) return false;
+    if (Open(k, kHost, 2, 0) != TT_OK || Join(k, 2) != TT_OK) return false;
     if (fill) {
         Req(k, TTW_SLOT, k->room.epoch);
         Word(k, ttw::kArg0, 2);
@@ -129,12 +130,12 @@ inline bool Fight(TagKernel *k, bool fill = true) {
         const TtPlayer &p = k->room.players[seat];
         if (Choose(k, p.cpu ? kHost : p.member, seat, 10 + seat) != TT_OK) return false;
     }
-    const std::uint64_t digest = 0xABCDull;
+    const std::uint64_t digest = Tt_LoadDigest(&k->room);
     if (Simple(k, kHost, TTW_LOAD, digest) != TT_OK) return false;
     if (Simple(k, kHost, TTW_LOADED, digest) != TT_OK || Simple(k, 2, TTW_LOADED, digest) != TT_OK) return false;
     if (Simple(k, kHost, TTW_ARM) != TT_OK || Simple(k, kHost, TTW_ACK) != TT_OK || Simple(k, 2, TTW_ACK) != TT_OK)
         return false;
-    return Simple(k, kHost, TTW_START) == TT_OK;
+    return stopArmed || Simple(k, kHost, TTW_START) == TT_OK;
 }
 
 }  // namespace tagroom_test
