@@ -324,7 +324,8 @@ void TagKernel_Leave(TagKernel *k, TtMember member) {
 }
 
 void TagKernel_Abort(TagKernel *k) {
-    if (k->room.phase == TT_ABORTED) return;
+    // A room never opened stays closed: an aborted room without seats has no valid snapshot.
+    if (k->room.phase == TT_ABORTED || k->room.phase == TT_CLOSED) return;
     k->room.phase = TT_ABORTED;
     k->room.revision++;
 }

@@ -243,7 +243,11 @@ int Tt_Leave(TtRoom *r, TtMember member) {
     if (member == 0 || Tt_Seat(r, member) < 0) return TT_BAD_MEMBER;
     if (r->phase == TT_SELECT) Tt_RestoreLobbySlots(r);
     int seat = Tt_Seat(r, member);
+    // The seat keeps its lobby slot: past character select the seats are packed, and the seat's
+    // own index may be another seat's slot (in the lobby both are the same).
+    int slot = r->players[seat].lobby_slot;
     ClearSeat(r, seat);
+    r->players[seat].lobby_slot = slot;
     if (member == r->host || r->phase > TT_SELECT) {
         r->phase = TT_ABORTED;
     } else {

@@ -318,6 +318,8 @@ TEST(TagKernel, ImportsOnlyArmedRoomsWithoutDelay) {
 
 TEST(TagKernel, ProcessInstanceAnswersThroughKernelCalls) {
     Kernel_Reset();
+    Kernel_Abort();  // nothing opened: nothing to abort
+    EXPECT_EQ(Kernel_Phase(), TT_CLOSED);
     Ttw_Request(Kernel_Input(), TTW_OPEN, 0);
     Ttw_Write(Kernel_Input() + ttw::kArg0, 2);
     Kernel_Input()[ttw::kArg2] = 2;

@@ -158,6 +158,26 @@ TEST(TagTeam, OperationsAndRefusals) {
          }},
         {"the host leaving aborts", [] { return Lobby(2, 1); }, [](TtRoom &r) { return Tt_Leave(&r, kHost); },
          TT_OK, [](const TtRoom &r) { EXPECT_EQ(r.phase, TT_ABORTED); }},
+        {"a leave after packing keeps the lobby slots apart",
+         [] {
+             TtRoom r = Lobby(2, 1);
+             Tt_SetSlot(&r, kHost, r.epoch, 3, 1, 0);  // seat 2 stays empty: packing moves the computer
+             Tt_BeginSelect(&r, kHost, r.epoch);
+             for (int i = 0; i < Tt_Count(&r); i++)
+                 Tt_ChooseSeat(&r, r.players[i].cpu ? kHost : r.players[i].member, r.epoch, i, 3, 0);
+             Tt_BeginLoad(&r, kHost, r.epoch, 1);
+             return r;
+         },
+         [](TtRoom &r) { return Tt_Leave(&r, r.players[2].member); }, TT_OK,
+         [](const TtRoom &r) {
+             EXPECT_EQ(r.phase, TT_ABORTED);
+             for (int i = 0; i < r.slot_count; i++)
+                 for (int j = 0; j < i; j++) EXPECT_NE(r.players[i].lobby_slot, r.players[j].lobby_slot) << i << j;
+             std::uint8_t rec[kTtwRecordBytes];
+             Ttw_Snapshot(rec, &r, kHost, 0, nullptr);
+             TtRoom d;
+             EXPECT_EQ(Ttw_Decode(rec, &d, nullptr, nullptr, nullptr), 1);
+         }},
         {"leave of nobody", [] { return Lobby(2, 1); }, [](TtRoom &r) { return Tt_Leave(&r, 0); }, TT_BAD_MEMBER,
          nullptr},
     };
