@@ -70,6 +70,7 @@
 #include "port/netplay/net_wire.h"
 #include "gs/backend/gs_backend.h"
 #include "gs_chain_fuzz.h"
+#include "tag_kernel_steps.h"
 #include "tag_room_input.h"
 #include "port/core/platform_random.h"
 #include "port/core/startup_list.h"
@@ -4835,6 +4836,61 @@ void NetPackets() {
     seed("spec-list-lying", 52);
 }
 
+// The tag room records (a lobby, a room in character select with its options snapshot, a closed
+// room) and kernel scripts from opening to a fought round.
+void TagRoomRecords() {
+    auto bytes = [](const u8 *p) { return Bytes(reinterpret_cast<const char *>(p), kTtwRecordBytes); };
+    TtRoom r;
+    Tt_Open(&r, 1, "Host", 3, 42);
+    Tt_Join(&r, 2, "Guest", 42);
+    Tt_FillCPU(&r, 1, r.epoch, 2);
+    u8 rec[kTtwRecordBytes];
+    Ttw_Snapshot(rec, &r, 2, 0, "ABC123");
+    Seed("tag_wire", "lobby", bytes(rec));
+    TtOptions o;
+    Tt_OptionsDefault(&o);
+    o.version = 2;
+    for (int j = 0; j < kTtSeats; j++) o.value[kTtCombatFirst + j] = static_cast<s32>(kTtNeutralCombat);
+    Tt_SetOptions(&r, 1, r.epoch, &o);
+    Tt_BeginSelect(&r, 1, r.epoch);
+    const u16 items[kTtItems] = {3, 0, 350};
+    Tt_ChooseItems(&r, 1, r.epoch, 0, 7, 1, items);
+    Ttw_Snapshot(rec, &r, 1, 0, "ABC123");
+    Bytes select = bytes(rec);
+    Ttw_OptionsSnapshot(rec, &r);
+    Seed("tag_wire", "select-with-options", select + bytes(rec));
+    TtRoom closed;
+    std::memset(&closed, 0, sizeof closed);
+    Ttw_Snapshot(rec, &closed, 0, TT_BAD_MEMBER, nullptr);
+    Seed("tag_wire", "closed", bytes(rec));
+
+    auto req = [](u8 kind, const Bytes &args = Bytes(), u8 member = 1) {
+        return TagStep(kTagStepRequest, member, kind, 0, args);
+    };
+    Bytes name = "Host" + Bytes(16, '\0');
+    Bytes open = req(TTW_OPEN, TagWords({2, 1, 0, 42, 0}) + name + TagWords({0, 0, 0, 0, 0}));
+    Bytes join = req(TTW_JOIN, TagWords({0, 0, 0, 42, 0}) + "Guest" + Bytes(15, '\0') + TagWords({0, 0, 0, 0, 3}), 2);
+    Bytes lobby = open + join + req(TTW_SLOT, TagWords({2, 1, 1}));
+    Bytes select2 = lobby + req(TTW_SELECT) + req(TTW_CHOOSE, TagWords({5, 0, 0})) +
+                    req(TTW_CHOOSE, TagWords({6, 0, 1}), 2) + req(TTW_CHOOSE, TagWords({7, 0, 2}));
+    Seed("tag_kernel", "select", select2);
+    // The digest must match what loading fixed: a sequence with the host's own digest (0).
+    Bytes fight = select2 + req(TTW_LOAD) + req(TTW_LOADED) + req(TTW_LOADED, Bytes(), 2) + req(TTW_ARM) +
+                  req(TTW_ACK) + req(TTW_ACK, Bytes(), 2) + req(TTW_START);
+    for (u32 f = 0; f < 4; f++) {
+        Bytes pad = Bytes(4, '\x7f');
+        fight += req(TTW_INPUT, TagWords({f}) + Bytes(4, '\0') + pad) + req(TTW_INPUT, TagWords({f}), 2) +
+                 TagStep(kTagStepFrame, 0, 0, 0);
+    }
+    fight += req(TTW_HASH, TagWords({30, 9, 0xFFFFFFFFu})) + req(TTW_HASH, TagWords({30, 8, 0xFFFFFFFFu}), 2);
+    Seed("tag_kernel", "fight", fight);
+    Seed("tag_kernel", "leave-and-result",
+         fight + TagStep(kTagStepLeave, 2, 0, 0) + req(TTW_RESULT_ENDED) + req(TTW_RESULT, TagWords({1})));
+    Seed("tag_kernel", "teams-and-rules",
+         lobby + req(TTW_TEAMS, TagWords({3, 2})) + req(TTW_RULES, TagWords({5})) + req(TTW_MOVE, TagWords({1, 4})) +
+             TagStep(kTagStepAbort, 0, 0, 0));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -4865,6 +4921,7 @@ int main(int argc, char **argv) {
     WorkerEventSeeds();
     IdentityFileSeeds();
     UpdateSeeds();
+    TagRoomRecords();
     ProgramElf();
     StartupList();
     StateLists();

@@ -11,7 +11,7 @@ option(ZARNOTH_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 # The game's libraries, built with coverage in the fuzz build; every target links them whole
 # through zarnoth_all (so real definitions beat placeholders). The audio library's decoders are
 # instrumented too: users' songs and clips reach them.
-set(ZARNOTH_FUZZ_LIBS zarnoth_platform zarnoth_gs zarnoth_game zarnoth_devtest zarnoth_common miniaudio_impl)
+set(ZARNOTH_FUZZ_LIBS zarnoth_platform zarnoth_gs zarnoth_game zarnoth_devtest zarnoth_common zarnoth_tagroom miniaudio_impl)
 # Host-side libraries (not part of zarnoth_all) that other parts add for their fuzz targets; every
 # target links them too, and the fuzz build gives them coverage (list(APPEND ZARNOTH_FUZZ_EXTRA_LIBS ...)).
 

@@ -336,8 +336,7 @@ void LoopServer::ServeHttp(Conn &c, Request &req) {
     if (!stop_) c.Write(reply.body);
 }
 
-namespace {
-std::string Frame(int opcode, const std::string &payload) {
+std::string WsFrame(int opcode, const std::string &payload) {
     std::string f;
     f += static_cast<char>(0x80 | opcode);
     size_t n = payload.size();
@@ -354,7 +353,7 @@ std::string Frame(int opcode, const std::string &payload) {
     return f + payload;
 }
 
-std::string AcceptKey(const std::string &key) {
+std::string WsAcceptKey(const std::string &key) {
     std::string joined = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
     unsigned char digest[SHA_DIGEST_LENGTH];
     SHA1(reinterpret_cast<const unsigned char *>(joined.data()), joined.size(), digest);
@@ -362,7 +361,6 @@ std::string AcceptKey(const std::string &key) {
     int n = EVP_EncodeBlock(out, digest, sizeof digest);
     return std::string(reinterpret_cast<char *>(out), n);
 }
-}  // namespace
 
 void LoopServer::ServeWs(Conn &c, const Request &req) {
     int id;
@@ -379,7 +377,7 @@ void LoopServer::ServeWs(Conn &c, const Request &req) {
     while (!stop_ && Clock::now() < wake) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     if (stop_) return;
     if (!c.Write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                 "Sec-WebSocket-Accept: " + AcceptKey(key->second) + "\r\n\r\n"))
+                 "Sec-WebSocket-Accept: " + WsAcceptKey(key->second) + "\r\n\r\n"))
         return;
     std::vector<WsMessage> greeting;
     bool closeAfter;
@@ -389,7 +387,7 @@ void LoopServer::ServeWs(Conn &c, const Request &req) {
         closeAfter = closeAfterGreeting_;
     }
     for (const WsMessage &m : greeting)
-        if (!c.Write(Frame(m.binary ? 2 : 1, m.bytes))) return;
+        if (!c.Write(WsFrame(m.binary ? 2 : 1, m.bytes))) return;
     // Pushed messages leave between reads; a dropped connection just ends.
     c.idle = [this, id, &c] {
         std::vector<WsMessage> out;
@@ -399,11 +397,11 @@ void LoopServer::ServeWs(Conn &c, const Request &req) {
             out.swap(outbox_[id]);
         }
         for (const WsMessage &m : out)
-            if (!c.Write(Frame(m.binary ? 2 : 1, m.bytes))) return false;
+            if (!c.Write(WsFrame(m.binary ? 2 : 1, m.bytes))) return false;
         return true;
     };
     if (closeAfter) {
-        c.Write(Frame(8, std::string("\x03\xe8", 2)));
+        c.Write(WsFrame(8, std::string("\x03\xe8", 2)));
         return;
     }
     std::string message;
@@ -431,11 +429,11 @@ void LoopServer::ServeWs(Conn &c, const Request &req) {
         if (masked)
             for (size_t i = 0; i < payload.size(); i++) payload[i] ^= mask[i & 3];
         if (opcode == 8) {
-            c.Write(Frame(8, payload.substr(0, 2)));
+            c.Write(WsFrame(8, payload.substr(0, 2)));
             return;
         }
         if (opcode == 9) {
-            if (!c.Write(Frame(10, payload))) return;
+            if (!c.Write(WsFrame(10, payload))) return;
             continue;
         }
         if (opcode == 10) continue;
@@ -450,7 +448,7 @@ void LoopServer::ServeWs(Conn &c, const Request &req) {
             std::lock_guard<std::mutex> guard(lock_);
             received_.push_back(m);
         }
-        if (echo_ && !c.Write(Frame(kind, message))) return;
+        if (echo_ && !c.Write(WsFrame(kind, message))) return;
         if (handler) handler(id, m);
         message.clear();
     }

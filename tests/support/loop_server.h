@@ -56,6 +56,10 @@ struct WsMessage {
     bool binary = false;
 };
 
+// A server's unmasked websocket frame; the handshake's answer to a client key.
+std::string WsFrame(int opcode, const std::string &payload);
+std::string WsAcceptKey(const std::string &key);
+
 // Bounds of every server loop.
 inline constexpr int kLoopDeadlineMs = 60000;
 inline constexpr int kLoopConnectionsMax = 32;

@@ -1,0 +1,494 @@
+// The tests' stand-in tag coordinator (see tag_coordinator.h).
+#include "tag_coordinator.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <random>
+
+#include "common/tagroom/tag_kernel.h"
+
+namespace loopkit {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kPollMs = 20;
+constexpr int kTickSleepUs = 500;
+constexpr std::size_t kHeadMax = 8192;
+constexpr std::uint64_t kWsFrameMax = 1 << 16;
+constexpr char kRoomPath[] = "/v2/room/";
+constexpr int kWsBinary = 2;
+constexpr int kWsClose = 8;
+constexpr int kWsPing = 9;
+constexpr int kWsPong = 10;
+constexpr int kTicketBytes = 32;
+
+int MsLeft(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+std::string Hex(int bytes) {
+    static std::random_device device;
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    for (int i = 0; i < bytes; i++) {
+        unsigned v = device() & 0xff;
+        s += digits[v >> 4];
+        s += digits[v & 15];
+    }
+    return s;
+}
+
+}  // namespace
+
+bool TagCodeValid(const std::string &code) {
+    if (code.size() != kTtwCodeChars) return false;
+    for (char ch : code)
+        if (!ch || !std::strchr(kTagCodeAlphabet, ch)) return false;
+    return true;
+}
+
+// One client connection; its writes happen under the coordinator's lock.
+struct TagCoordinator::Conn {
+    int fd = -1;
+    SSL *ssl = nullptr;
+    bool ws = false;
+    bool open = true;
+    const std::atomic<bool> *stop = nullptr;
+    Clock::time_point deadline;
+    std::string buffered;
+    TtMember member = 0;
+    std::string code;  // the room it belongs to once seated (or its path's room)
+
+    std::mutex *lock = nullptr;  // the coordinator's: a TLS record is never read and written at once
+
+    // Reads more bytes into `buffered` (the socket is non-blocking); false on close, error, stop
+    // or deadline.
+    bool Fill() {
+        while (!stop->load() && MsLeft(deadline) > 0) {
+            bool pending;
+            {
+                std::lock_guard<std::mutex> guard(*lock);
+                pending = ssl && SSL_pending(ssl) > 0;
+            }
+            if (!pending) {
+                pollfd p{fd, POLLIN, 0};
+                int r = poll(&p, 1, kPollMs);
+                if (r < 0) return false;
+                if (r == 0) continue;
+            }
+            char chunk[8192];
+            int n, err = 0;
+            {
+                std::lock_guard<std::mutex> guard(*lock);
+                n = ssl ? SSL_read(ssl, chunk, sizeof chunk) : static_cast<int>(recv(fd, chunk, sizeof chunk, 0));
+                if (n <= 0) err = ssl ? SSL_get_error(ssl, n) : errno;
+            }
+            if (n > 0) {
+                buffered.append(chunk, n);
+                return true;
+            }
+            if (!ssl && n == 0) return false;
+            bool again = ssl ? (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE)
+                             : (err == EAGAIN || err == EWOULDBLOCK || err == EINTR);
+            if (!again) return false;
+        }
+        return false;
+    }
+    bool Take(std::size_t n, std::string &out) {
+        while (buffered.size() < n)
+            if (!Fill()) return false;
+        out = buffered.substr(0, n);
+        buffered.erase(0, n);
+        return true;
+    }
+    // Under the lock: writes everything or marks the connection closed.
+    bool Write(const std::string &data) {
+        std::size_t done = 0;
+        while (open && done < data.size()) {
+            int n = ssl ? SSL_write(ssl, data.data() + done, static_cast<int>(data.size() - done))
+                        : static_cast<int>(send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL));
+            if (n > 0) {
+                done += n;
+                continue;
+            }
+            int err = ssl ? SSL_get_error(ssl, n) : errno;
+            bool again = ssl ? (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE)
+                             : (err == EAGAIN || err == EWOULDBLOCK || err == EINTR);
+            pollfd p{fd, POLLOUT, 0};
+            if (!again || stop->load() || MsLeft(deadline) == 0 || poll(&p, 1, kPollMs) < 0) open = false;
+        }
+        return open;
+    }
+    bool Record(const std::uint8_t *record) {
+        std::string bytes(reinterpret_cast<const char *>(record), kTtwRecordBytes);
+        return Write(ws ? WsFrame(kWsBinary, bytes) : bytes);
+    }
+};
+
+struct TagCoordinator::Room {
+    std::string code;
+    TagKernel kernel;
+    std::vector<std::shared_ptr<Conn>> members;
+    std::uint32_t epoch = 0;
+    bool clock = false;
+    Clock::time_point nextTick;
+};
+
+TagCoordinator::TagCoordinator(Link link, const TestPki *tls) : link_(link), tls_(link == Link::WebSocket ? tls : nullptr) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // plain TCP is for loopback only
+    int on = 1;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(listener_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 && listen(listener_, 16) == 0) {
+        socklen_t len = sizeof addr;
+        getsockname(listener_, reinterpret_cast<sockaddr *>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+    }
+    acceptor_ = std::thread([this] { AcceptLoop(); });
+    ticker_ = std::thread([this] { TickLoop(); });
+}
+
+TagCoordinator::~TagCoordinator() {
+    stop_ = true;
+    acceptor_.join();
+    ticker_.join();
+    for (std::thread &t : workers_) t.join();
+    if (listener_ >= 0) close(listener_);
+}
+
+std::string TagCoordinator::Url(const std::string &scheme, const std::string &path) const {
+    return scheme + "://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+int TagCoordinator::Rooms() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return static_cast<int>(rooms_.size());
+}
+
+void TagCoordinator::AcceptLoop() {
+    auto deadline = Clock::now() + std::chrono::milliseconds(kLoopDeadlineMs);
+    int accepted = 0;
+    while (!stop_ && listener_ >= 0 && MsLeft(deadline) > 0 && accepted < kLoopConnectionsMax) {
+        pollfd p{listener_, POLLIN, 0};
+        if (poll(&p, 1, kPollMs) <= 0) continue;
+        int fd = accept(listener_, nullptr, nullptr);
+        if (fd < 0) continue;
+        accepted++;
+        auto c = std::make_shared<Conn>();
+        c->fd = fd;
+        c->stop = &stop_;
+        c->lock = &lock_;
+        c->deadline = Clock::now() + std::chrono::milliseconds(kLoopDeadlineMs);
+        c->ws = link_ == Link::WebSocket;
+        workers_.emplace_back([this, c] { Serve(c); });
+    }
+}
+
+void TagCoordinator::Serve(std::shared_ptr<Conn> c) {
+    int on = 1;
+    setsockopt(c->fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    timeval tv{5, 0};
+    setsockopt(c->fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    bool ok = true;
+    if (tls_) {
+        c->ssl = SSL_new(tls_->ServerContext());
+        SSL_set_fd(c->ssl, c->fd);
+        SSL_set_mode(c->ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+        ok = SSL_accept(c->ssl) == 1;  // blocking, bounded by the receive timeout
+    }
+    fcntl(c->fd, F_SETFL, fcntl(c->fd, F_GETFL) | O_NONBLOCK);
+    if (ok) {
+        if (c->ws) ServeWs(c);
+        else ServeTcp(c);
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        Leave(c);
+        c->open = false;
+        if (c->ssl) {
+            SSL_shutdown(c->ssl);
+            SSL_free(c->ssl);
+            c->ssl = nullptr;
+        }
+        close(c->fd);
+    }
+}
+
+void TagCoordinator::ServeTcp(const std::shared_ptr<Conn> &c) {
+    std::string record;
+    for (int n = 0; n < kLoopFramesMax && c->Take(kTtwRecordBytes, record); n++) {
+        std::lock_guard<std::mutex> guard(lock_);
+        Handle(c, reinterpret_cast<const std::uint8_t *>(record.data()));
+    }
+}
+
+void TagCoordinator::ServeWs(const std::shared_ptr<Conn> &c) {
+    std::size_t end = std::string::npos;
+    while ((end = c->buffered.find("\r\n\r\n")) == std::string::npos && c->buffered.size() < kHeadMax)
+        if (!c->Fill()) return;
+    if (end == std::string::npos) return;
+    std::string head = c->buffered.substr(0, end);
+    c->buffered.erase(0, end + 4);
+    std::string first = head.substr(0, head.find("\r\n"));
+    std::size_t sp1 = first.find(' '), sp2 = first.rfind(' ');
+    std::string path = sp1 != std::string::npos && sp2 > sp1 ? first.substr(sp1 + 1, sp2 - sp1 - 1) : "";
+    std::string key;
+    for (std::size_t pos = head.find("\r\n"); pos != std::string::npos && pos < head.size();) {
+        std::size_t next = head.find("\r\n", pos + 2);
+        std::string line = head.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
+        std::string name = line.substr(0, line.find(':'));
+        for (char &ch : name) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+        if (name == "sec-websocket-key" && line.size() > name.size() + 1)
+            key = line.substr(line.find_first_not_of(' ', name.size() + 1));
+        pos = next;
+    }
+    std::string code = path.compare(0, sizeof kRoomPath - 1, kRoomPath) == 0 ? path.substr(sizeof kRoomPath - 1) : "";
+    if (key.empty() || !TagCodeValid(code)) {
+        std::lock_guard<std::mutex> guard(lock_);
+        c->Write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        c->code = code;
+        if (!c->Write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                      "Sec-WebSocket-Accept: " + WsAcceptKey(key) + "\r\n\r\n"))
+            return;
+    }
+    std::string message;
+    for (int frames = 0; frames < kLoopFramesMax; frames++) {
+        std::string h, ext, mask, payload;
+        if (!c->Take(2, h)) return;
+        bool fin = h[0] & 0x80;
+        int opcode = h[0] & 0x0f;
+        std::uint64_t len = h[1] & 0x7f;
+        if (len == 126) {
+            if (!c->Take(2, ext)) return;
+            len = static_cast<std::uint8_t>(ext[0]) << 8 | static_cast<std::uint8_t>(ext[1]);
+        } else if (len == 127) {
+            if (!c->Take(8, ext)) return;
+            len = 0;
+            for (char b : ext) len = len << 8 | static_cast<std::uint8_t>(b);
+        }
+        if (len > kWsFrameMax) return;
+        if ((h[1] & 0x80) && !c->Take(4, mask)) return;
+        if (!c->Take(len, payload)) return;
+        if (!mask.empty())
+            for (std::size_t i = 0; i < payload.size(); i++) payload[i] ^= mask[i & 3];
+        std::lock_guard<std::mutex> guard(lock_);
+        if (opcode == kWsClose) {
+            c->Write(WsFrame(kWsClose, payload.substr(0, 2)));
+            return;
+        }
+        if (opcode == kWsPing) {
+            c->Write(WsFrame(kWsPong, payload));
+            continue;
+        }
+        if (opcode == kWsPong) continue;
+        message += payload;
+        if (message.size() > kWsFrameMax) return;
+        if (!fin) continue;
+        // Only whole records count; a text message or another size is ignored.
+        if (message.size() == kTtwRecordBytes && (opcode == kWsBinary || opcode == 0))
+            Handle(c, reinterpret_cast<const std::uint8_t *>(message.data()));
+        message.clear();
+    }
+}
+
+std::string TagCoordinator::NewCode() {
+    static std::random_device device;
+    for (;;) {
+        std::string code;
+        for (int i = 0; i < kTtwCodeChars; i++) code += kTagCodeAlphabet[device() & 31];
+        if (!rooms_.count(code)) return code;
+    }
+}
+
+void TagCoordinator::Snapshot(Room &room, Conn &to, int result, std::uint32_t ack) {
+    TagKernel &k = room.kernel;
+    if (k.room.options_hash != 0 && k.room.options.version != 0) {
+        TagKernel_OptionsSnapshot(&k);
+        to.Record(k.output);
+    }
+    TagKernel_Snapshot(&k, to.member, result, room.code.c_str());
+    Ttw_Write(k.output + ttw::kSerial, ack);
+    to.Record(k.output);
+}
+
+void TagCoordinator::Broadcast(Room &room) {
+    for (auto &m : room.members) Snapshot(room, *m, TT_OK, 0);
+}
+
+void TagCoordinator::SendAll(Room &room, const std::uint8_t *record) {
+    for (auto &m : room.members) m->Record(record);
+}
+
+void TagCoordinator::Handle(const std::shared_ptr<Conn> &c, const std::uint8_t *record) {
+    std::uint32_t kind = Ttw_Read(record + ttw::kKind);
+    std::uint32_t serial = Ttw_Read(record + ttw::kSerial);
+    if (c->member == 0) c->member = nextMember_++;
+    Room *room = nullptr;
+    if (!c->code.empty() && rooms_.count(c->code)) room = rooms_[c->code].get();
+    if (!room && kind == TTW_OPEN) {
+        std::string code = c->ws ? c->code : NewCode();
+        auto fresh = std::make_unique<Room>();
+        fresh->code = code;
+        TagKernel_Reset(&fresh->kernel);
+        room = fresh.get();
+        rooms_[code] = std::move(fresh);
+    } else if (!room && kind == TTW_JOIN) {
+        std::string code(reinterpret_cast<const char *>(record + ttw::kArg0), kTtwCodeChars);
+        bool sameRoom = !c->ws || code == c->code;  // a websocket joins its path's room only
+        if (TagCodeValid(code) && sameRoom && rooms_.count(code)) room = rooms_[code].get();
+    }
+    if (!room) {
+        // Nothing to talk to: the sender learns it from a closed room.
+        TagKernel scratch;
+        TagKernel_Reset(&scratch);
+        TagKernel_Snapshot(&scratch, c->member, TT_BAD_MEMBER, nullptr);
+        Ttw_Write(scratch.output + ttw::kSerial, serial);
+        c->Record(scratch.output);
+        return;
+    }
+    TagKernel &k = room->kernel;
+    bool seated = Tt_Seat(&k.room, c->member) >= 0;
+    std::uint32_t epoch = Ttw_Read(record + ttw::kEpoch);
+    switch (kind) {
+    case TTW_VOICE_TICKET:
+    case TTW_DIRECT_TICKET: {
+        if (!seated) break;
+        std::uint8_t out[kTtwRecordBytes];
+        Ttw_Request(out, kind == TTW_VOICE_TICKET ? TTW_VOICE : TTW_DIRECT, k.room.epoch);
+        std::string ticket = Hex(kTicketBytes);
+        std::memcpy(out + ttw::kArg0, ticket.data(), kTtwTicketChars);
+        c->Record(out);
+        return;
+    }
+    case TTW_CAPS: {
+        // Paced input is offered to every room; this stand-in grants no direct route.
+        k.paced_input = 1;
+        std::uint8_t out[kTtwRecordBytes];
+        Ttw_Request(out, TTW_TRANSPORT, k.room.epoch);
+        Ttw_Write(out + ttw::kArg2, 0);
+        out[ttw::kArg0] = 1;
+        Ttw_Write(out + ttw::kTransportProtocol, kTtwPacingProtocol);
+        Ttw_Write(out + ttw::kTransportEpoch, k.room.epoch);
+        c->Record(out);
+        return;
+    }
+    case TTW_CHAT: {
+        if (!seated) return;
+        std::uint8_t out[kTtwRecordBytes];
+        std::memcpy(out, record, sizeof out);
+        Ttw_Write(out + ttw::kArg0, c->member);
+        out[ttw::kChatEnd] = 0;
+        SendAll(*room, out);
+        return;
+    }
+    default:
+        break;
+    }
+    if (kind != TTW_PING && kind != TTW_OPEN && kind != TTW_JOIN &&
+        static_cast<std::int32_t>(epoch - k.room.epoch) < 0) {
+        if (kind != TTW_INPUT) Snapshot(*room, *c, TT_OK, 0);  // an old epoch: show the room as it is
+        return;
+    }
+    std::memcpy(k.input, record, kTtwRecordBytes);
+    std::uint32_t syncSerial = k.sync.serial;
+    int rc = TagKernel_Command(&k, c->member);
+    if (kind == TTW_INPUT) {
+        if (rc == TT_OK && !room->clock && k.room.phase == TT_FIGHT) {
+            room->clock = true;
+            room->epoch = k.room.epoch;
+            room->nextTick = Clock::now() + std::chrono::nanoseconds(kTagFramePeriodNs);
+        }
+        if (rc != TT_OK) Snapshot(*room, *c, rc, serial);
+        return;
+    }
+    if (rc == TT_OK && (kind == TTW_OPEN || kind == TTW_JOIN)) {
+        c->code = room->code;
+        room->members.push_back(c);
+    }
+    if (k.room.epoch != room->epoch || TagKernel_RoundEnded(&k)) room->clock = false;
+    if (k.sync.serial != syncSerial) {
+        std::uint8_t out[kTtwRecordBytes];
+        Ttw_Request(out, TTW_SYNC, k.room.epoch);
+        const TagKernelSync &s = k.sync;
+        const std::uint32_t fields[] = {s.at,
+                                        static_cast<std::uint32_t>(s.kind),
+                                        static_cast<std::uint32_t>(s.streak),
+                                        static_cast<std::uint32_t>(s.actor),
+                                        static_cast<std::uint32_t>(s.field),
+                                        static_cast<std::uint32_t>(s.a),
+                                        static_cast<std::uint32_t>(s.b),
+                                        s.value_a,
+                                        s.value_b};
+        for (std::size_t i = 0; i < sizeof fields / sizeof fields[0]; i++)
+            Ttw_Write(out + ttw::kSyncFrame + 4 * static_cast<int>(i), fields[i]);
+        SendAll(*room, out);
+    }
+    if (rc == TT_DESYNC) {
+        for (auto &m : room->members) Snapshot(*room, *m, rc, 0);
+    } else if (rc != TT_OK || kind == TTW_PING) {
+        Snapshot(*room, *c, rc, serial);
+    } else if (kind != TTW_HASH) {
+        Broadcast(*room);
+    }
+    if (k.room.phase == TT_CLOSED && room->members.empty()) rooms_.erase(room->code);
+}
+
+void TagCoordinator::Leave(const std::shared_ptr<Conn> &c) {
+    auto it = rooms_.find(c->code);
+    if (it == rooms_.end()) return;
+    Room &room = *it->second;
+    auto &ms = room.members;
+    for (std::size_t i = 0; i < ms.size(); i++)
+        if (ms[i] == c) ms.erase(ms.begin() + static_cast<long>(i--));
+    if (Tt_Seat(&room.kernel.room, c->member) >= 0) {
+        TagKernel_Leave(&room.kernel, c->member);
+        Broadcast(room);
+    }
+    if (ms.empty()) rooms_.erase(it);
+}
+
+void TagCoordinator::TickLoop() {
+    auto deadline = Clock::now() + std::chrono::milliseconds(kLoopDeadlineMs);
+    const auto period = std::chrono::nanoseconds(kTagFramePeriodNs);
+    while (!stop_ && MsLeft(deadline) > 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(kTickSleepUs));
+        std::lock_guard<std::mutex> guard(lock_);
+        auto now = Clock::now();
+        for (auto &[code, room] : rooms_) {
+            TagKernel &k = room->kernel;
+            if (!room->clock || k.room.phase != TT_FIGHT || k.room.epoch != room->epoch) {
+                room->clock = false;
+                continue;
+            }
+            for (int n = 0; n < kTagCatchUpFrames && now >= room->nextTick; n++) {
+                TagKernel_DeadlineFrame(&k);
+                if (TagKernel_TakeFrame(&k)) {
+                    SendAll(*room, k.output);
+                    framesSent_++;
+                }
+                room->nextTick += period;
+            }
+            // Fallen behind by more than the catch-up: skip instead of bursting.
+            if (room->nextTick + kTagCatchUpFrames * period < now) room->nextTick = now;
+        }
+    }
+}
+
+}  // namespace loopkit

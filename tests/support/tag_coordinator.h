@@ -1,0 +1,80 @@
+// The tests' stand-in for the tag-team coordinator server: rooms run by the shared authority
+// kernel (one TagKernel per room), reached over plain TCP (512-byte records back to back) or over
+// websockets at "/v2/room/<code>" (one binary 512-byte message per record), plain or TLS. It
+// listens on 127.0.0.1 only; every loop ends on the server's stop, a deadline or a count.
+//
+// Member ids are handed out per connection from 1 upward; room codes use the tag alphabet. It
+// answers as a room host does: rejections and pings go to the sender, accepted requests are
+// broadcast as snapshots (options snapshot first when the room has options), inputs and hashes get
+// no answer; a frame deadline falls every 29,239,766 ns of a fight once its first input arrived,
+// and each taken frame goes to every member. Sync comparisons become TTW_SYNC notices for every
+// member; TTW_VOICE, TTW_TRANSPORT and TTW_DIRECT answer their requests.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "loop_server.h"
+
+namespace loopkit {
+
+// The room code alphabet: no I, O, 0 or 1.
+inline constexpr char kTagCodeAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+inline constexpr std::int64_t kTagFramePeriodNs = 29239766;
+inline constexpr int kTagCatchUpFrames = 4;
+
+// True for six characters of the tag alphabet.
+bool TagCodeValid(const std::string &code);
+
+class TagCoordinator {
+public:
+    enum class Link { Tcp, WebSocket };
+    // `tls` only for websockets (TCP is plain and loopback only).
+    explicit TagCoordinator(Link link, const TestPki *tls = nullptr);
+    ~TagCoordinator();
+    TagCoordinator(const TagCoordinator &) = delete;
+    TagCoordinator &operator=(const TagCoordinator &) = delete;
+
+    int Port() const { return port_; }
+    // "scheme://127.0.0.1:port" followed by `path`.
+    std::string Url(const std::string &scheme, const std::string &path = "") const;
+    // Rooms held and frames sent (to all members) so far.
+    int Rooms() const;
+    int FramesSent() const { return framesSent_.load(); }
+
+private:
+    struct Conn;
+    struct Room;
+    void AcceptLoop();
+    void Serve(std::shared_ptr<Conn> c);
+    void ServeWs(const std::shared_ptr<Conn> &c);
+    void ServeTcp(const std::shared_ptr<Conn> &c);
+    void TickLoop();
+    // Under lock_: one record from a member; the leave of a closed connection.
+    void Handle(const std::shared_ptr<Conn> &c, const std::uint8_t *record);
+    void Leave(const std::shared_ptr<Conn> &c);
+    void Snapshot(Room &room, Conn &to, int result, std::uint32_t ack);
+    void Broadcast(Room &room);
+    void SendAll(Room &room, const std::uint8_t *record);
+    std::string NewCode();
+
+    Link link_;
+    const TestPki *tls_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> framesSent_{0};
+    mutable std::mutex lock_;  // rooms, members and every send
+    std::map<std::string, std::unique_ptr<Room>> rooms_;
+    std::uint32_t nextMember_ = 1;
+    std::thread acceptor_;
+    std::thread ticker_;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace loopkit
