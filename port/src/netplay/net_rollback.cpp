@@ -52,6 +52,7 @@ NetRoll sR;
 std::atomic<u32> sHudWord;
 u64 (*sDigest)() = Port_NetDigest;
 int (*sPad)(int, u8 *) = Port_PadRead;
+void (*sRunAgainEnds)(u32, u32) = PortSe_RunAgainEnds;
 FILE *sScript;
 bool sScriptOpened;
 u32 sLastStatTick;
@@ -438,7 +439,7 @@ void VerboseLine(u32 tick, bool rollback) {
 void RollbackTick(u32 tick) {
     if (sR.resim && tick >= sR.live) {
         sR.resim = 0;
-        PortSe_RunAgainEnds(sR.resimFrom, sR.live);
+        sRunAgainEnds(sR.resimFrom, sR.live);
     }
     NoteCheck(tick);
     if (!sR.resim) {
@@ -454,6 +455,7 @@ void RollbackTick(u32 tick) {
         for (u32 i = sR.checked; i < upTo; i++) {
             if (memcmp(Used(i), In(Other(), i), kNetPad) == 0) continue;
             sR.rollbacks++;
+            sR.rollbacksTotal++;
             sR.logRollbacks++;
             sR.rollDepth += tick - i;
             sR.logRollDepth += tick - i;
@@ -520,9 +522,10 @@ int NetSession_Arrived();
 
 NetRoll &NetRoll_State() { return sR; }
 
-void NetSession_SetGameForTest(u64 (*digest)(), int (*pad)(int, u8 *)) {
+void NetSession_SetGameForTest(u64 (*digest)(), int (*pad)(int, u8 *), void (*runAgainEnds)(u32, u32)) {
     sDigest = digest ? digest : Port_NetDigest;
     sPad = pad ? pad : Port_PadRead;
+    sRunAgainEnds = runAgainEnds ? runAgainEnds : PortSe_RunAgainEnds;
 }
 u64 NetSession_Digest() { return sDigest(); }
 int NetSession_PadRead(u8 *pad) { return sPad(0, pad); }

@@ -167,21 +167,18 @@ bool ParseTarget(const char *text, sockaddr_in *out, bool *unknown) {
 // Opens a non-blocking UDP socket bound to `port` on all interfaces (loopback only in
 // loopback test runs); false when it cannot be bound.
 bool OpenBound(int port) {
-    if (NetIo_Open(port) < 0) return false;
-    if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::NetTestLoopback)) {
-        // Rebind on the loopback address: the test's datagrams never leave the machine.
-        NetIo_Close();
-        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<u16>(port));
-        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-            if (fd >= 0) close(fd);
-            return false;
-        }
-        NetIo_Adopt(fd);
+    if (!(Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::NetTestLoopback))) return NetIo_Open(port) >= 0;
+    // Loopback test runs: the test's datagrams never leave the machine.
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<u16>(port));
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        if (fd >= 0) close(fd);
+        return false;
     }
+    NetIo_Adopt(fd);
     return true;
 }
 

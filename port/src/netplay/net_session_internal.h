@@ -52,6 +52,7 @@ struct NetRoll {
     int longestCause;
     u32 logRollbacks, logRollDepth, logWaits, logWaitedMs, logChecks;
     int waitLines;
+    u32 rollbacksTotal;  // over the whole match
     int voiceKeyMade;
     u8 voiceKey[kNetVoiceKeySize];
     u64 voiceSentMs;
@@ -94,8 +95,8 @@ struct NetStart {
     int config, configAcked, fpHeard, dataDiffer, otherVersion;
 };
 NetStart &NetStart_State();
-// Test hooks: the digest and pad reader the tick uses.
-void NetSession_SetGameForTest(u64 (*digest)(), int (*pad)(int, u8 *));
+// Test hooks: the digest, pad reader and re-run end the tick uses (null: the game's).
+void NetSession_SetGameForTest(u64 (*digest)(), int (*pad)(int, u8 *), void (*runAgainEnds)(u32, u32));
 u64 NetSession_Digest();
 int NetSession_PadRead(u8 *pad);
 // Tests: the session's clock (null: the steady clock); forgets the session and its decision.
