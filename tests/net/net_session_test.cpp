@@ -447,7 +447,8 @@ struct Peer {
             u8 fp[32];
             Send(fp, NetWire_EncodeFprint(kFprint, fp, sizeof fp));
             NetKind kind;
-            for (int n; (n = Recv(buf, sizeof buf, &kind, 10)) > 0;) {
+            // Bounded: once playing, the host's inputs never stop coming.
+            for (int k = 0, n; k < 16 && (n = Recv(buf, sizeof buf, &kind, 10)) > 0; k++) {
                 if (kind == NetKind::HelloAck) acked = true;
                 if (kind == NetKind::Config) {
                     configured = true;
