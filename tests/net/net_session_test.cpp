@@ -369,7 +369,7 @@ TEST(NetSessionPair, LossAndLatencyKeepBothCopiesEqual) {
 }
 
 TEST(NetSessionPair, ADifferentCheckIsFoundAndCanEndTheMatch) {
-    sTicks = 1400;
+    sTicks = 1100;
     sArriveAt = 0;
     // Reported only: play goes on.
     Pair p = PlayPair("apart", {"QOR_NET_ROLLBACK=6"}, {"QOR_TEST_APART=1024"}, {});

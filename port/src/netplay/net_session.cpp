@@ -260,11 +260,12 @@ void Greet(NetMode role, const char *portText) {
         }
         if (role == NetMode::Joiner && now - lastHello >= static_cast<u64>(kHelloEveryMs)) {
             lastHello = now;
-            SendFprint(sDialled);
+            // The fingerprint after the greeting: a host takes nothing else before it.
             SendHello(sDialled);
+            SendFprint(sDialled);
             if (alt.sin_port) {
-                SendFprint(alt);
                 SendHello(alt);
+                SendFprint(alt);
             }
         }
         NetSession_Receive();
@@ -301,6 +302,7 @@ void Configure(NetMode role) {
         }
         return;
     }
+    SendFprint(p.peer);
     while (sStart.config < 2 && NetSession_NowMs() - start < static_cast<u64>(kJoinerConfigWaitMs)) {
         const u64 now = NetSession_NowMs();
         if (now - last >= static_cast<u64>(kConfigEveryMs) || !last) {
