@@ -53,6 +53,7 @@ std::atomic<u32> sHudWord;
 u64 (*sDigest)() = Port_NetDigest;
 int (*sPad)(int, u8 *) = Port_PadRead;
 void (*sRunAgainEnds)(u32, u32) = PortSe_RunAgainEnds;
+int (*sRollSave)() = Port_RollSave;
 FILE *sScript;
 bool sScriptOpened;
 u32 sLastStatTick;
@@ -416,8 +417,9 @@ void NoteCheck(u32 tick) {
 void Balance(u32 tick) {
     sR.balance += ((sR.ownAhead - sR.theirAhead) * kBalanceScale - sR.balance) / kBalanceScale;
     if (sR.balance > kBalanceSlowAt && !Port_GetEnv(Sw::NetNoBalance)) gPortPaceShiftNs += kBalanceShiftNs;
+    if (tick != kSkewTick) return;
     const long skew = NumberOr(Sw::NetSkew, 0);
-    if (skew && tick == kSkewTick) gPortPaceShiftNs += static_cast<u32>(skew * 1000000);
+    if (skew) gPortPaceShiftNs += static_cast<u32>(skew * 1000000);
 }
 
 void VerboseLine(u32 tick, bool rollback) {
@@ -471,7 +473,7 @@ void RollbackTick(u32 tick) {
         VerboseLine(tick, true);
         StatsEvery60(tick);
     }
-    if (Port_RollSave() == 1) sR.tick = tick;
+    if (sRollSave() == 1) sR.tick = tick;
     gPortResim = sR.resim || (P().session && !P().met);
     const int other = Other();
     memcpy(Used(tick), tick < sR.have[other] ? In(other, tick) : In(other, sR.have[other] - 1), kNetPad);
@@ -527,6 +529,7 @@ void NetSession_SetGameForTest(u64 (*digest)(), int (*pad)(int, u8 *), void (*ru
     sPad = pad ? pad : Port_PadRead;
     sRunAgainEnds = runAgainEnds ? runAgainEnds : PortSe_RunAgainEnds;
 }
+void NetSession_SetSaveForBench(int (*save)()) { sRollSave = save ? save : Port_RollSave; }
 u64 NetSession_Digest() { return sDigest(); }
 int NetSession_PadRead(u8 *pad) { return sPad(0, pad); }
 

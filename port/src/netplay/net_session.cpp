@@ -604,6 +604,7 @@ void Port_NetArrived() {
 
 void Port_NetLeave() {
     NetPlay &p = P();
+    if (p.mode == NetMode::None) return;  // no session to leave
     memset(R().voiceKey, 0, sizeof R().voiceKey);
     fprintf(stderr, "qor: net: the session has ended\n");
     if (R().apartAt)

@@ -102,3 +102,5 @@ int NetSession_PadRead(u8 *pad);
 // Tests: the session's clock (null: the steady clock); forgets the session and its decision.
 void NetSession_SetClockForTest(u64 (*ms)());
 void NetSession_ResetForTest();
+// Benchmarks: the tick's snapshot save (null: the real one).
+void NetSession_SetSaveForBench(int (*save)());
