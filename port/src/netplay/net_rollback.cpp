@@ -259,6 +259,16 @@ void TakeHudLatency(const u8 *pkt, int n) {
     sR.theirRttAtMs = NetSession_NowMs();
 }
 
+// Side 1 joins the duel's voice room named by the host's key (a new key, or the first).
+void TakeVoiceKey(const u8 *pkt, int n) {
+    u8 key[kNetVoiceKeySize];
+    if (!NetWire_DecodeVoiceKey(pkt, n, key)) return;
+    if (sR.voiceKeyMade > 0 && memcmp(key, sR.voiceKey, sizeof key) == 0) return;
+    memcpy(sR.voiceKey, key, sizeof key);
+    sR.voiceKeyMade = 1;
+    PortVoice_DuelKey(sR.voiceKey, 1, P().name[1]);
+}
+
 // Which player packets count: while connected only the peer's; before, the host takes a
 // greeting from anyone and inputs only from the address it greeted, the joiner a greeting
 // answer only from the address it dialled.
@@ -619,8 +629,9 @@ int NetSession_Receive() {
             if (!NetIo_FingerprintHeard(fp)) s.dataDiffer = 1;
             break;
         }
-        case NetKind::HudLatency:
+        case NetKind::HudLatency:  // the HUD latency (20 bytes) and the voice room key (40) share the kind
             if (p.connected) TakeHudLatency(pkt, n);
+            if (p.connected && sR.me == 1) TakeVoiceKey(pkt, n);
             break;
         case NetKind::Arrived: {
             NetWord w;
