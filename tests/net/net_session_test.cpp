@@ -35,13 +35,13 @@ constexpr const char *kFprintSwitch = "QOR_TEST_FPRINT=5eed5eed5eed5eed";
 constexpr u64 kFprint = 0x5EED5EED5EED5EEDull;
 constexpr int kChildWaitMs = 90000;
 
-#define CHILD_CHECK(cond)                                                          \
-    do {                                                                           \
-        if (!(cond)) {                                                             \
+#define CHILD_CHECK(cond)                                                           \
+    do {                                                                            \
+        if (!(cond)) {                                                              \
             fprintf(stderr, "child check failed: %s (line %d)\n", #cond, __LINE__); \
-            fflush(stderr);                                                        \
-            _exit(1);                                                              \
-        }                                                                          \
+            fflush(stderr);                                                         \
+            _exit(1);                                                               \
+        }                                                                           \
     } while (0)
 
 u64 *ToyState() { return Port_Ptr<u64>(kPortHeapBase); }
@@ -176,8 +176,8 @@ struct Seen {
 };
 Seen sSeen[64];
 int sSeenCount;
-int sBehind;         // how far the peer's inputs stay behind the tick
-u32 sWrongAt;        // the tick whose peer input turns out other than predicted (0 none)
+int sBehind;                 // how far the peer's inputs stay behind the tick
+u32 sWrongAt;                // the tick whose peer input turns out other than predicted (0 none)
 constexpr u32 kLiveAt = 20;  // the tick at which the true input arrives
 
 // A connected host with window 6 and no delay, its peer's inputs set by hand.
@@ -214,10 +214,8 @@ int WindowBody() {
         if (!NetRoll_State().resim) {
             if (sWrongAt && tick < kLiveAt)
                 GiveInputsUpTo(std::min(tick + 1, sWrongAt), 0);  // from sWrongAt on: predicted
-            else if (sWrongAt)
-                GiveInputsUpTo(tick, sWrongAt);
-            else if (tick > static_cast<u32>(sBehind))
-                GiveInputsUpTo(tick - static_cast<u32>(sBehind), 0);
+            else if (sWrongAt) GiveInputsUpTo(tick, sWrongAt);
+            else if (tick > static_cast<u32>(sBehind)) GiveInputsUpTo(tick - static_cast<u32>(sBehind), 0);
         }
         Port_NetBeginTick(tick);
         if (sSeenCount < 64) sSeen[sSeenCount++] = {tick, Port_NetResim()};
@@ -389,7 +387,8 @@ TEST(NetSessionPair, ArrivalAtOtherBlanksIsADesync) {
     sTicks = 1000;
     sArriveAt = 900;
     const int port = FreePort();
-    Child host = Start("arrive_host", ToyMatchBody, {"QOR_NET_SESSION=1", "QOR_NET_ROLLBACK=6", "QOR_NET_HOST=" + std::to_string(port)});
+    Child host = Start("arrive_host", ToyMatchBody,
+                       {"QOR_NET_SESSION=1", "QOR_NET_ROLLBACK=6", "QOR_NET_HOST=" + std::to_string(port)});
     sArriveAt = 904;
     Child joiner = Start("arrive_joiner", ToyMatchBody,
                          {"QOR_NET_SESSION=1", "QOR_NET_ROLLBACK=6", "QOR_NET_JOIN=127.0.0.1:" + std::to_string(port)});
@@ -415,7 +414,9 @@ struct Peer {
         to.sin_port = htons(static_cast<u16>(hostPort));
     }
     ~Peer() { close(fd); }
-    void Send(const u8 *buf, int n) { sendto(fd, buf, static_cast<size_t>(n), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to); }
+    void Send(const u8 *buf, int n) {
+        sendto(fd, buf, static_cast<size_t>(n), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    }
     // The next datagram within `ms`, its kind and length (0 when none).
     int Recv(u8 *buf, int cap, NetKind *kind, int ms) {
         pollfd p{fd, POLLIN, 0};
@@ -490,7 +491,8 @@ TEST(NetSessionPeer, StrangersBeforeTheConnectionChangeNothing) {
         socklen_t len = sizeof a;
         getsockname(joiner.fd, reinterpret_cast<sockaddr *>(&a), &len);
         return a;
-    }().sin_port);
+    }()
+                                     .sin_port);
     EXPECT_TRUE(Has(e, "connected to port " + std::to_string(joinerPort) + ", 3 inputs\n")) << e.err;
 }
 
@@ -503,7 +505,8 @@ class NetSessionBye : public ::testing::TestWithParam<ByeCase> {};
 TEST_P(NetSessionBye, ThePeersByeEndsTheMatchAndIsAnswered) {
     sTicks = 100000;
     const int port = FreePort();
-    Child host = Start("bye", HostToyBody, {"QOR_NET_HOST=" + std::to_string(port), "QOR_NET_DELAY=0", "QOR_NET_ROLLBACK=0"});
+    Child host =
+        Start("bye", HostToyBody, {"QOR_NET_HOST=" + std::to_string(port), "QOR_NET_DELAY=0", "QOR_NET_ROLLBACK=0"});
     Peer peer(port);
     ASSERT_TRUE(peer.Connect());
     u8 buf[32];
@@ -524,14 +527,16 @@ TEST_P(NetSessionBye, ThePeersByeEndsTheMatchAndIsAnswered) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Reasons, NetSessionBye,
-    ::testing::Values(ByeCase{kNetByeLost, "The other player's game lost contact with yours (a connection problem on one side or "
-                                           "between you): the match has ended."},
+    ::testing::Values(ByeCase{kNetByeLost,
+                              "The other player's game lost contact with yours (a connection problem on one side or "
+                              "between you): the match has ended."},
                       ByeCase{kNetByeQuit, "The other player's game was closed: the match has ended."}));
 
 TEST(NetSessionPeer, ASilentPeerEndsTheMatchAfterSixSeconds) {
     sTicks = 100000;
     const int port = FreePort();
-    Child host = Start("silent", HostToyBody, {"QOR_NET_HOST=" + std::to_string(port), "QOR_NET_DELAY=0", "QOR_NET_ROLLBACK=0"});
+    Child host =
+        Start("silent", HostToyBody, {"QOR_NET_HOST=" + std::to_string(port), "QOR_NET_DELAY=0", "QOR_NET_ROLLBACK=0"});
     Peer peer(port);
     ASSERT_TRUE(peer.Connect());
     const auto start = std::chrono::steady_clock::now();

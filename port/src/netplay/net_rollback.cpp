@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "netplay/net_session_internal.h"
 #include "port/audio/sound_fx.h"
 #include "port/core/env.h"
 #include "port/core/menu_phase.h"
@@ -22,10 +23,9 @@
 #include "port/overlay/overlay_input.h"
 #include "port/pacing/vblank.h"
 #include "port/voice/voice_chat.h"
-#include "netplay/net_session_internal.h"
 
 namespace {
-constexpr int kResendMs = 4;           // a wait sends the inputs again this often
+constexpr int kResendMs = 4;            // a wait sends the inputs again this often
 constexpr int kNetworkWaitShowMs = 33;  // a longer wait shows the waiting display
 constexpr int kWaitLogMs = 100;
 constexpr int kWaitLinesMax = 200;
@@ -88,7 +88,8 @@ bool ScriptPad(u32 tick, u8 *pad) {
     }
     if (!sScript) return false;
     u8 rec[kScriptRecord];
-    if (fseek(sScript, static_cast<long>(tick) * kScriptRecord, SEEK_SET) != 0 || fread(rec, 1, sizeof rec, sScript) != sizeof rec)
+    if (fseek(sScript, static_cast<long>(tick) * kScriptRecord, SEEK_SET) != 0 ||
+        fread(rec, 1, sizeof rec, sScript) != sizeof rec)
         return false;
     memcpy(pad, rec + sR.me * kNetPad, kNetPad);
     return true;
@@ -164,7 +165,8 @@ void TakeHello(const u8 *pkt, int n, const sockaddr_in &from) {
     NetHello h;
     if (!NetWire_DecodeHello(pkt, n, &h) || h.version != kNetVersion) {
         static bool logged;
-        if (!logged) fprintf(stderr, "qor: net: a copy of another version tried to join; both players need the same release\n");
+        if (!logged)
+            fprintf(stderr, "qor: net: a copy of another version tried to join; both players need the same release\n");
         logged = true;
         return;
     }
@@ -279,8 +281,10 @@ bool Accepted(NetKind kind, const sockaddr_in &from) {
         if (kind == NetKind::Hello && p.mode == NetMode::Host) return true;  // a repeat; checked in TakeHello
         return p.peer.sin_addr.s_addr == from.sin_addr.s_addr && p.peer.sin_port == from.sin_port;
     }
-    if (p.mode == NetMode::Host) return kind == NetKind::Hello || (kind == NetKind::Input && NetSession_IsGreeted(from));
-    if (p.mode == NetMode::Joiner) return (kind == NetKind::HelloAck && NetSession_Dialled(from)) || kind == NetKind::Fprint;
+    if (p.mode == NetMode::Host)
+        return kind == NetKind::Hello || (kind == NetKind::Input && NetSession_IsGreeted(from));
+    if (p.mode == NetMode::Joiner)
+        return (kind == NetKind::HelloAck && NetSession_Dialled(from)) || kind == NetKind::Fprint;
     return false;
 }
 
@@ -320,13 +324,15 @@ void WaitEnd(u64 startMs, u32 tick, int packetsMeanwhile) {
     if (waited >= static_cast<u64>(kWaitLogMs) && sR.waitLines < kWaitLinesMax) {
         sR.waitLines++;
         if (behind)
-            fprintf(stderr,
-                    "qor: net: waited %u ms at blank %u for the other player's input: %d packets came meanwhile without it "
-                    "(their game is behind this one; they say they are %d blanks ahead); ping %d ms\n",
-                    static_cast<u32>(waited), tick, packetsMeanwhile, sR.theirAhead, sR.pingMs);
+            fprintf(
+                stderr,
+                "qor: net: waited %u ms at blank %u for the other player's input: %d packets came meanwhile without it "
+                "(their game is behind this one; they say they are %d blanks ahead); ping %d ms\n",
+                static_cast<u32>(waited), tick, packetsMeanwhile, sR.theirAhead, sR.pingMs);
         else
             fprintf(stderr,
-                    "qor: net: waited %u ms at blank %u for the other player's input: nothing came from them for %u ms (the "
+                    "qor: net: waited %u ms at blank %u for the other player's input: nothing came from them for %u ms "
+                    "(the "
                     "line held it back, or their game stood still); ping %d ms\n",
                     static_cast<u32>(waited), tick, static_cast<u32>(sR.inputGapMs), sR.pingMs);
     }
@@ -404,8 +410,10 @@ void SyncCheck(u32 sure, u32 tick) {
                 sR.apartCount++;
                 if (!sR.apartAt) {
                     sR.apartAt = their.tick;
-                    fprintf(stderr, "qor: net: the two games differ at blank %u (this copy %016llx, the other %016llx)\n",
-                            their.tick, static_cast<unsigned long long>(mine), static_cast<unsigned long long>(their.value));
+                    fprintf(stderr,
+                            "qor: net: the two games differ at blank %u (this copy %016llx, the other %016llx)\n",
+                            their.tick, static_cast<unsigned long long>(mine),
+                            static_cast<unsigned long long>(their.value));
                     if (DesyncEnds()) {
                         NetSession_ByeWhy(kNetByeApart);
                         NetSession_Ended("The two games no longer agree (desync): the match has ended.", sR.tick);
@@ -461,7 +469,8 @@ void RollbackTick(u32 tick) {
         NetSession_SendInputs();
         NetSession_Receive();
         if (NetSession_EndKind()) NetSession_Gone(tick);
-        if (tick + 1 > sR.have[Other()] + static_cast<u32>(sR.rollMax)) WaitFor(tick + 1 - static_cast<u32>(sR.rollMax), tick);
+        if (tick + 1 > sR.have[Other()] + static_cast<u32>(sR.rollMax))
+            WaitFor(tick + 1 - static_cast<u32>(sR.rollMax), tick);
         Balance(tick);
         const u32 upTo = std::min(sR.have[Other()], tick);
         for (u32 i = sR.checked; i < upTo; i++) {
@@ -509,7 +518,8 @@ void DelayTick(u32 tick) {
 void StartupTick(u32 tick) {
     static u64 lastSend;
     for (int side = 0; side < 2; side++) {
-        for (u32 t = sR.have[side]; t <= tick + static_cast<u32>(sR.delay); t++) memcpy(In(side, t), kNetIdleInput, kNetPad);
+        for (u32 t = sR.have[side]; t <= tick + static_cast<u32>(sR.delay); t++)
+            memcpy(In(side, t), kNetIdleInput, kNetPad);
         sR.have[side] = std::max(sR.have[side], tick + static_cast<u32>(sR.delay) + 1);
     }
     memcpy(Used(tick), kNetIdleInput, kNetPad);
@@ -575,72 +585,77 @@ void NetSession_SendInputs() {
     HudRefresh();
 }
 
+int NetSession_Handle(const u8 *pkt, int n, const sockaddr_in &from) {
+    NetPlay &p = P();
+    NetStart &s = NetStart_State();
+    int handled = 0;
+    NetKind kind;
+    if (!NetWire_Header(pkt, n, &kind) || NetWire_Class(kind) != NetClass::Player) return 0;
+    if (!Accepted(kind, from)) return 0;
+    switch (kind) {
+    case NetKind::Hello:
+        if (p.mode == NetMode::Host) TakeHello(pkt, n, from);
+        break;
+    case NetKind::HelloAck:
+        if (p.mode == NetMode::Joiner) TakeHelloAck(pkt, n, from);
+        break;
+    case NetKind::Input: {
+        NetInput in;
+        if (!NetWire_DecodeInput(pkt, n, &in)) break;
+        TakeInput(in, from);
+        handled = 1;
+        break;
+    }
+    case NetKind::Config:
+        if (p.mode == NetMode::Joiner && p.connected) TakeConfig(pkt, n, from);
+        break;
+    case NetKind::ConfigAck:
+        if (p.mode == NetMode::Host) s.configAcked = 1;
+        break;
+    case NetKind::Ping: {
+        NetWord w;
+        u8 buf[16];
+        if (!NetWire_DecodeWord(kind, pkt, n, &w)) break;
+        const int len = NetWire_EncodeWord(NetKind::Pong, w, buf, sizeof buf);
+        if (len > 0 && p.connected) NetIo_SendToPeer(buf, len);
+        break;
+    }
+    case NetKind::Bye: {
+        NetWord w;
+        if (p.connected && NetWire_DecodeWord(kind, pkt, n, &w)) NetSession_ByeHeard(w.value);
+        break;
+    }
+    case NetKind::Fprint: {
+        u64 fp;
+        if (!NetWire_DecodeFprint(pkt, n, &fp)) break;
+        s.fpHeard = 1;
+        if (!NetIo_FingerprintHeard(fp)) s.dataDiffer = 1;
+        break;
+    }
+    case NetKind::HudLatency:  // the HUD latency (20 bytes) and the voice room key (40) share the kind
+        if (p.connected) TakeHudLatency(pkt, n);
+        if (p.connected && sR.me == 1) TakeVoiceKey(pkt, n);
+        break;
+    case NetKind::Arrived: {
+        NetWord w;
+        if (p.connected && NetWire_DecodeWord(kind, pkt, n, &w)) NetSession_ArrivalHeard(w.value, w.second, from);
+        break;
+    }
+    default: break;  // chat, voice and punches are taken by their own layers
+    }
+    return handled;
+}
+
 int NetSession_Receive() {
     NetIo_SendDelayed();
     VoiceKey();
     int handled = 0;
     u8 pkt[kNetDatagramMax];
     sockaddr_in from{};
-    NetPlay &p = P();
-    NetStart &s = NetStart_State();
     for (;;) {
         const int n = NetIo_Recv(pkt, sizeof pkt, &from);
         if (n <= 0) break;
-        NetKind kind;
-        if (!NetWire_Header(pkt, n, &kind) || NetWire_Class(kind) != NetClass::Player) continue;
-        if (!Accepted(kind, from)) continue;
-        switch (kind) {
-        case NetKind::Hello:
-            if (p.mode == NetMode::Host) TakeHello(pkt, n, from);
-            break;
-        case NetKind::HelloAck:
-            if (p.mode == NetMode::Joiner) TakeHelloAck(pkt, n, from);
-            break;
-        case NetKind::Input: {
-            NetInput in;
-            if (!NetWire_DecodeInput(pkt, n, &in)) break;
-            TakeInput(in, from);
-            handled = 1;
-            break;
-        }
-        case NetKind::Config:
-            if (p.mode == NetMode::Joiner && p.connected) TakeConfig(pkt, n, from);
-            break;
-        case NetKind::ConfigAck:
-            if (p.mode == NetMode::Host) s.configAcked = 1;
-            break;
-        case NetKind::Ping: {
-            NetWord w;
-            u8 buf[16];
-            if (!NetWire_DecodeWord(kind, pkt, n, &w)) break;
-            const int len = NetWire_EncodeWord(NetKind::Pong, w, buf, sizeof buf);
-            if (len > 0 && p.connected) NetIo_SendToPeer(buf, len);
-            break;
-        }
-        case NetKind::Bye: {
-            NetWord w;
-            if (p.connected && NetWire_DecodeWord(kind, pkt, n, &w)) NetSession_ByeHeard(w.value);
-            break;
-        }
-        case NetKind::Fprint: {
-            u64 fp;
-            if (!NetWire_DecodeFprint(pkt, n, &fp)) break;
-            s.fpHeard = 1;
-            if (!NetIo_FingerprintHeard(fp)) s.dataDiffer = 1;
-            break;
-        }
-        case NetKind::HudLatency:  // the HUD latency (20 bytes) and the voice room key (40) share the kind
-            if (p.connected) TakeHudLatency(pkt, n);
-            if (p.connected && sR.me == 1) TakeVoiceKey(pkt, n);
-            break;
-        case NetKind::Arrived: {
-            NetWord w;
-            if (p.connected && NetWire_DecodeWord(kind, pkt, n, &w)) NetSession_ArrivalHeard(w.value, w.second, from);
-            break;
-        }
-        default:
-            break;  // chat, voice and punches are taken by their own layers
-        }
+        handled |= NetSession_Handle(pkt, n, from);
     }
     return handled;
 }
@@ -654,10 +669,8 @@ void Port_NetBeginTick(u32 tick) {
         return;
     }
     NetSession_Meet(tick);
-    if (sR.rollMax > 0)
-        RollbackTick(tick);
-    else
-        DelayTick(tick);
+    if (sR.rollMax > 0) RollbackTick(tick);
+    else DelayTick(tick);
 }
 
 void Port_NetInput(int player, u8 *data) {
@@ -667,12 +680,9 @@ void Port_NetInput(int player, u8 *data) {
         return;
     }
     const u32 t = sR.tick;
-    if (sR.rollMax > 0 && player != sR.me)
-        memcpy(data, Used(t), kNetPad);
-    else if (t < sR.have[player])
-        memcpy(data, In(player, t), kNetPad);
-    else
-        memcpy(data, kNetIdleInput, kNetPad);
+    if (sR.rollMax > 0 && player != sR.me) memcpy(data, Used(t), kNetPad);
+    else if (t < sR.have[player]) memcpy(data, In(player, t), kNetPad);
+    else memcpy(data, kNetIdleInput, kNetPad);
     // A development rules block is recognised and removed.
     u8 *b = data + kDevBlockAt;
     u8 x = kDevBlockXor;

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "common/exit_status.h"
+#include "netplay/net_session_internal.h"
 #include "port/core/data_check.h"
 #include "port/core/env.h"
 #include "port/core/quit.h"
@@ -23,7 +24,6 @@
 #include "port/netplay/net_session.h"
 #include "port/netplay/state.h"
 #include "port/overlay/overlay_input.h"
-#include "netplay/net_session_internal.h"
 
 namespace {
 constexpr int kGreetSleepMs = 2;
@@ -66,7 +66,8 @@ u64 (*sClock)();
 
 u64 RealMs() {
     return static_cast<u64>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
 NetPlay &P() { return NetPlay_State(); }
@@ -190,7 +191,9 @@ void HeldFrame() {
 void DataCheck() {
     if (NetIo_FingerprintKnown()) return;
     const u64 start = NetSession_NowMs();
-    fprintf(stderr, "qor: net: this game's gameplay data are still being checked: waiting for the fingerprint before connecting\n");
+    fprintf(
+        stderr,
+        "qor: net: this game's gameplay data are still being checked: waiting for the fingerprint before connecting\n");
     while (Port_DataFingerprintNeed() != 1) {
         if (Port_DataFingerprintNeed() < 0) {
             // The check failed: waiting would never end.
@@ -226,23 +229,21 @@ void Options(NetMode role) {
     if (speed && *speed) {
         const int pct = std::clamp(atoi(speed), static_cast<int>(kNetSpeedMin), static_cast<int>(kNetSpeedMax));
         p.rules = (p.rules & ~kNetRulesSpeedMask) | static_cast<u32>(pct) << kNetRulesSpeedShift;
-        if (pct == kNetSpeedFast)
-            p.rules |= kNetRulesSpeed120;
-        else
-            p.rules &= ~kNetRulesSpeed120;
+        if (pct == kNetSpeedFast) p.rules |= kNetRulesSpeed120;
+        else p.rules &= ~kNetRulesSpeed120;
     }
     const char *delay = Port_GetEnv(Sw::NetDelay);
-    if (delay && *delay && strcmp(delay, "auto") != 0)
-        r.delay = std::max(0, atoi(delay));
-    else
-        r.delay = o.delay >= 0 ? o.delay : kDefaultDelay;
+    if (delay && *delay && strcmp(delay, "auto") != 0) r.delay = std::max(0, atoi(delay));
+    else r.delay = o.delay >= 0 ? o.delay : kDefaultDelay;
     r.delay = std::min(r.delay, static_cast<int>(kNetDelayMax));
     const char *roll = Port_GetEnv(Sw::NetRollback);
     if (roll && *roll && strcmp(roll, "auto") != 0) {
         r.rollMax = Port_RollCan() ? std::clamp(atoi(roll), 0, static_cast<int>(kNetRollMax)) : 0;
     } else {
         if (roll && *roll) o.rollback = -2;
-        r.rollMax = !Port_RollCan() ? 0 : o.rollback == -2 ? kAutoWindow : std::clamp(o.rollback, 0, static_cast<int>(kNetRollMax));
+        r.rollMax = !Port_RollCan()    ? 0
+                    : o.rollback == -2 ? kAutoWindow
+                                       : std::clamp(o.rollback, 0, static_cast<int>(kNetRollMax));
     }
 }
 
@@ -333,7 +334,8 @@ void DataAgree() {
     }
     if (sStart.dataDiffer) StartFails(kDataDiffer);
     if (!sStart.fpHeard) {
-        fprintf(stderr, "qor: net: the other player's game sent no gameplay fingerprint: no match (an older release)\n");
+        fprintf(stderr,
+                "qor: net: the other player's game sent no gameplay fingerprint: no match (an older release)\n");
         StartFails(kDataUnsaid);
     }
 }
@@ -388,7 +390,8 @@ void NetStartSession(NetMode role, const char *host, const char *join) {
         const long seed = NumberOr(Sw::NetSeed, 0);
         p.seed = static_cast<u32>(seed);
         while (!p.seed) {
-            u32 rnd = static_cast<u32>(random()) ^ static_cast<u32>(std::chrono::steady_clock::now().time_since_epoch().count());
+            u32 rnd = static_cast<u32>(random()) ^
+                      static_cast<u32>(std::chrono::steady_clock::now().time_since_epoch().count());
             p.seed = rnd ^ static_cast<u32>(std::chrono::high_resolution_clock::now().time_since_epoch().count() >> 7);
         }
         const int localPort = static_cast<int>(NumberOr(Sw::NetLocalPort, 0));
@@ -426,14 +429,18 @@ void NetStartSession(NetMode role, const char *host, const char *join) {
     Configure(role);
     DataAgree();
     NetSession_IdleStart();
-    fprintf(stderr, "qor: net: connected%s; input delay %d blanks, %s\n", p.fromLobby ? (p.relayed ? " through the relay" : " directly") : "",
-            r.delay, r.rollMax ? "rollback" : "waiting for each other");
+    fprintf(stderr, "qor: net: connected%s; input delay %d blanks, %s\n",
+            p.fromLobby ? (p.relayed ? " through the relay" : " directly") : "", r.delay,
+            r.rollMax ? "rollback" : "waiting for each other");
     fprintf(stderr, "qor: net: game speed %d%%\n", NetRules_Speed(p.rules));
     if (p.options[0] && p.options[1])
-        fprintf(stderr, "qor: net: each player's own options: player 1 camera %u shake %u, player 2 camera %u shake %u\n",
+        fprintf(stderr,
+                "qor: net: each player's own options: player 1 camera %u shake %u, player 2 camera %u shake %u\n",
                 p.options[0] & 0xFF, (p.options[0] >> 8) & 0xFF, p.options[1] & 0xFF, (p.options[1] >> 8) & 0xFF);
     else
-        fprintf(stderr, "qor: net: the other copy does not send its player's options (0.1.25 or earlier): both sides use the defaults\n");
+        fprintf(stderr,
+                "qor: net: the other copy does not send its player's options (0.1.25 or earlier): both sides use the "
+                "defaults\n");
     if (r.rollMax) fprintf(stderr, "qor: net: rollback of up to %d blanks\n", r.rollMax);
     sConnectedAtMs = NetSession_NowMs() | 1;
     Port_TestSlow(1);
@@ -503,7 +510,8 @@ void NetSession_ByeHeard(u32 reason) {
 
 void NetSession_ArrivalHeard(u32 tick, u32 answer, const sockaddr_in &from) {
     sTheirArrival = tick;
-    if (answer == 0 && sArrived && sArriveTick != kArrivalUnknown) SendWord(NetKind::Arrived, static_cast<u32>(sArriveTick), 1, from);
+    if (answer == 0 && sArrived && sArriveTick != kArrivalUnknown)
+        SendWord(NetKind::Arrived, static_cast<u32>(sArriveTick), 1, from);
 }
 
 void NetSession_Banner() {
@@ -556,7 +564,8 @@ void NetSession_Meet(u32 tick) {
     fprintf(stderr, "qor: net: both at the character select (blank %u), %u ms after connecting\n", tick,
             static_cast<u32>(NetSession_NowMs() - sConnectedAtMs));
     if (sTheirArrival != sArriveTick) {
-        fprintf(stderr, "qor: net: the other copy reached the character select at blank %u\n", static_cast<u32>(sTheirArrival));
+        fprintf(stderr, "qor: net: the other copy reached the character select at blank %u\n",
+                static_cast<u32>(sTheirArrival));
         NetSession_ByeWhy(kNetByeApart);
         NetSession_Ended(kApart, tick);
     }
@@ -575,17 +584,14 @@ void NetSession_Ended(const char *why, u32 tick) {
 void NetSession_Gone(u32 tick) {
     const NetPlay &p = P();
     const char *why;
-    if (p.endKind >= kNetEndNoted)
-        why = p.endNote[0] ? p.endNote : "Back to the lobby.";
-    else if (p.endKind == kNetEndDesync)
-        why = kApart;
-    else if (sByeHeard == kNetByeQuit)
-        why = "The other player's game was closed: the match has ended.";
+    if (p.endKind >= kNetEndNoted) why = p.endNote[0] ? p.endNote : "Back to the lobby.";
+    else if (p.endKind == kNetEndDesync) why = kApart;
+    else if (sByeHeard == kNetByeQuit) why = "The other player's game was closed: the match has ended.";
     else if (sByeHeard == kNetByeLost)
-        why = "The other player's game lost contact with yours (a connection problem on one side or between you): the "
-              "match has ended.";
-    else
-        why = "The other player left the match.";
+        why =
+            "The other player's game lost contact with yours (a connection problem on one side or between you): the "
+            "match has ended.";
+    else why = "The other player left the match.";
     if (p.endKind < kNetEndNoted) NetSession_ByeWhy(kNetByeLeft);
     NetSession_Ended(why, tick);
 }
@@ -598,8 +604,8 @@ int Port_NetActive() {
 void Port_NetArrived() {
     if (sArrived) return;
     sArrived = true;
-    fprintf(stderr, "qor: net: the start-up is over at blank %u, %u ms after connecting: the character select\n", R().tick,
-            static_cast<u32>(NetSession_NowMs() - sConnectedAtMs));
+    fprintf(stderr, "qor: net: the start-up is over at blank %u, %u ms after connecting: the character select\n",
+            R().tick, static_cast<u32>(NetSession_NowMs() - sConnectedAtMs));
 }
 
 void Port_NetLeave() {
@@ -608,7 +614,8 @@ void Port_NetLeave() {
     memset(R().voiceKey, 0, sizeof R().voiceKey);
     fprintf(stderr, "qor: net: the session has ended\n");
     if (R().apartAt)
-        fprintf(stderr, "qor: net: the two games differed from blank %u on (%u comparisons differed)\n", R().apartAt, R().apartCount);
+        fprintf(stderr, "qor: net: the two games differed from blank %u on (%u comparisons differed)\n", R().apartAt,
+                R().apartCount);
     if (p.mode != NetMode::Spectator && p.connected && !sByeSent) {
         sByeSent = true;
         for (int i = 0; i < kByeRepeats; i++) SendWord(NetKind::Bye, sByeWhy ? sByeWhy : kNetByeLeft, 0, p.peer);

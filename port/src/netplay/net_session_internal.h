@@ -66,6 +66,8 @@ void NetSession_IdleWait(int ms);
 
 // Reads and handles everything waiting on the socket; 1 when a player packet was handled.
 int NetSession_Receive();
+// Handles one received datagram; 1 when it was a player's input packet.
+int NetSession_Handle(const u8 *pkt, int n, const sockaddr_in &from);
 // Sends the last own inputs to the peer (a T_INPUT) and refreshes the HUD latency word.
 void NetSession_SendInputs();
 // Inputs 0..delay of both sides idle, both sides holding delay + 1 inputs.
