@@ -561,3 +561,46 @@ TEST(NetSessionPeer, ATakenPortInASessionLeavesWithANotice) {
     EXPECT_EQ(d.status, 2) << d.err;
 }
 }  // namespace
+
+// ---- what the game reads ----
+namespace {
+struct DevBlockCase {
+    const char *what;
+    u8 block[8];  // bytes 8..15 of the pad record; byte 15 is filled in as the check when `valid`
+    bool valid;
+    bool cleared;
+};
+class NetInputDevBlock : public ::testing::TestWithParam<DevBlockCase> {};
+
+TEST_P(NetInputDevBlock, IsRemovedOnlyWhenWholeAndAsking) {
+    NetPlay_ResetForTest();
+    NetSession_ResetForTest();
+    NetPlay_State().mode = NetMode::Host;
+    NetRoll &r = NetRoll_State();
+    r.tick = 5;
+    r.have[0] = 6;
+    u8 *rec = r.in[0][5];
+    memcpy(rec, kNetIdleInput, kNetPad);
+    memcpy(rec + 8, GetParam().block, 8);
+    if (GetParam().valid) {
+        u8 x = 0x5A;
+        for (int i = 0; i < 7; i++) x ^= rec[8 + i];
+        rec[15] = x;
+    }
+    u8 got[kNetPad];
+    Port_NetInput(0, got);
+    u8 want[kNetPad];
+    memcpy(want, rec, kNetPad);
+    if (GetParam().cleared) memset(want + 8, 0, 8);
+    EXPECT_EQ(memcmp(got, want, kNetPad), 0) << GetParam().what;
+    NetPlay_ResetForTest();
+    NetSession_ResetForTest();
+}
+INSTANTIATE_TEST_SUITE_P(Blocks, NetInputDevBlock,
+                         ::testing::Values(DevBlockCase{"flags set", {0xD3, 1, 4, 1, 0, 0, 0, 0}, true, true},
+                                           DevBlockCase{"byte 14 set", {0xD3, 1, 4, 0, 0, 0, 9, 0}, true, true},
+                                           DevBlockCase{"nothing asked", {0xD3, 1, 4, 0, 0, 0, 0, 0}, true, false},
+                                           DevBlockCase{"wrong check", {0xD3, 1, 4, 1, 0, 0, 0, 0x77}, false, false},
+                                           DevBlockCase{"layout 32", {0xD3, 1, 32, 1, 0, 0, 0, 0}, true, false},
+                                           DevBlockCase{"no mark", {0xD2, 1, 4, 1, 0, 0, 0, 0}, true, false}));
+}  // namespace
