@@ -397,7 +397,10 @@ TEST(NetSessionPair, ArrivalAtOtherBlanksIsADesync) {
         EXPECT_TRUE(Has(*e, "qor: net: The two games no longer agree (desync): the match has ended.")) << e->err;
         EXPECT_TRUE(Has(*e, "qor: net: the session has ended\n")) << e->err;
     }
-    EXPECT_TRUE(Has(h, "qor: net: the other copy reached the character select at blank 905")) << h.err;
+    // Whichever copy finds it first names the other's blank; the other hears its desync bye.
+    EXPECT_TRUE(Has(h, "qor: net: the other copy reached the character select at blank 905\n") ||
+                Has(j, "qor: net: the other copy reached the character select at blank 901\n"))
+        << h.err << j.err;
 }
 
 // ---- a peer scripted by the test ----
