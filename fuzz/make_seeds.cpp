@@ -4891,6 +4891,58 @@ void TagRoomRecords() {
              TagStep(kTagStepAbort, 0, 0, 0));
 }
 
+// Datagram sequences for the session: a set-up byte, then length, sender and datagram.
+void NetSessionSeeds() {
+    u8 b[kNetDatagramMax];
+    auto add = [&](Bytes &s, int sender, int n) {
+        if (n <= 0) return;
+        Put(s, static_cast<u64>(n), 2);
+        Put(s, static_cast<u64>(sender), 1);
+        s.append(reinterpret_cast<const char *>(b), static_cast<size_t>(n));
+    };
+    NetHello hello{};
+    hello.version = kNetVersion;
+    hello.hasName = hello.hasCaps = 1;
+    memcpy(hello.name, "Joiner", 6);
+    hello.caps = kNetCapTag << 16 | kNetCapSpeed120 | kNetCapSpeedByte;
+    NetInput in{};
+    in.first = 0;
+    in.count = 4;
+    in.clockMs = 101;
+    for (auto &pad : in.inputs) memcpy(pad, kNetIdleInput, kNetPad);
+    // A host: a stranger's inputs, the joiner's greeting, its inputs, a bye.
+    Bytes host(1, '\0');
+    add(host, 7, NetWire_EncodeInput(in, b, sizeof b));
+    add(host, 0, NetWire_EncodeHello(hello, b, sizeof b));
+    add(host, 0, NetWire_EncodeInput(in, b, sizeof b));
+    add(host, 0, NetWire_EncodeWord(NetKind::Bye, {kNetByeLost, 0}, b, sizeof b));
+    Seed("net_session", "host-greeting", host);
+    // A connected joiner: the answer, the configuration, inputs, the arrival and the latency.
+    NetHelloAck ack{};
+    ack.version = kNetVersion;
+    ack.delay = 2;
+    ack.rollback = 6;
+    ack.hasRules = ack.hasName = ack.hasSeed = 1;
+    memcpy(ack.name, "Host", 4);
+    ack.seed = 77;
+    Bytes join(1, '\1');
+    add(join, 0, NetWire_EncodeHelloAck(ack, b, sizeof b));
+    join[0] = 3;
+    NetConfig cfg{};
+    cfg.delay = 3;
+    cfg.rollback = 4;
+    cfg.version = kNetVersion;
+    cfg.hasVersion = cfg.hasRules = cfg.hasName = cfg.hasSeed = 1;
+    memcpy(cfg.name, "Host", 4);
+    add(join, 0, NetWire_EncodeConfig(cfg, b, sizeof b));
+    in.first = 3;
+    in.count = 16;
+    add(join, 0, NetWire_EncodeInput(in, b, sizeof b));
+    add(join, 0, NetWire_EncodeWord(NetKind::Arrived, {900, 0}, b, sizeof b));
+    add(join, 0, NetWire_EncodeHudLatency({77, 1, 40}, b, sizeof b));
+    Seed("net_session", "joiner-connected", join);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -4899,6 +4951,7 @@ int main(int argc, char **argv) {
     sOut = argv[1];
     Settings();
     NetPackets();
+    NetSessionSeeds();
     ReplacementFonts();
     NameFont();
     UiPictureSeeds();

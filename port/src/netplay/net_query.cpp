@@ -120,7 +120,6 @@ u32 NetPlay_OwnOptions() {
 }
 
 // ---- Session state ----
-int Port_NetActive() { return Active(); }
 int Port_NetSession() { return InSession(); }
 int Port_NetWarp() { return InSession() && !sPlay.met; }
 int Port_NetMe() { return Me(); }

@@ -4,30 +4,17 @@
 #include <cstring>
 
 #include "common/exit_status.h"
-#include "port/console/console_pad.h"
 #include "port/core/pending.h"
 #include "port/netplay/net_chat.h"
 #include "port/netplay/net_session.h"
 
-namespace {
-u64 sNetWaitNs;  // stays 0: nothing waits for peers yet
-}  // namespace
-
 PENDING void Port_SessionPoll() {}
 PENDING void Port_LobbyAuto() {}
-PENDING int Port_NetResim() { return 0; }
-PENDING u32 Port_NetTick() { return 0; }
-PENDING void Port_NetBeginTick(u32) {}
-PENDING void Port_NetInput(int, u8 *packet) { memcpy(packet, kPadNeutral, kPadPacketSize); }
-PENDING u64 &Port_NetWaitNs() { return sNetWaitNs; }
 
 PENDING ExitStatus Match_SignTest() {
     fputs("qor: not implemented yet: Match_SignTest\n", stderr);
     return ExitStatus::NotImplemented;
 }
-PENDING void Port_NetHudLatency(int out[2]) { out[0] = out[1] = -1; }
-PENDING void Port_NetArrived() {}
-PENDING void Port_NetLeave() {}
 PENDING int Port_LobbyWantsScreen() { return 0; }
 
 // No chat and no session figures yet.

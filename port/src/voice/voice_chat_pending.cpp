@@ -18,10 +18,5 @@ PENDING void PortVoice_World(int, int, int, const float *) {}
 // No voice session: options and state all off, so no indicator shows.
 PENDING void PortVoice_Options(PortVoiceOptions *out) { *out = PortVoiceOptions{}; }
 PENDING void PortVoice_State(PortVoiceState *out) { *out = PortVoiceState{}; }
-// No duel voice room: the calls are only noted (tests watch them), and no key is made.
+// No duel voice room: joining one is only noted (tests watch it).
 PENDING void PortVoice_DuelKey(const unsigned char *, int seat, const char *) { PENDING_NOTE(1, seat); }
-PENDING int PortVoice_NewKey(unsigned char key[32]) {
-    PENDING_NOTE();
-    for (int i = 0; i < 32; i++) key[i] = 0;
-    return 0;
-}

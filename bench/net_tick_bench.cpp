@@ -1,0 +1,83 @@
+// One rollback tick without a wrong prediction: the pad sample, the input packet out, one
+// packet in (this socket's own, sent to itself on 127.0.0.1), the confirmation and the state
+// check. The snapshot save is left out (state_bench measures it). Budget: 1 % of the battle
+// frame's 250 us.
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include "bench_budget.h"
+#include "netplay/net_session_internal.h"
+#include "port/netplay/net_io.h"
+#include "port/netplay/net_play.h"
+#include "port/netplay/net_session.h"
+
+namespace {
+constexpr double kBattleFrameUs = 250;
+constexpr double kShareOfFrame = 0.01;
+
+u64 Digest() { return 0x1234; }
+int NoPad(int, u8 *) { return 0; }
+int NoSave() { return 0; }
+void NoAgain(u32, u32) {}
+
+void BM_RollbackTickNoMisprediction(benchmark::State &state) {
+    NetIo_ResetForTest();
+    NetPlay_ResetForTest();
+    NetSession_ResetForTest();
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    sockaddr_in self{};
+    self.sin_family = AF_INET;
+    self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof self;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&self), sizeof self) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr *>(&self), &len) != 0) {
+        state.SkipWithError("no socket on 127.0.0.1");
+        return;
+    }
+    NetIo_Adopt(fd);
+    NetPlay &p = NetPlay_State();
+    p.mode = NetMode::Host;
+    p.connected = 1;
+    p.peer = self;  // its own packets come back as the other side's
+    NetRoll &r = NetRoll_State();
+    r.rollMax = 6;
+    r.delay = 2;
+    r.pingMs = r.setupRttMs = r.theirRttMs = -1;
+    NetSession_IdleStart();
+    NetSession_SetGameForTest(Digest, NoPad, NoAgain);
+    NetSession_SetSaveForBench(NoSave);
+    u32 tick = 1;
+    for (auto _ : state) Port_NetBeginTick(tick++);
+    if (r.rollbacksTotal) state.SkipWithError("a prediction went wrong");
+    NetSession_SetSaveForBench(nullptr);
+    NetSession_SetGameForTest(nullptr, nullptr, nullptr);
+    NetIo_ResetForTest();
+    NetSession_ResetForTest();
+    Bench_Budget(state, kShareOfFrame * kBattleFrameUs);
+}
+BENCHMARK(BM_RollbackTickNoMisprediction);
+
+// The floor under the tick: one datagram of an input packet's size to itself and back.
+void BM_LoopbackDatagram(benchmark::State &state) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    sockaddr_in self{};
+    self.sin_family = AF_INET;
+    self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof self;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&self), sizeof self) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr *>(&self), &len) != 0) {
+        state.SkipWithError("no socket on 127.0.0.1");
+        return;
+    }
+    u8 buf[kNetInputMaxBytes] = {};
+    for (auto _ : state) {
+        sendto(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&self), sizeof self);
+        benchmark::DoNotOptimize(recv(fd, buf, sizeof buf, 0));
+    }
+    close(fd);
+}
+BENCHMARK(BM_LoopbackDatagram);
+}  // namespace
