@@ -19,8 +19,6 @@
 
 namespace {
 SaveData sSave;
-CommonRes sCommon;
-alignas(64) u8 sTable[32 * 1024];
 
 void Se(int, int) {}
 void Voice(GAddr, int, int) {}
@@ -38,11 +36,7 @@ void Setup() {
         e.flags = 0x40 | 0x20 | (id % 2 ? 0x10 : 0x08);
     }
     b.Chara(4).baseLevel = 5;
-    const std::string table = b.Bytes();
-    std::memcpy(sTable, table.data(), table.size());
-    sCommon.data[2] = Port_Addr(sTable);
-    sCommon.size[2] = static_cast<s32>(table.size());
-    gCommonRes.set(&sCommon);
+    Test_InstallChrTable(b);
     std::memset(&sSave, 0, sizeof sSave);
     for (int i = 0; i < kSaveItemCount; i++) sSave.item[i] = static_cast<u8>(i % 3 ? 1 : 3);
     sSave.money = 123456;

@@ -20,10 +20,8 @@
 
 namespace {
 constexpr u32 kWindow = 0x30000000, kWindowSize = 0x00100000;
-CommonRes sCommon;
 ViewProgress sProgress;
 SaveData sSave;
-alignas(64) u8 sTable[32 * 1024];
 
 void NoInt(int) {}
 int Zero() { return 0; }
@@ -54,12 +52,7 @@ extern "C" int FUZZ_INITIALIZE(int *, char ***) {
         e.stat[0] = static_cast<s16>(id % 11 - 5);
     }
     for (int c = 0; c < 120; c++) b.Chara(c).flags = static_cast<u16>(c & 1);
-    const std::string table = b.Bytes();
-    FUZZ_CHECK(table.size() <= sizeof sTable, "the table fits its buffer");
-    std::memcpy(sTable, table.data(), table.size());
-    sCommon.data[2] = Port_Addr(sTable);
-    sCommon.size[2] = static_cast<s32>(table.size());
-    gCommonRes.set(&sCommon);
+    Test_InstallChrTable(b);
     gProgress.set(&sProgress);
     gSaveData.set(&sSave);
     Dc_SetNeighboursForTest(&kQuiet);

@@ -20,8 +20,6 @@
 #include "sys/save.h"
 
 namespace {
-CommonRes sCommon;
-alignas(64) u8 sTable[32 * 1024];  // the program's own data: below 4 GB
 ViewProgress sProgress;
 SaveData sSave;
 
@@ -62,12 +60,7 @@ extern "C" int FUZZ_INITIALIZE(int *, char ***) {
         b.Chara(c).flags = static_cast<u16>(c & 1);
         for (int l = 0; l < kChrTblExpLevels - (c % 3); l++) b.Chara(c).exp[l] = static_cast<u32>((l + 1) * 100 + c);
     }
-    const std::string table = b.Bytes();
-    FUZZ_CHECK(table.size() <= sizeof sTable, "the table fits its buffer");
-    std::memcpy(sTable, table.data(), table.size());
-    sCommon.data[2] = Port_Addr(sTable);
-    sCommon.size[2] = static_cast<s32>(table.size());
-    gCommonRes.set(&sCommon);
+    Test_InstallChrTable(b);
     gProgress.set(&sProgress);
     gSaveData.set(&sSave);
     EvoCalls calls = Evo_RealCalls();

@@ -14,8 +14,6 @@
 
 namespace {
 constexpr u32 kWindow = 0x30000000, kWindowSize = 0x00100000;
-CommonRes sCommon;
-alignas(64) u8 sTable[32 * 1024];  // the program's own data: below 4 GB
 
 template <class Record>
 Record Take(const u8 *&data, size_t &size) {
@@ -50,12 +48,7 @@ extern "C" int FUZZ_INITIALIZE(int *, char ***) {
         b.Chara(c).baseLevel = static_cast<u16>(c % 9);
         b.Chara(c).flags = static_cast<u16>(c & 3);
     }
-    const std::string table = b.Bytes();
-    FUZZ_CHECK(table.size() <= sizeof sTable, "the table fits its buffer");
-    std::memcpy(sTable, table.data(), table.size());
-    sCommon.data[2] = Port_Addr(sTable);
-    sCommon.size[2] = static_cast<s32>(table.size());
-    gCommonRes.set(&sCommon);
+    Test_InstallChrTable(b);
     return 0;
 }
 

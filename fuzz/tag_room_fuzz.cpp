@@ -68,8 +68,6 @@ const TagDraftScreen kScreen = {
     Nothing,   Nothing, Nothing,  NoAlloc,
 };
 
-CommonRes sCommon;
-alignas(64) u8 sTable[64 * 1024];
 TeamSel *sRec;
 GAddr sStages, sMusic;
 
@@ -88,11 +86,7 @@ extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzGame_Start(0, 0);
     ChrTblFileBuilder b;
     for (int id = 10; id <= 40; id++) b.Chara(id).costumes = static_cast<u8>(1 + id % 3);
-    const std::string bytes = b.Bytes();
-    std::memcpy(sTable, bytes.data(), bytes.size());
-    sCommon.data[2] = Port_Addr(sTable);
-    sCommon.size[2] = static_cast<s32>(bytes.size());
-    gCommonRes.set(&sCommon);
+    Test_InstallChrTable(b);
     const GAddr at = Heap_Alloc(sizeof(TeamSel), 32, 0, 0);
     sRec = Port_Ptr<TeamSel>(at);
     gTeamSel.addr = at;

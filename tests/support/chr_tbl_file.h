@@ -1,11 +1,14 @@
 // Builds a small table file (header, item rows, fighter rows) for the table tests, the fuzz seeds
 // and the grid tests. Rows are plain records, filled by the caller.
 #pragma once
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "menu/core/chr_tbl.h"
+#include "sys/common.h"
 
 struct ChrTblFileBuilder {
     std::vector<ItemTblEntry> items;
@@ -41,3 +44,19 @@ struct ChrTblFileBuilder {
         return out;
     }
 };
+
+// Installs a built table as the game's common resource 2 (the fighter and item table) for the rest
+// of the run. The copy and the resource record are the program's own data, so below 4 GB.
+inline void Test_InstallChrTable(const ChrTblFileBuilder &b) {
+    static CommonRes common;
+    alignas(64) static u8 table[64 * 1024];
+    const std::string bytes = b.Bytes();
+    if (bytes.size() > sizeof table) {
+        std::fprintf(stderr, "fighter table of %zu bytes does not fit its %zu-byte buffer\n", bytes.size(), sizeof table);
+        std::abort();
+    }
+    std::memcpy(table, bytes.data(), bytes.size());
+    common.data[2] = Port_Addr(table);
+    common.size[2] = static_cast<s32>(bytes.size());
+    gCommonRes.set(&common);
+}
