@@ -192,6 +192,37 @@ TEST(RollRing, SixtyFiveSavesDropTheFirst) {
     EXPECT_NE(r.err.find("qor: state: asked to go back 65 saves, the ring holds 1\n"), std::string::npos) << r.err;
 }
 
+// A page changed at every save stays writable; the first save that finds it unchanged protects it
+// again, and later writes are tracked as before.
+int HotPageBody() {
+    u8 *page = Heap() + kPage * 7;
+    Port_RollSave();
+    for (int k = 1; k <= 3; k++) {
+        page[0] = static_cast<u8>(k);
+        Port_RollSave();
+    }
+    if (Port_RollSave() == 1) {  // unchanged since the last: cold again
+        CHILD_CHECK(page[0] == 3);
+        return 0;
+    }
+    int fds[2];
+    CHILD_CHECK(pipe(fds) == 0 && write(fds[1], "x", 1) == 1);
+    CHILD_CHECK(read(fds[0], page, 1) == -1 && errno == EFAULT);
+    page[0] = 9;
+    if (Port_RollSave() == 1) {
+        CHILD_CHECK(page[0] == 9);
+        page[1] = 1;
+        Port_RollBack(2);
+    }
+    page[0] = 10;
+    Port_RollBack(1);
+}
+
+TEST(RollRing, PagesWrittenEverySaveCoolDownWhenUnchanged) {
+    ChildResult r = RunToy(HotPageBody);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 std::string sDataDir;
 
 int FileReadBody() {
