@@ -294,7 +294,6 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
     unsigned char *blur = mem.Get<unsigned char>(N);
     float *dist = mem.Get<float>(N), *tmp = mem.Get<float>(N);
     float *faceD = hasFaceD ? mem.Get<float>(N) : nullptr;
-    float *bevelD = hasBevel ? mem.Get<float>(N) : nullptr;
     const int side = std::max(fw, fh);
     int *sites = mem.Get<int>(static_cast<size_t>(side));
     float *bounds = mem.Get<float>(static_cast<size_t>(side) + 1);
@@ -363,7 +362,9 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
             const int ob = RoundUp(255 * Smooth(Clamp01(outerW + border + extraTop + 0.5f - d)));
             outer[i] = static_cast<unsigned char>(std::max<int>(body[i], ob));
         }
-    if (bevelD) memcpy(bevelD, dist, N * sizeof(float));
+    // The distances stay for the bevel; the shadow map goes into tmp.
+    const float *bevelD = hasBevel ? dist : nullptr;
+    float *shadowMap = tmp;
 
     // Box sums as running sums over the clipped window.
     const int window = 2 * r + 1;
@@ -384,7 +385,7 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
     for (int y = 0; y < fh; y++) {
         const unsigned char *add = y + r < fh ? blur + static_cast<size_t>(y + r) * fw : nullptr;
         const unsigned char *drop = y - r - 1 >= 0 ? blur + static_cast<size_t>(y - r - 1) * fw : nullptr;
-        float *dst = dist + static_cast<size_t>(y) * fw;
+        float *dst = shadowMap + static_cast<size_t>(y) * fw;
         for (int x = 0; x < fw; x++) {
             int &sum = colSum[static_cast<size_t>(x)];
             if (add) sum += add[x];
@@ -447,7 +448,7 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
             float shadow = 0;
             if (shadowMode == 1) {
                 const int sx = battle ? x - 2 * r : x - 4 * r, sy = battle ? y - 2 * r : y - 3 * r;
-                if (sx >= 0 && sy >= 0) shadow = atf(dist, sx, sy);
+                if (sx >= 0 && sy >= 0) shadow = atf(shadowMap, sx, sy);
             } else if (shadowMode >= 2) {
                 const int cx = x - q, cy = y - q;
                 if (cx >= 0 && cy >= 0) {
