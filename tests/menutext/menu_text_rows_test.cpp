@@ -23,6 +23,18 @@
 namespace {
 const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
+// FNV-1a over a row's placement, empty colour and pixels: the exact output, in one number.
+unsigned long long RowDigest(const MenuTextRow &row) {
+    unsigned long long h = 0xCBF29CE484222325ull;
+    auto add = [&h](const void *p, size_t n) {
+        for (size_t i = 0; i < n; i++) h = (h ^ static_cast<const unsigned char *>(p)[i]) * 0x100000001B3ull;
+    };
+    const int head[5] = {row.x, row.y, row.w, row.h, static_cast<int>(row.empty)};
+    add(head, sizeof head);
+    if (row.px) add(row.px, static_cast<size_t>(row.w) * row.h * 4);
+    return h;
+}
+
 class RowTest : public ::testing::Test {
 protected:
     static FontFace face;
@@ -96,6 +108,53 @@ TEST_F(RowTest, TheSameLabelDrawsTheSamePixels) {
     l.depthMilli = 1500;
     l.shadow = 2;
     EXPECT_EQ(Full(l, 2), Full(l, 2));
+}
+
+// Exact pixels of rows in each style, recorded before the drawing was made faster: any change
+// of output is a change of these numbers.
+TEST_F(RowTest, StylesDrawTheirRecordedPixels) {
+    struct Case {
+        const char *name;
+        int r;
+        void (*style)(MenuLabel &);
+        unsigned long long digest;
+    };
+    const Case cases[] = {
+        {"bevel, outer band, shadow (the benchmark's)", 4,
+         [](MenuLabel &l) {
+             l.rowWidth = 512, l.rowHeight = 64, l.cap = 30, l.baseline = 46, l.center = 1, l.margin = 8;
+             l.top = 0xFFBE2F, l.bottom = 0xFF2222, l.outline = 0x7C3025, l.outlineBottom = 0x64180C;
+             l.outlineMilli = 3000, l.outerMilli = 2000, l.outerColor = 0xFFEED8;
+             l.bevelMilli = 1000, l.bevelLight = 0xA86C5B, l.bevelDark = 0x180603;
+             snprintf(l.text, sizeof l.text, "Replacement lettering of a stage name");
+         },
+         0x1f9f85e41e4ab221},
+        {"outline gradient, automatic border", 1, [](MenuLabel &) {}, 0x8e3c2200fa6d9551},
+        {"italic, outer band, soft shadow", 3,
+         [](MenuLabel &l) {
+             l.italic = 1, l.outerMilli = 1500, l.outerColor = 0x808080, l.shadow = 2;
+         },
+         0x735c6b3679dca24f},
+        {"middle colour, depth, bevel, soft shadow", 2,
+         [](MenuLabel &l) {
+             l.hasMiddle = 1, l.middleColor = 0x40E0A0, l.midGradient = 1, l.depthMilli = 1500, l.shadow = 2;
+             l.bevelMilli = 1000, l.bevelLight = 0xA86C5B, l.bevelDark = 0x180603, l.outerMilli = 2000;
+         },
+         0x939e802673b14da2},
+        {"art width, left aligned, no shadow", 2,
+         [](MenuLabel &l) {
+             l.artWidth = 90, l.center = 0, l.shadow = 0, l.outlineMilli = 500, l.depthMilli = 700;
+         },
+         0xf63ea5056f8fb918},
+    };
+    for (const Case &c : cases) {
+        MenuLabel l = Label("Menu Wg 7!");
+        c.style(l);
+        MenuTextRow row;
+        ASSERT_EQ(menu_text_row(&face, &l, c.r, &row), 1) << c.name;
+        EXPECT_EQ(RowDigest(row), c.digest) << c.name << std::hex << " 0x" << RowDigest(row);
+        free(row.px);
+    }
 }
 
 struct Border {
@@ -323,6 +382,36 @@ TEST_F(BattleRowTest, ReliefBevelAndDepthStayInConsoleAlpha) {
         const std::vector<int> a = Alphas(l);
         EXPECT_EQ(*std::max_element(a.begin(), a.end()), 127) << shadow;
         EXPECT_EQ(a, Alphas(l)) << "deterministic";
+    }
+}
+
+// As RowTest.StylesDrawTheirRecordedPixels, for battle lettering.
+TEST_F(BattleRowTest, StylesDrawTheirRecordedPixels) {
+    struct Case {
+        const char *name;
+        int r, shadow, depth, bevel, outer, middle;
+        unsigned long long digest;
+    };
+    const Case cases[] = {
+        {"relief, light depth, shadow", 2, 1, 600, 0, 0, 0, 0xf7d98244341bd14e},
+        {"bevel, depth, soft shadow, middle colour", 2, 2, 1500, 1000, 0, 1, 0x4d43f4cf3ef4984a},
+        {"bevel, outer band, weak soft shadow", 3, 3, 1500, 1000, 1000, 0, 0x35198955c76e324e},
+        {"flat, no shadow", 1, 0, 0, 0, 0, 0, 0xac09632eaed7d28e},
+    };
+    for (const Case &c : cases) {
+        MenuLabel l = Battle(c.shadow);
+        l.depthMilli = c.depth, l.bevelMilli = c.bevel, l.outerMilli = c.outer;
+        l.hasMiddle = c.middle, l.middleColor = 0x30A0FF;
+        if (c.r == 1) l.top = l.bottom;  // no relief either
+        MenuTextRow row;
+        int ok;
+        {
+            MenuTextLock g;
+            ok = menu_text_row(nullptr, &l, c.r, &row);
+        }
+        ASSERT_EQ(ok, 1) << c.name;
+        EXPECT_EQ(RowDigest(row), c.digest) << c.name << std::hex << " 0x" << RowDigest(row);
+        free(row.px);
     }
 }
 

@@ -55,3 +55,20 @@ TEST(SyncTestRun, TitleAndMainMenuReRunTheSameFourBlanksAtATime) {
         << r.err;
     EXPECT_EQ(r.err.find("ends differently"), std::string::npos) << r.err;
 }
+
+// A replay battle with the rolling sync test on from the first blank: the game reads the replay
+// into its static buffer after tracking has protected it (the read touches the pages first, else
+// the kernel's write would fail), and the battle plays to its end.
+TEST(SyncTestRun, AReplayIsReadIntoProtectedStaticDataAndPlays) {
+    const std::string dir = Test_InstallGame("state-sync-replay");
+    Test_WriteFile(dir + "/duel.rep", Test_DuelReplayFile(2, 29, 200));
+    const TestRunResult r = Test_Run({dir + "/Zarnoth"},
+                                     {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", "KRV_BATTLE_FRAMES=120",
+                                      "QOR_GS=off", "QOR_PAD_PLAY", "QOR_DEMO", "QOR_REPLAY=" + dir + "/duel.rep",
+                                      "QOR_SYNCTEST=1", "QOR_SYNCTEST_ROLL=1", "QOR_SYNCTEST_DEPTH=2"},
+                                     dir, 300);
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.find("cannot read replay"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("qor: battle finished\n"), std::string::npos) << r.out << r.err;
+}

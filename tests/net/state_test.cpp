@@ -26,6 +26,7 @@
 
 void State_SyncResetForTest();
 extern "C" char zarnoth_game_state_begin[];
+extern u8 gVu1Microcode[];  // game static data several pages long (start-up data)
 
 namespace {
 constexpr size_t kPage = 4096;
@@ -191,6 +192,37 @@ TEST(RollRing, SixtyFiveSavesDropTheFirst) {
     EXPECT_NE(r.err.find("qor: state: asked to go back 65 saves, the ring holds 1\n"), std::string::npos) << r.err;
 }
 
+// A page changed at every save stays writable; the first save that finds it unchanged protects it
+// again, and later writes are tracked as before.
+int HotPageBody() {
+    u8 *page = Heap() + kPage * 7;
+    Port_RollSave();
+    for (int k = 1; k <= 3; k++) {
+        page[0] = static_cast<u8>(k);
+        Port_RollSave();
+    }
+    if (Port_RollSave() == 1) {  // unchanged since the last: cold again
+        CHILD_CHECK(page[0] == 3);
+        return 0;
+    }
+    int fds[2];
+    CHILD_CHECK(pipe(fds) == 0 && write(fds[1], "x", 1) == 1);
+    CHILD_CHECK(read(fds[0], page, 1) == -1 && errno == EFAULT);
+    page[0] = 9;
+    if (Port_RollSave() == 1) {
+        CHILD_CHECK(page[0] == 9);
+        page[1] = 1;
+        Port_RollBack(2);
+    }
+    page[0] = 10;
+    Port_RollBack(1);
+}
+
+TEST(RollRing, PagesWrittenEverySaveCoolDownWhenUnchanged) {
+    ChildResult r = RunToy(HotPageBody);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 std::string sDataDir;
 
 int FileReadBody() {
@@ -216,6 +248,88 @@ TEST(RollRing, PlatformFileReadRollsBack) {
     const std::string data = "QOR_DATA=" + sDataDir;
     sStage = 0;
     ChildResult r = RunToy(FileReadBody, {data.c_str()});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// ---- static data ----
+
+// A whole page inside the game's static array, and the one after it.
+u8 *StaticPage() {
+    const uintptr_t p = (reinterpret_cast<uintptr_t>(gVu1Microcode) + kPage - 1) / kPage * kPage;
+    return reinterpret_cast<u8 *>(p);
+}
+
+// A listed region's first, middle and last byte (the first and last may share a page with data
+// outside the list). Written raw: the address checker keeps red zones between globals.
+u8 *RegionByte(int region, int which) {
+    u64 at, bytes;
+    State_RegionName(region, &at, &bytes);
+    const u64 off = which == 0 ? 0 : which == 1 ? bytes / 2 : bytes - 1;
+    return reinterpret_cast<u8 *>(static_cast<uintptr_t>(at + off));
+}
+u8 RawGet(const u8 *p) {
+    u8 v;
+    State_RawCopy(&v, p, 1);
+    return v;
+}
+void RawSet(u8 *p, u8 v) { State_RawCopy(p, &v, 1); }
+
+int sGlobals;  // listed static regions of the child
+u8 sWas[8][3];
+
+int StaticWriteBody() {
+    sGlobals = 0;
+    while (sGlobals < State_RegionCount() && strcmp(State_RegionName(sGlobals, nullptr, nullptr), "globals") == 0)
+        sGlobals++;
+    CHILD_CHECK(sGlobals >= 1 && sGlobals <= 8);
+    u8 *page = StaticPage();
+    page[10] = 1;
+    Port_RollSave();  // tracking starts
+    page[10] = 2;
+    for (int i = 0; i < sGlobals; i++)
+        for (int w = 0; w < 3; w++) sWas[i][w] = RawGet(RegionByte(i, w));
+    if (Port_RollSave() == 1) {
+        // Back at the second save: each byte as it was then.
+        CHILD_CHECK(page[10] == 2);
+        for (int i = 0; i < sGlobals; i++)
+            for (int w = 0; w < 3; w++) CHILD_CHECK(RawGet(RegionByte(i, w)) == sWas[i][w]);
+        return 0;
+    }
+    page[10] = 3;
+    for (int i = 0; i < sGlobals; i++)
+        for (int w = 0; w < 3; w++) RawSet(RegionByte(i, w), static_cast<u8>(sWas[i][w] ^ 0x5A));
+    Port_RollBack(1);
+}
+
+TEST(RollStatic, GlobalsWrittenAfterASaveComeBack) {
+    ChildResult r = RunToy(StaticWriteBody);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+int StaticReadBody() {
+    u8 *page = StaticPage();
+    memset(page, 0x11, 2 * kPage);
+    if (Port_RollSave() == 1) {
+        CHILD_CHECK(page[5] == 0x11 && page[kPage + 100] == 0x11);
+        return 0;
+    }
+    // The static pages are protected now: the kernel cannot write them without the platform's
+    // touch first.
+    int fd = open((sDataDir + "/blob.bin").c_str(), O_RDONLY);
+    CHILD_CHECK(fd >= 0);
+    CHILD_CHECK(read(fd, page + 3, 8) == -1 && errno == EFAULT);
+    close(fd);
+    CHILD_CHECK(Port_FileReadAt("blob.bin", 0, page + 3, 6000) == 6000);
+    CHILD_CHECK(page[5] == 'z' && page[kPage + 100] == 'z');
+    Port_RollSave();
+    Port_RollBack(2);
+}
+
+TEST(RollStatic, PlatformFileReadIntoGlobalsRollsBack) {
+    sDataDir = Test_TempDir("state_data");
+    Test_WriteFile(sDataDir + "/blob.bin", std::string(8000, 'z'));
+    const std::string data = "QOR_DATA=" + sDataDir;
+    ChildResult r = RunToy(StaticReadBody, {data.c_str()});
     EXPECT_EQ(r.status, 0) << r.err;
 }
 

@@ -18,6 +18,12 @@ const float kFar = 1e12f, kNotSite = 1e11f;
 const float kSlant = 0.22f;
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
+// std::lround of a value that is never negative (nor NaN), without the library call: the part
+// after the point of a float below 2^23 is exact.
+int RoundUp(float v) {
+    const int i = static_cast<int>(v);
+    return v - static_cast<float>(i) >= 0.5f ? i + 1 : i;
+}
 float Smooth(float t) { return t * t * (3.0f - 2.0f * t); }
 float Chan(unsigned rgb, int c) { return static_cast<float>((rgb >> (16 - 8 * c)) & 0xFF); }
 
@@ -45,12 +51,12 @@ bool DecodeStrict(const char *text, std::vector<unsigned> &out) {
     return true;
 }
 
-// Blocks freed together on every way out.
+// Blocks freed together on every way out; zeroed only when asked (most are written whole first).
 struct Blocks {
     std::vector<void *> p;
     bool failed = false;
-    template <typename T> T *Get(size_t n) {
-        void *b = calloc(n ? n : 1, sizeof(T));
+    template <typename T> T *Get(size_t n, bool zeroed = false) {
+        void *b = zeroed ? calloc(n ? n : 1, sizeof(T)) : malloc((n ? n : 1) * sizeof(T));
         if (!b) failed = true;
         else p.push_back(b);
         return static_cast<T *>(b);
@@ -65,11 +71,29 @@ struct Placed {
     int x, y, w, h;
 };
 
-// Squared distance over a canvas: rows into tmp, columns back, then the root.
+// Copies a w x h canvas into its transpose (h x w), in tiles that stay in the cache: a column
+// walked with the canvas's stride would miss it at every sample.
+constexpr int kTile = 32;
+void Transpose(const float *src, float *dst, int w, int h, bool root) {
+    for (int y0 = 0; y0 < h; y0 += kTile)
+        for (int x0 = 0; x0 < w; x0 += kTile) {
+            const int y1 = std::min(h, y0 + kTile), x1 = std::min(w, x0 + kTile);
+            for (int y = y0; y < y1; y++)
+                for (int x = x0; x < x1; x++) {
+                    const float v = src[static_cast<size_t>(y) * w + x];
+                    dst[static_cast<size_t>(x) * h + y] = root ? std::sqrt(v) : v;
+                }
+        }
+}
+
+// Distance over a canvas: squared along the rows into tmp, then along the columns, each column
+// a contiguous line of the transposed canvas, then the root on the way back.
 void Distance2d(float *d, float *tmp, int fw, int fh, int *sites, float *bounds) {
     for (int y = 0; y < fh; y++) menu_text_distance_line(d + y * fw, tmp + y * fw, fw, 1, sites, bounds);
-    for (int x = 0; x < fw; x++) menu_text_distance_line(tmp + x, d + x, fh, fw, sites, bounds);
-    for (size_t i = 0; i < static_cast<size_t>(fw) * fh; i++) d[i] = std::sqrt(d[i]);
+    Transpose(tmp, d, fw, fh, false);
+    for (int x = 0; x < fw; x++)
+        menu_text_distance_line(d + static_cast<size_t>(x) * fh, tmp + static_cast<size_t>(x) * fh, fh, 1, sites, bounds);
+    Transpose(tmp, d, fh, fw, true);
 }
 
 // Separable tent filter of radius r (weights r - |k| + 1), samples clamped to the canvas.
@@ -265,12 +289,11 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
     const bool hasFaceD = battle && (L->bevelMilli || L->depthMilli);
 
     Blocks mem;
-    unsigned char *fill = mem.Get<unsigned char>(N), *body = mem.Get<unsigned char>(N);
+    unsigned char *fill = mem.Get<unsigned char>(N, true), *body = mem.Get<unsigned char>(N);
     unsigned char *outer = hasOuter ? mem.Get<unsigned char>(N) : nullptr;
     unsigned char *blur = mem.Get<unsigned char>(N);
     float *dist = mem.Get<float>(N), *tmp = mem.Get<float>(N);
     float *faceD = hasFaceD ? mem.Get<float>(N) : nullptr;
-    float *bevelD = hasBevel ? mem.Get<float>(N) : nullptr;
     const int side = std::max(fw, fh);
     int *sites = mem.Get<int>(static_cast<size_t>(side));
     float *bounds = mem.Get<float>(static_cast<size_t>(side) + 1);
@@ -327,7 +350,7 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
         for (int x = 0; x < fw; x++) {
             const size_t i = static_cast<size_t>(y) * fw + x;
             const float d = dist[i] / rf;
-            const int band = static_cast<int>(std::lround(255 * Smooth(Clamp01(border + 0.5f - d))));
+            const int band = RoundUp(255 * Smooth(Clamp01(border + 0.5f - d)));
             body[i] = static_cast<unsigned char>(std::max<int>(fill[i], band));
             if (!outer) continue;
             float extraTop = 0;
@@ -336,10 +359,12 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
                 const float down = dist[static_cast<size_t>(std::min(y + r, fh - 1)) * fw + x];
                 extraTop = 0.6f * Clamp01((up - down) / (2 * rf));
             }
-            const int ob = static_cast<int>(std::lround(255 * Smooth(Clamp01(outerW + border + extraTop + 0.5f - d))));
+            const int ob = RoundUp(255 * Smooth(Clamp01(outerW + border + extraTop + 0.5f - d)));
             outer[i] = static_cast<unsigned char>(std::max<int>(body[i], ob));
         }
-    if (bevelD) memcpy(bevelD, dist, N * sizeof(float));
+    // The distances stay for the bevel; the shadow map goes into tmp.
+    const float *bevelD = hasBevel ? dist : nullptr;
+    float *shadowMap = tmp;
 
     // Box sums as running sums over the clipped window.
     const int window = 2 * r + 1;
@@ -360,7 +385,7 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
     for (int y = 0; y < fh; y++) {
         const unsigned char *add = y + r < fh ? blur + static_cast<size_t>(y + r) * fw : nullptr;
         const unsigned char *drop = y - r - 1 >= 0 ? blur + static_cast<size_t>(y - r - 1) * fw : nullptr;
-        float *dst = dist + static_cast<size_t>(y) * fw;
+        float *dst = shadowMap + static_cast<size_t>(y) * fw;
         for (int x = 0; x < fw; x++) {
             int &sum = colSum[static_cast<size_t>(x)];
             if (add) sum += add[x];
@@ -376,28 +401,55 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
     const int q = r + r / 2;
     auto at = [&](const unsigned char *m, int x, int y) { return m[static_cast<size_t>(y) * fw + x]; };
     auto atf = [&](const float *m, int x, int y) { return m[static_cast<size_t>(y) * fw + x]; };
+    // The label's colours and switches in locals: the pixel stores may alias anything, so what is
+    // read through L would be loaded again for every channel of every pixel.
+    // Four lanes, the last unused, so that the channel loops below may run as one vector operation
+    // (the same operations in each lane: the pixels do not change).
+    struct Rgb {
+        float v[4];
+    };
+    auto rgb = [](unsigned colour) { return Rgb{{Chan(colour, 0), Chan(colour, 1), Chan(colour, 2), 0.0f}}; };
+    const Rgb top = rgb(L->top), bottom = rgb(L->bottom), middle = rgb(L->middleColor), outline = rgb(L->outline),
+              outlineBottom = rgb(L->outlineBottom), outerColor = rgb(L->outerColor), bevelLight = rgb(L->bevelLight),
+              bevelDark = rgb(L->bevelDark);
+    const int shadowMode = L->shadow;
+    const bool hasMiddle = L->hasMiddle, midGradient = L->midGradient;
+    const bool darkDepth = L->depthMilli <= 999 && !hasBevel;
+    const float depthK = depthPixels > 0 ? static_cast<float>(L->depthMilli) * rf / 1000 / static_cast<float>(depthPixels) : 0;
+    float unit[256];  // a byte's value over 255, as each pixel divided it
+    for (int v = 0; v < 256; v++) unit[v] = static_cast<float>(v) / 255;
+    const unsigned char *edge = outer ? outer : body;
     for (int y = 0; y < fh; y++) {
         const float Y = static_cast<float>(by0 + y);
         float ramp = Clamp01((Y - (baseline - cap)) / std::max(1.0f, cap - 1));
         const float outlineRamp =
             Clamp01((Y - (baseline - cap - border * rf)) / std::max(1.0f, 2 * border * rf + cap));
-        if (L->midGradient) ramp = 0.45f * Smooth(Clamp01((ramp - 0.46f) / 0.1f)) + 0.55f * ramp;
-        // Outside the lettering every band is 0, so the outline colour depends on the line alone.
+        if (midGradient) ramp = 0.45f * Smooth(Clamp01((ramp - 0.46f) / 0.1f)) + 0.55f * ramp;
+        // Outside the lettering every band is 0, so the outline colour depends on the line alone;
+        // so do the face colour before its relief, the menu outline and the bevel's top and bottom.
         unsigned char bare[3];
-        for (int c = 0; c < 3; c++) {
-            const float line = battle || hasBevel ? Chan(L->outline, c)
-                                                  : (1 - outlineRamp) * Chan(L->outline, c) + outlineRamp * Chan(L->outlineBottom, c);
-            bare[c] = static_cast<unsigned char>(std::clamp(std::trunc(line), 0.0f, 255.0f));
+        float faceLine[4], outlineLine[4];
+        for (int c = 0; c < 4; c++) {
+            outlineLine[c] = (1 - outlineRamp) * outline.v[c] + outlineRamp * outlineBottom.v[c];
+            const float line = battle || hasBevel ? outline.v[c] : outlineLine[c];
+            if (c < 3) bare[c] = static_cast<unsigned char>(std::clamp(std::trunc(line), 0.0f, 255.0f));
+            if (hasMiddle)
+                faceLine[c] = ramp < 0.5f ? top.v[c] + (middle.v[c] - top.v[c]) * ramp * 2
+                                          : middle.v[c] + (bottom.v[c] - middle.v[c]) * (ramp - 0.5f) * 2;
+            else faceLine[c] = top.v[c] + (bottom.v[c] - top.v[c]) * ramp;
         }
+        const float bottomShadeLine = Clamp01((Y - (baseline - 2.5f * rf)) / (2.5f * rf));
+        const float topShadeLine = Clamp01((baseline - cap + 1.5f * rf - Y) / (1.5f * rf));
+        const size_t row = static_cast<size_t>(y) * fw;
         for (int x = 0; x < fw; x++) {
-            const size_t i = static_cast<size_t>(y) * fw + x;
-            const float b = static_cast<float>(fill[i]) / 255, f = static_cast<float>(body[i]) / 255;
-            const float o = outer ? static_cast<float>(outer[i]) / 255 : f;
+            const size_t i = row + x;
+            const float b = unit[fill[i]], f = unit[body[i]];
+            const float o = outer ? unit[outer[i]] : f;
             float shadow = 0;
-            if (L->shadow == 1) {
+            if (shadowMode == 1) {
                 const int sx = battle ? x - 2 * r : x - 4 * r, sy = battle ? y - 2 * r : y - 3 * r;
-                if (sx >= 0 && sy >= 0) shadow = atf(dist, sx, sy);
-            } else if (L->shadow >= 2) {
+                if (sx >= 0 && sy >= 0) shadow = atf(shadowMap, sx, sy);
+            } else if (shadowMode >= 2) {
                 const int cx = x - q, cy = y - q;
                 if (cx >= 0 && cy >= 0) {
                     int s = 0;
@@ -411,17 +463,15 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
             float e = 0;
             if (x > 0 && y > 0 && depthPixels > 0) {
                 const int kMax = std::min({depthPixels, x, y});
-                const unsigned char *m = outer ? outer : body;
-                for (int k = 1; k <= kMax; k++) e = std::max(e, static_cast<float>(at(m, x - k, y - k)) / 255);
+                for (int k = 1; k <= kMax; k++) e = std::max(e, unit[at(edge, x - k, y - k)]);
                 e *= 1 - o;
                 if (battle) {
                     e *= 0.72f;
-                    if (L->depthMilli <= 999 && !hasBevel)
-                        e *= static_cast<float>(L->depthMilli) * rf / 1000 / static_cast<float>(depthPixels);
+                    if (darkDepth) e *= depthK;
                 }
             }
             float sh = shadow;
-            if (battle) sh = L->shadow <= 1 ? shadow * 0.9f : L->shadow == 2 ? shadow : shadow * 0.65f;
+            if (battle) sh = shadowMode <= 1 ? shadow * 0.9f : shadowMode == 2 ? shadow : shadow * 0.65f;
             const float alpha = Clamp01(o + e + sh * (1 - o - e));
             if (o == 0 && e == 0) {  // no lettering here: shadow (black) or nothing
                 unsigned char *dst = px + i * 4;
@@ -430,8 +480,8 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
                 continue;
             }
             float edgeLight = 0;
-            if (L->shadow >= 2 && b > 0)
-                edgeLight = std::max(0.0f, b - static_cast<float>(at(fill, std::max(x - r, 0), std::max(y - r, 0))) / 255);
+            if (shadowMode >= 2 && b > 0)
+                edgeLight = std::max(0.0f, b - unit[at(fill, std::max(x - r, 0), std::max(y - r, 0))]);
             float faceLight = 0, faceShade = 0;
             if (faceD && b > 0) {
                 const float gx = (atf(faceD, std::min(x + r, fw - 1), y) - atf(faceD, std::max(x - r, 0), y)) / (2 * rf);
@@ -447,8 +497,8 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
                 outerBand = Clamp01((radial - 2) / 0.4f);
                 if (!battle) {
                     innerBand = Clamp01((1.5f - radial) * 2);
-                    bottomShade = Clamp01((Y - (baseline - 2.5f * rf)) / (2.5f * rf));
-                    topShade = Clamp01((baseline - cap + 1.5f * rf - Y) / (1.5f * rf));
+                    bottomShade = bottomShadeLine;
+                    topShade = topShadeLine;
                     rightShade = Clamp01((atf(bevelD, std::min(x + r, fw - 1), y) - atf(bevelD, std::max(x - r, 0), y)) /
                                          (2 * rf));
                 }
@@ -457,41 +507,44 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
             // Terms whose weight is 0 here are left out: the face colour without face coverage, the
             // outline colour without outline band.
             const bool needFace = b > 0, needLine = f > b || !(alpha > 0);
-            for (int c = 0; c < 3; c++) {
-                float colour = 0;
-                if (!needFace) {
-                } else if (L->hasMiddle)
-                    colour = ramp < 0.5f ? Chan(L->top, c) + (Chan(L->middleColor, c) - Chan(L->top, c)) * ramp * 2
-                                         : Chan(L->middleColor, c) + (Chan(L->bottom, c) - Chan(L->middleColor, c)) * (ramp - 0.5f) * 2;
-                else colour = Chan(L->top, c) + (Chan(L->bottom, c) - Chan(L->top, c)) * ramp;
-                if (relief && needFace)
-                    colour = (1 - 0.95f * reliefK * faceShade) * (colour + (255 - colour) * 0.28f * reliefK * faceLight);
-                float line = 0;
-                if (!needLine) {
-                } else if (battle) {
-                    line = (1 - outerBand) * Chan(L->outline, c) + outerBand * Chan(L->outerColor, c);
-                } else if (!hasBevel) {
-                    line = (1 - outlineRamp) * Chan(L->outline, c) + outlineRamp * Chan(L->outlineBottom, c);
-                } else {
-                    const float lip = (1 - 0.3f * topShade) * Chan(L->bevelLight, c) + 0.3f * topShade * Chan(L->outerColor, c);
-                    const float core = (1 - outerBand) * ((1 - bottomShade) * Chan(L->outline, c) +
-                                                          bottomShade * Chan(L->outlineBottom, c)) +
-                                       outerBand * lip;
-                    const float in2 = innerBand * innerBand;
-                    const float left = (0.33f * innerBand * lip + (1 - 0.33f * innerBand) * core) * (1 - 0.7f * in2 * bottomShade) +
-                                       0.7f * bottomShade * in2 * Chan(L->bevelDark, c);
-                    const float right = outerBand * (0.65f * Chan(L->bevelLight, c) + 0.35f * Chan(L->outerColor, c)) +
-                                        (1 - outerBand) * (innerBand * (Chan(L->outlineBottom, c) + Chan(L->bevelDark, c)) / 2 +
-                                                           (1 - innerBand) * Chan(L->outlineBottom, c));
-                    line = rightShade * right + (1 - rightShade) * left;
-                }
-                float pre = b * (colour + (255 - colour) * 0.15f * edgeLight) + (f - b) * line;
-                if (outer) pre += (o - f) * Chan(L->outerColor, c);
-                if (!battle) pre += e * Chan(L->bevelDark, c);
-                // Both are never negative: adding a half and truncating rounds as round() does.
-                const float v = alpha > 0 ? pre / alpha + 0.5f : line;
-                dst[c] = static_cast<unsigned char>(std::clamp(v, 0.0f, 255.0f));
+            float colour[4] = {}, line[4] = {}, v[4];
+            if (needFace) {
+                for (int c = 0; c < 4; c++) colour[c] = faceLine[c];
+                if (relief)
+                    for (int c = 0; c < 4; c++)
+                        colour[c] = (1 - 0.95f * reliefK * faceShade) * (colour[c] + (255 - colour[c]) * 0.28f * reliefK * faceLight);
             }
+            if (!needLine) {
+            } else if (battle) {
+                for (int c = 0; c < 4; c++) line[c] = (1 - outerBand) * outline.v[c] + outerBand * outerColor.v[c];
+            } else if (!hasBevel) {
+                for (int c = 0; c < 4; c++) line[c] = outlineLine[c];
+            } else {
+                const float in2 = innerBand * innerBand;
+                for (int c = 0; c < 4; c++) {
+                    const float lip = (1 - 0.3f * topShade) * bevelLight.v[c] + 0.3f * topShade * outerColor.v[c];
+                    const float core = (1 - outerBand) * ((1 - bottomShade) * outline.v[c] + bottomShade * outlineBottom.v[c]) +
+                                       outerBand * lip;
+                    const float left = (0.33f * innerBand * lip + (1 - 0.33f * innerBand) * core) * (1 - 0.7f * in2 * bottomShade) +
+                                       0.7f * bottomShade * in2 * bevelDark.v[c];
+                    const float right = outerBand * (0.65f * bevelLight.v[c] + 0.35f * outerColor.v[c]) +
+                                        (1 - outerBand) * (innerBand * (outlineBottom.v[c] + bevelDark.v[c]) / 2 +
+                                                           (1 - innerBand) * outlineBottom.v[c]);
+                    line[c] = rightShade * right + (1 - rightShade) * left;
+                }
+            }
+            float pre[4];
+            for (int c = 0; c < 4; c++) pre[c] = b * (colour[c] + (255 - colour[c]) * 0.15f * edgeLight) + (f - b) * line[c];
+            if (outer)
+                for (int c = 0; c < 4; c++) pre[c] += (o - f) * outerColor.v[c];
+            if (!battle)
+                for (int c = 0; c < 4; c++) pre[c] += e * bevelDark.v[c];
+            // Both are never negative: adding a half and truncating rounds as round() does.
+            if (alpha > 0)
+                for (int c = 0; c < 4; c++) v[c] = pre[c] / alpha + 0.5f;
+            else
+                for (int c = 0; c < 4; c++) v[c] = line[c];
+            for (int c = 0; c < 3; c++) dst[c] = static_cast<unsigned char>(std::clamp(v[c], 0.0f, 255.0f));
             dst[3] = static_cast<unsigned char>(kOpaqueAlpha * alpha + 0.5f);
         }
     }

@@ -1,8 +1,8 @@
 // Memory snapshots and the rollback ring. A snapshot copies the listed static data, the game heap,
 // the scratchpad, the platform's extra parts and the used game stack, then records the thread's
 // context; a restore copies everything back from a side stack and jumps into that context. For
-// rollback the heap and the low arena are write-protected and only pages written since the last
-// save are copied (see NOTES.md).
+// rollback the heap, the low arena and the whole pages of the listed static data are
+// write-protected and only pages written since the last save are copied (see NOTES.md).
 #include "port/netplay/state.h"
 
 #include <algorithm>
@@ -48,7 +48,9 @@ constexpr size_t kBelowFrame = 1024;  // stack bytes saved below the saving fram
 constexpr int kRingSize = 64;
 constexpr int kLogFirstCap = 256;
 constexpr int kTrackHeap = 0;
-constexpr int kTrackArena = 1;
+constexpr u8 kHotAfter = 2;  // saves in a row that found a page changed: it stays writable
+constexpr int kStaticTrackMax = 8;  // listed regions tracked by page; any further ones are copied whole
+constexpr int kTrackMax = 2 + kStaticTrackMax;
 
 const char kNoMemory[] = "qor: state: no memory for the copy of the game's memory\n";
 
@@ -67,16 +69,31 @@ struct Track {
     u8 *shadow;
     u32 pages;  // pages of the whole track
     u32 first;  // global number of its first page
+    bool arena; // only its used pages are tracked
 };
-Track sTrack[2];
+// Heap first, then the arena (when there is one), then the whole pages of listed static regions.
+Track sTrack[kTrackMax];
 int sTracks;
+int sArenaTrack = -1;
 bool sTracking;
+// Per region, while tracking: the bytes a roll's small save still copies (the partial pages
+// before and after the tracked ones; a region without a track is copied whole).
+struct Untracked {
+    u32 head, tail;
+    bool tracked;
+};
+Untracked sUntracked[kRegionMax];
 std::atomic<u32> sArenaPages;  // arena pages in use (tracked)
 u32 sPagesAll;
 u32 *sDirty;
 std::atomic<u32> sDirtyCount;
 std::atomic<u8> *sDirtyMark;
 u32 *sStamp;
+// Pages changed at every save cost a fault and two protection changes each time for nothing: after
+// kHotAfter saves in a row they stay writable and count as written at every save, until a save
+// finds one unchanged.
+u8 *sStreak;    // saves in a row that found the page changed
+u32 *sChangedAt;  // the save that last found it changed
 struct sigaction sPrevAction;
 
 // ---- the ring ----
@@ -139,8 +156,19 @@ __attribute__((no_sanitize("address"), optimize("no-tree-loop-distribute-pattern
     }
     for (; i < n; i++) d[i] = s[i];
 }
+namespace {
+__attribute__((no_sanitize("address"))) bool SamePage(const void *a, const void *b) {
+    const u64 *x = static_cast<const u64 *>(a), *y = static_cast<const u64 *>(b);
+    u64 diff = 0;
+    for (size_t i = 0; i < kPage / 8; i++) diff |= x[i] ^ y[i];
+    return diff == 0;
+}
+}  // namespace
 #else
 void State_RawCopy(void *dst, const void *src, size_t n) { memcpy(dst, src, n); }
+namespace {
+bool SamePage(const void *a, const void *b) { return memcmp(a, b, kPage) == 0; }
+}  // namespace
 #endif
 
 // ---- region list ----
@@ -286,8 +314,13 @@ void SaveParts(StateSnapshot *s, bool small) {
     ReadRegions();
     s->parts = 0;
     for (int i = 0; i < sRegions; i++) {
-        void *at = reinterpret_cast<void *>(static_cast<uintptr_t>(sRegion[i].at));
-        if (small && IsTrack(at)) continue;
+        u8 *at = reinterpret_cast<u8 *>(static_cast<uintptr_t>(sRegion[i].at));
+        if (small && sUntracked[i].tracked) {
+            const Untracked &u = sUntracked[i];
+            if (u.head) PartSave(s, at, u.head, sRegionWhat[i]);
+            if (u.tail) PartSave(s, at + sRegion[i].bytes - u.tail, u.tail, sRegionWhat[i]);
+            continue;
+        }
         PartSave(s, at, sRegion[i].bytes, sRegionWhat[i]);
     }
     void *ptrs[kExtraMax];
@@ -360,8 +393,15 @@ __attribute__((no_sanitize("address"))) void Loader() {
 
 // ---- page tracking ----
 
+// The track holding global page g (tracks are few: a short scan).
+const Track &TrackOf(u32 g) {
+    int t = sTracks - 1;
+    while (t > 0 && g < sTrack[t].first) t--;
+    return sTrack[t];
+}
+
 u8 *PageAddr(u32 g, const Track **track = nullptr) {
-    const Track &t = g >= sTrack[0].pages && sTracks > 1 ? sTrack[kTrackArena] : sTrack[kTrackHeap];
+    const Track &t = TrackOf(g);
     if (track) *track = &t;
     return t.base + static_cast<size_t>(g - t.first) * kPage;
 }
@@ -372,7 +412,7 @@ u8 *ShadowAddr(u32 g) {
 }
 
 // Pages of a track that are tracked now (the arena: its used pages).
-u32 TrackedPages(int t) { return t == kTrackArena ? sArenaPages.load(std::memory_order_relaxed) : sTrack[t].pages; }
+u32 TrackedPages(int t) { return sTrack[t].arena ? sArenaPages.load(std::memory_order_relaxed) : sTrack[t].pages; }
 
 // Marks page g written; the caller makes it writable.
 inline void MarkWritten(u32 g) {
@@ -435,22 +475,46 @@ u8 *ArenaUsed(size_t *used) {
     return static_cast<u8 *>(ptrs[3]);
 }
 
+void AddTrack(u8 *base, u32 pages, bool arena) {
+    const u32 first = sTracks ? sTrack[sTracks - 1].first + sTrack[sTracks - 1].pages : 0;
+    sTrack[sTracks++] = {base, nullptr, pages, first, arena};
+}
+
+// The listed static regions' whole pages become tracks; their partial first and last pages are
+// shared with data outside the list (the platform's), which must never be protected, so a small
+// save keeps copying those bytes.
+void TrackStatic() {
+    for (int i = 0; i < sRegions; i++) {
+        if (strcmp(sRegionWhat[i], "globals") != 0) continue;
+        const uintptr_t at = static_cast<uintptr_t>(sRegion[i].at), end = at + sRegion[i].bytes;
+        const uintptr_t lo = (at + kPage - 1) / kPage * kPage, hi = end / kPage * kPage;
+        if (hi <= lo || sTracks == kTrackMax) continue;
+        AddTrack(reinterpret_cast<u8 *>(lo), static_cast<u32>((hi - lo) / kPage), false);
+        sUntracked[i] = {static_cast<u32>(lo - at), static_cast<u32>(end - hi), true};
+    }
+}
+
 void TrackStart() {
     ReadRegions();
     u32 heapBase, heapSize;
     Port_HeapRegion(&heapBase, &heapSize);
-    sTrack[kTrackHeap] = {Port_Ptr<u8>(heapBase), nullptr, static_cast<u32>(heapSize / kPage), 0};
-    sTracks = 1;
+    sTracks = 0;
+    AddTrack(Port_Ptr<u8>(heapBase), static_cast<u32>(heapSize / kPage), false);
+    for (int i = 0; i < sRegions; i++)
+        if (sRegion[i].at == heapBase) sUntracked[i] = {0, 0, true};
     size_t used = 0;
     if (u8 *arena = ArenaUsed(&used)) {
-        sTrack[kTrackArena] = {arena, nullptr, static_cast<u32>(Port_LowRegionSize() / kPage), sTrack[0].pages};
-        sTracks = 2;
+        sArenaTrack = sTracks;
+        AddTrack(arena, static_cast<u32>(Port_LowRegionSize() / kPage), true);
         sArenaPages = static_cast<u32>((used + kPage - 1) / kPage);
     }
+    TrackStatic();
     sPagesAll = sTrack[sTracks - 1].first + sTrack[sTracks - 1].pages;
     sDirty = static_cast<u32 *>(Zeroed(sizeof(u32) * sPagesAll));
     sDirtyMark = static_cast<std::atomic<u8> *>(Zeroed(sizeof(std::atomic<u8>) * sPagesAll));
     sStamp = static_cast<u32 *>(Zeroed(sizeof(u32) * sPagesAll));
+    sStreak = static_cast<u8 *>(Zeroed(sPagesAll));
+    sChangedAt = static_cast<u32 *>(Zeroed(sizeof(u32) * sPagesAll));
     for (int t = 0; t < sTracks; t++) {
         sTrack[t].shadow = static_cast<u8 *>(MapShadow(static_cast<size_t>(sTrack[t].pages) * kPage));
         State_RawCopy(sTrack[t].shadow, sTrack[t].base, static_cast<size_t>(TrackedPages(t)) * kPage);
@@ -467,13 +531,13 @@ void TrackStart() {
 
 // Arena pages first used since the last look are written pages (they were never protected).
 u32 DirtyCollect() {
-    if (sTracks > 1) {
+    if (sArenaTrack >= 0) {
         size_t used = 0;
         ArenaUsed(&used);
         const u32 now = static_cast<u32>((used + kPage - 1) / kPage);
         const u32 was = sArenaPages.load();
         if (now > was) {
-            for (u32 p = was; p < now; p++) MarkWritten(sTrack[kTrackArena].first + p);
+            for (u32 p = was; p < now; p++) MarkWritten(sTrack[sArenaTrack].first + p);
             sArenaPages = now;
         }
     }
@@ -496,20 +560,26 @@ void LogAppend(Roll *r, u32 g, const u8 *page) {
     r->n++;
 }
 
-// Protects the written pages again, in runs of consecutive pages of one track, and unmarks them.
+// Protects the written pages again, in runs of consecutive pages of one track, and unmarks them;
+// hot pages stay writable and marked, first in the list for the next save.
 void Reprotect(u32 n) {
-    std::sort(sDirty, sDirty + n);
+    u32 hot = 0;
+    for (u32 k = 0; k < n; k++)
+        if (sStreak[sDirty[k]] >= kHotAfter) std::swap(sDirty[k], sDirty[hot++]);
+    u32 *cold = sDirty + hot;
+    n -= hot;
+    std::sort(cold, cold + n);
     u32 i = 0;
     while (i < n) {
         u32 j = i + 1;
-        const bool arena = sTracks > 1 && sDirty[i] >= sTrack[kTrackArena].first;
-        while (j < n && sDirty[j] == sDirty[j - 1] + 1 && (sTracks > 1 && sDirty[j] >= sTrack[kTrackArena].first) == arena)
-            j++;
-        Protect(sDirty[i], j - i, PROT_READ);
+        const Track &t = TrackOf(cold[i]);
+        const u32 end = t.first + t.pages;
+        while (j < n && cold[j] == cold[j - 1] + 1 && cold[j] < end) j++;
+        Protect(cold[i], j - i, PROT_READ);
         i = j;
     }
-    for (u32 k = 0; k < n; k++) sDirtyMark[sDirty[k]].store(0, std::memory_order_relaxed);
-    sDirtyCount = 0;
+    for (u32 k = 0; k < n; k++) sDirtyMark[cold[k]].store(0, std::memory_order_relaxed);
+    sDirtyCount = hot;
 }
 
 // Marks the pages of [p, p + n) that lie in the tracks written and makes them writable.
@@ -574,14 +644,23 @@ int Port_RollSave() {
     if (!sTracking) TrackStart();
     const u32 n = DirtyCollect();
     Roll *prev = sRolls ? sRoll[sRolls - 1] : nullptr;
+    const u32 save = sRollId + 1;
     for (u32 i = 0; i < n; i++) {
         const u32 g = sDirty[i];
         u8 *shadow = ShadowAddr(g);
+        u8 *live = PageAddr(g);
+        // Written back to the same bytes: the previous save's log and the shadow hold them already.
+        if (SamePage(live, shadow)) {
+            sStreak[g] = 0;
+            continue;
+        }
         if (prev && sStamp[g] != prev->id) {
             LogAppend(prev, g, shadow);
             sStamp[g] = prev->id;
         }
-        State_RawCopy(shadow, PageAddr(g), kPage);
+        State_RawCopy(shadow, live, kPage);
+        sStreak[g] = sChangedAt[g] + 1 == save ? static_cast<u8>(std::min(sStreak[g] + 1, 255)) : 1;
+        sChangedAt[g] = save;
     }
     Reprotect(n);
     Roll *r;

@@ -86,6 +86,8 @@ void DemoChoices() {
 
 void ReplayFile(const char *path) {
     FILE *f = std::fopen(path, "rb");
+    // The kernel writes the buffer: under rollback a protected page would fail the read.
+    Port_StateTouch(sReplayFile, sizeof sReplayFile);
     const size_t got = f ? std::fread(sReplayFile, 1, sizeof sReplayFile, f) : 0;
     if (f) std::fclose(f);
     if (got < sizeof sReplayFile)
