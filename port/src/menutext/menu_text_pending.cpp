@@ -10,11 +10,6 @@
 #include "port/menutext/game_profile.h"
 #include "port/menutext/menu_text.h"
 
-// No catalogue builder yet: a build fails and an older list, if any, stays in use.
-PENDING int MenuLabels_Make(const char *, const char *, int, char *msg, int size) {
-    snprintf(msg, static_cast<size_t>(size), "the catalogue builder is not part of this program yet");
-    return MENU_LABELS_FAILED;
-}
 PENDING unsigned MkoText_Version(unsigned) { return 0; }
 PENDING void MenuText_NewTexture() {}
 PENDING int MenuText_IsBattleTexture(const unsigned *, unsigned, unsigned, int) { return 0; }
