@@ -11,12 +11,6 @@
 #include "port/menutext/menu_text.h"
 
 PENDING unsigned MkoText_Version(unsigned) { return 0; }
-PENDING void MenuText_NewTexture() {}
-PENDING int MenuText_IsBattleTexture(const unsigned *, unsigned, unsigned, int) { return 0; }
-PENDING int MenuText_MayHaveBattleTexture(unsigned, unsigned, int) { return 0; }
-PENDING unsigned *MenuText_Render(const unsigned *, unsigned, unsigned, int, int, unsigned *, unsigned *) {
-    return nullptr;
-}
 PENDING unsigned char *MkoText_Pixels(unsigned, unsigned *, unsigned *, unsigned *) { return nullptr; }
 
 // No rendered text lines yet: captions drawn with them show nothing.

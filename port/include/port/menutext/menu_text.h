@@ -139,8 +139,15 @@ int MenuText_MapGlyph(unsigned tbp, unsigned cbp, unsigned width, unsigned heigh
                       float v1, float rect[8]);
 // Changes whenever a dialogue sheet's glyph table, cap or baseline changes.
 unsigned MenuText_SharedGeneration();
+// Catalogued labels of an indexed texture redrawn with the chosen menu and battle fonts: a new RGBA8
+// buffer (malloc'd; the caller frees it) of width x scale by height x scale, or null.
 unsigned *MenuText_Render(const unsigned *pixels, unsigned width, unsigned height, int indexed, int scale,
                           unsigned *outW, unsigned *outH);
+// Tests of the renderer: a redraw and a battle-label answer of their own (null: the real ones).
+using MenuTextRenderFn = unsigned *(*)(const unsigned *, unsigned, unsigned, int, int, unsigned *, unsigned *);
+void MenuText_RenderSeamForTest(MenuTextRenderFn fn);
+using MenuTextIsBattleFn = int (*)(const unsigned *, unsigned, unsigned, int);
+void MenuText_IsBattleTextureSeamForTest(MenuTextIsBattleFn fn);
 // The id (256 to 383) of the system's rendered text line for a UTF-8 text of a kind, created and
 // queued when new; negative when none is available.
 int PortMko_TextId(const char *text, int kind);
