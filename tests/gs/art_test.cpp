@@ -31,17 +31,14 @@ int sTextRendered;
 int sMovieFrames;  // frames still to hand out
 u32 sMovieSerial;
 u64 sClock;
-}  // namespace
-
-unsigned MkoText_Version(unsigned id) { return id == 300 ? sTextVersion : 0; }
-unsigned char *MkoText_Pixels(unsigned id, unsigned *version, unsigned *w, unsigned *h) {
+unsigned FakeTextVersion(unsigned id) { return id == 300 ? sTextVersion : 0; }
+unsigned char *FakeTextPixels(unsigned id, unsigned *version, unsigned *w, unsigned *h) {
     if (id != 300) return nullptr;
     sTextRendered++;
     *version = sTextVersion;
     *w = 64, *h = 16;
     return static_cast<unsigned char *>(calloc(64 * 16, 4));
 }
-namespace {
 u8 *FakeMovie(u32 *w, u32 *h, u32 *serial) {
     if (sMovieFrames <= 0) return nullptr;
     sMovieFrames--;
@@ -60,6 +57,7 @@ protected:
         GsArt_ResetForTest();
         GsArt_SetClockForTest([] { return sClock; });
         TagMenuMovie_SetSourceForTest(FakeMovie);
+        MkoText_SeamForTest(FakeTextVersion, FakeTextPixels);
         sTextVersion = 1, sTextRendered = 0, sMovieFrames = 0, sMovieSerial = 0, sClock = 1000;
         ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
         dir_ = Test_TempDir("art");
@@ -69,6 +67,7 @@ protected:
         EXPECT_EQ(chdir(cwd_), 0);
         GsArt_SetClockForTest(nullptr);
         TagMenuMovie_SetSourceForTest(nullptr);
+        MkoText_SeamForTest(nullptr, nullptr);
         GsArt_ResetForTest();
         GsDraw_SetBackend(nullptr);
     }

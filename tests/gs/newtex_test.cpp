@@ -33,19 +33,15 @@ int FakeArtSwap(unsigned *px, unsigned, unsigned) {
     px[0] = 0x80ABCDEFu;
     return 1;
 }
-}  // namespace
-int MenuText_IsBattleTexture(const unsigned *, unsigned, unsigned, int) { return sBattle; }
-namespace {
+int FakeIsBattle(const unsigned *, unsigned, unsigned, int) { return sBattle; }
 unsigned *FakeRenderGlyphs(const unsigned *, unsigned w, unsigned h, unsigned, unsigned, int, unsigned *ow,
                            unsigned *oh) {
     return sGlyphs ? Picture(w * 2, h * 2, 0x80333333u, ow, oh) : nullptr;
 }
-}  // namespace
-unsigned *MenuText_Render(const unsigned *, unsigned w, unsigned h, int, int, unsigned *ow, unsigned *oh) {
+unsigned *FakeRender(const unsigned *, unsigned w, unsigned h, int, int, unsigned *ow, unsigned *oh) {
     return sLabel ? Picture(w * 3, h, 0x80444444u, ow, oh) : nullptr;
 }
 
-namespace {
 u32 Rgba(u32 r, u32 g, u32 b, u32 a = 0x80) { return r | g << 8 | b << 16 | a << 24; }
 
 struct ToonCase {
@@ -111,11 +107,15 @@ protected:
         ASSERT_EQ(chdir(dir.c_str()), 0);
         MenuLabels_ArtSwapSeamForTest(FakeArtSwap);
         MenuText_RenderGlyphsSeamForTest(FakeRenderGlyphs);
+        MenuText_RenderSeamForTest(FakeRender);
+        MenuText_IsBattleTextureSeamForTest(FakeIsBattle);
     }
     void TearDown() override {
         EXPECT_EQ(chdir(cwd_), 0);
         MenuLabels_ArtSwapSeamForTest(nullptr);
         MenuText_RenderGlyphsSeamForTest(nullptr);
+        MenuText_RenderSeamForTest(nullptr);
+        MenuText_IsBattleTextureSeamForTest(nullptr);
         sGlyphs = sLabel = sBattle = sArtSwap = false;
         GsNewTex_SetControllerKeysForTest(0, 0);
     }

@@ -61,6 +61,8 @@ const MenuLabel *MenuLabels_TableLocked(int *count);
 const int *MenuLabels_SizesLocked(int *count);
 const MenuLabel *MenuLabels_NameStyleLocked(int kind);
 unsigned MenuLabels_EpochLocked();
+// The same, read without the lock.
+unsigned MenuLabels_Epoch();
 // Starts a build (thread, or now in the synchronous modes); `old` tells whether an older list exists.
 void MenuLabels_StartLocked(const char *dataDir, const char *labelDir, bool old);
 // The build's state word: 0 idle, 1 building, 2 built and waiting to be taken (read without the lock).

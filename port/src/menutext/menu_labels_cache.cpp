@@ -53,7 +53,7 @@ MenuLabelTable sLabels;
 int sSizes[2 * kLabelSizesMax];
 int sSizeCount;
 MenuLabel sNameStyles[kNameStyles];
-unsigned sCatalogEpoch;
+std::atomic<unsigned> sCatalogEpoch;  // read without the lock by the texture keys
 // The builder's hand-over: the thread writes sMakeResult, then fences, then sets sMake to 2.
 std::atomic<int> sMake;
 int sMakeResult = MENU_LABELS_MADE;
@@ -387,7 +387,8 @@ const MenuLabel *MenuLabels_NameStyleLocked(int kind) {
     return kind >= 0 && kind < kNameStyles ? &sNameStyles[kind] : nullptr;
 }
 
-unsigned MenuLabels_EpochLocked() { return sCatalogEpoch; }
+unsigned MenuLabels_EpochLocked() { return sCatalogEpoch.load(); }
+unsigned MenuLabels_Epoch() { return sCatalogEpoch.load(std::memory_order_acquire); }
 
 void MenuLabels_StartLocked(const char *dataDir, const char *labelDir, bool old) {
     const std::string data = dataDir, labels = labelDir;

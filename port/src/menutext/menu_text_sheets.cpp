@@ -254,23 +254,7 @@ void MenuText_RegisterGlyphs(unsigned tbp, unsigned cbp, const void *glyphs, int
     for (SharedLayout &l : sSharedLayouts[k]) FreeLayout(l);
 }
 
-// Menu and battle lettering need the label catalogue, which is not read yet: only the dialogue
-// sheets ask to be seen and key their textures.
-int MenuText_WantsTexture(unsigned, unsigned, int, unsigned tbp, unsigned cbp) {
-    if (!MenuText_GetFont() && !MenuText_GetBattleFont() && !MenuText_GetSharedFont()) return 0;
-    MenuTextLock g;
-    return MenuText_SharedFaceLocked() && SheetOf(tbp, cbp) ? 1 : 0;
-}
-
-unsigned MenuText_TexKey(unsigned, unsigned, int, unsigned tbp, unsigned cbp, int scale) {
-    if (!MenuText_GetFont() && !MenuText_GetBattleFont() && !MenuText_GetSharedFont()) return 0;
-    MenuTextLock g;
-    unsigned key = 0;
-    if (MenuText_SharedFaceLocked() && SheetOf(tbp, cbp))
-        key ^= sSharedGeneration.load() * 0x165667B1u ^ static_cast<unsigned>(MenuText_GetSharedFont()) * 0xC2B2AE35u ^
-               static_cast<unsigned>(scale) * 0x27D4EB2Du;
-    return key;
-}
+bool MenuText_SheetKnownLocked(unsigned tbp, unsigned cbp) { return SheetOf(tbp, cbp) != nullptr; }
 
 int MenuText_IsSharedTexture(unsigned tbp, unsigned cbp) {
     MenuTextLock g;

@@ -219,6 +219,7 @@ int LoadLabelsLocked() {
 void SetLabelFontLocked(int choice, int setting, FontFace *face, std::atomic<int> &current, const char *what) {
     const int effective = AvailableLocked(choice, setting) ? choice : 0;
     if (effective == current.load()) return;
+    MenuText_RowCacheClearLocked();
     FontFace_Close(face);
     current = 0;
     if (effective == 0) return;
@@ -441,4 +442,5 @@ void MenuText_StartResetForTest() {
     FontFace_Close(&sSharedFont);
     sFontChoice = sBattleChoice = sSharedChoice = 0;
     sWantedId = sWantedBattleId = 0;
+    MenuText_RowCacheClearLocked();
 }

@@ -38,5 +38,13 @@ int MenuText_WantedMenuChoiceLocked();
 // The open faces of the menu and battle choices, or null.
 const FontFace *MenuText_MenuFaceLocked();
 const FontFace *MenuText_BattleFaceLocked();
+// Whether (tbp, cbp) is a registered dialogue sheet.
+bool MenuText_SheetKnownLocked(unsigned tbp, unsigned cbp);
+// Forgets the label rows drawn so far (a new menu or battle font draws them anew).
+void MenuText_RowCacheClearLocked();
+// Tests: the built-in digest of the position-help texture (0: unknown), and the row cache's bytes
+// and rows (lock not held).
+void MenuText_SetPositionHelpDigestForTest(unsigned long long digest);
+size_t MenuText_RowCacheBytesForTest(int *rows);
 // The line faces closed (tests; lock not held).
 void MenuTextLines_ResetForTest();

@@ -264,17 +264,23 @@ bool CutName(Build &k, int r, const char *name) {
     std::vector<int> ch, spaced;
     Chars(name, ch, spaced);
     const int L = static_cast<int>(ch.size());
-    std::vector<int> pid(static_cast<size_t>(W) * H);
+    // Only the columns holding any strength can hold a letter: every scan below keeps to them.
+    int xa = W, xb = -1;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            if (S[y * W + x]) xa = std::min(xa, x), xb = std::max(xb, x);
+    const size_t span = xb >= xa ? static_cast<size_t>(xb - xa + 1) : 0;
+    std::vector<int> pid(static_cast<size_t>(W) * H, -1);
     std::vector<int> stack;
     std::vector<Piece> pieces;
     std::vector<int> letters;  // merged roots, by left edge
     bool found = false;
     for (int thr : kSolid) {
-        std::fill(pid.begin(), pid.end(), -1);
+        for (int y = 0; y < H && span; y++) std::fill_n(pid.begin() + y * W + xa, span, -1);
         pieces.clear();
         bool tooMany = false;
         for (int y = 0; y < H && !tooMany; y++)
-            for (int x = 0; x < W; x++) {
+            for (int x = xa; x <= xb; x++) {
                 const int at = y * W + x;
                 if (S[at] < thr || pid[static_cast<size_t>(at)] >= 0) continue;
                 if (static_cast<int>(pieces.size()) == kNfPiecesMax) {
@@ -340,15 +346,17 @@ bool CutName(Build &k, int r, const char *name) {
     std::vector<int> letterOf(pieces.size(), 0);
     for (size_t i = 0; i < letters.size(); i++) letterOf[static_cast<size_t>(letters[i])] = static_cast<int>(i) + 1;
     std::vector<s16> lab(static_cast<size_t>(W) * H, 0);
-    for (int i = 0; i < W * H; i++)
-        if (pid[static_cast<size_t>(i)] >= 0)
-            lab[static_cast<size_t>(i)] = static_cast<s16>(letterOf[static_cast<size_t>(Root(pieces, pid[static_cast<size_t>(i)]))]);
+    for (int y = 0; y < H; y++)
+        for (int x = xa; x <= xb; x++) {
+            const size_t i = static_cast<size_t>(y) * W + x;
+            if (pid[i] >= 0) lab[i] = static_cast<s16>(letterOf[static_cast<size_t>(Root(pieces, pid[i]))]);
+        }
     std::vector<s16> prev;
     for (int pass = 0; pass < kSpreadPasses; pass++) {
         prev = lab;
         bool changed = false;
         for (int y = 0; y < H; y++)
-            for (int x = 0; x < W; x++) {
+            for (int x = xa; x <= xb; x++) {
                 const int at = y * W + x;
                 if (prev[static_cast<size_t>(at)] || !S[at]) continue;
                 s16 ids[8];
@@ -376,20 +384,28 @@ bool CutName(Build &k, int r, const char *name) {
 
     const u8 *strip = k.Strip(r);
     const size_t first = k.inst.size();
+    // Every letter's whole box and solid box, in one pass.
+    struct Boxes {
+        int bx0, bx1, by0, by1, sx0, sx1, sy0, sy1;
+    };
+    std::vector<Boxes> box(static_cast<size_t>(L) + 1, Boxes{W, -1, H, -1, W, -1, H, -1});
+    for (int y = 0; y < H; y++)
+        for (int x = xa; x <= xb; x++) {
+            const int at = y * W + x;
+            const int id = lab[static_cast<size_t>(at)];
+            if (id < 1 || id > L) continue;
+            Boxes &q = box[static_cast<size_t>(id)];
+            q.bx0 = std::min(q.bx0, x), q.bx1 = std::max(q.bx1, x), q.by0 = std::min(q.by0, y), q.by1 = std::max(q.by1, y);
+            if (S[at] >= kSolidPart)
+                q.sx0 = std::min(q.sx0, x), q.sx1 = std::max(q.sx1, x), q.sy0 = std::min(q.sy0, y), q.sy1 = std::max(q.sy1, y);
+        }
     for (int li = 0; li < L; li++) {
         Inst in{};
         in.name = static_cast<s16>(r);
         in.ch = static_cast<s16>(std::min(ch[static_cast<size_t>(li)], 0x7FFF));
         in.label = static_cast<s16>(li + 1);
-        int bx0 = W, bx1 = -1, by0 = H, by1 = -1, sx0 = W, sx1 = -1, sy0 = H, sy1 = -1;
-        for (int y = 0; y < H; y++)
-            for (int x = 0; x < W; x++) {
-                const int at = y * W + x;
-                if (lab[static_cast<size_t>(at)] != in.label) continue;
-                bx0 = std::min(bx0, x), bx1 = std::max(bx1, x), by0 = std::min(by0, y), by1 = std::max(by1, y);
-                if (S[at] >= kSolidPart)
-                    sx0 = std::min(sx0, x), sx1 = std::max(sx1, x), sy0 = std::min(sy0, y), sy1 = std::max(sy1, y);
-            }
+        const Boxes &q = box[static_cast<size_t>(li) + 1];
+        int bx0 = q.bx0, bx1 = q.bx1, by0 = q.by0, by1 = q.by1, sx0 = q.sx0, sx1 = q.sx1, sy0 = q.sy0, sy1 = q.sy1;
         if (sx1 < 0) sx0 = bx0, sx1 = bx1, sy0 = by0, sy1 = by1;
         in.bx0 = static_cast<s16>(bx0), in.bx1 = static_cast<s16>(bx1);
         in.by0 = static_cast<s16>(by0), in.by1 = static_cast<s16>(by1);

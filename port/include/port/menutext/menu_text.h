@@ -104,6 +104,10 @@ unsigned MkoText_Version(unsigned id);
 // The text line rendered at its current version: a new RGBA8 buffer (malloc'd; the caller frees it)
 // with *version, *width and *height set, or null.
 unsigned char *MkoText_Pixels(unsigned id, unsigned *version, unsigned *width, unsigned *height);
+// Tests of the renderer: a version and pixel source of their own (both null: the real ones).
+using MkoTextVersionFn = unsigned (*)(unsigned);
+using MkoTextPixelsFn = unsigned char *(*)(unsigned, unsigned *, unsigned *, unsigned *);
+void MkoText_SeamForTest(MkoTextVersionFn version, MkoTextPixelsFn pixels);
 
 // New textures on their way to the cache (RGBA8, console alpha) as the text engine sees them.
 // Overwrites the pixels with the European bank's menu art of the same size when the index has this
@@ -139,13 +143,29 @@ int MenuText_MapGlyph(unsigned tbp, unsigned cbp, unsigned width, unsigned heigh
                       float v1, float rect[8]);
 // Changes whenever a dialogue sheet's glyph table, cap or baseline changes.
 unsigned MenuText_SharedGeneration();
+// Catalogued labels of an indexed texture redrawn with the chosen menu and battle fonts: a new RGBA8
+// buffer (malloc'd; the caller frees it) of width x scale by height x scale, or null.
 unsigned *MenuText_Render(const unsigned *pixels, unsigned width, unsigned height, int indexed, int scale,
                           unsigned *outW, unsigned *outH);
-// The id (256 to 383) of the system's rendered text line for a UTF-8 text of a kind, created and
-// queued when new; negative when none is available.
+// Tests of the renderer: a redraw and a battle-label answer of their own (null: the real ones).
+using MenuTextRenderFn = unsigned *(*)(const unsigned *, unsigned, unsigned, int, int, unsigned *, unsigned *);
+void MenuText_RenderSeamForTest(MenuTextRenderFn fn);
+using MenuTextIsBattleFn = int (*)(const unsigned *, unsigned, unsigned, int);
+void MenuText_IsBattleTextureSeamForTest(MenuTextIsBattleFn fn);
+// The id (256 to 383) of the system's rendered text line for a UTF-8 text of a kind (0 large line,
+// 1 small line, 2 heading), translated first; created when new; -1 when none is available.
 int PortMko_TextId(const char *text, int kind);
-// Item 0-4 of a rendered text line: widths, heights and offsets of the line and its texture.
+// The same for the text as it is (no translation).
+int PortMko_TextIdLiteral(const char *text, int kind);
+// The pen advance of a translated (or literal) line of kind 0 or 1 in thousandths of its cap; 0
+// otherwise.
+int PortMko_TextMeasure(const char *text, int kind);
+int PortMko_TextMeasureLiteral(const char *text, int kind);
+// Item of a rendered text line in thousandths of its cap: 0 advance, 1 texture width, 2 texture
+// height, 3 baseline, 4 padding; 0 for other items and ids.
 int PortMko_TextInfo(int id, int item);
+// Changes when the menu fonts change (lines are then measured and drawn anew).
+unsigned PortMko_TextGeneration();
 
 // The select screen's name-lettering texture entries (game addresses of 9 stage-name, 3 song-name
 // and 3 lit song-name TexEntry records), taken once by the name font.
