@@ -1,0 +1,406 @@
+// The game-state reader over fake game records in the memory image: the frame's dialog, message
+// window and shown-text readers, the conventions, and the top-level menus.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "a11y/a11y_game_private.h"
+#include "menu/core/menu_win.h"
+#include "menu/core/progress.h"
+#include "menu/options/option.h"
+#include "menu/select/duel.h"
+#include "menu/title/main_menu.h"
+#include "port/a11y/a11y_game.h"
+#include "speech_support.h"
+#include "sys/dialog.h"
+#include "sys/save.h"
+
+namespace {
+
+// Fake records live in static storage: the program image is part of the memory image.
+alignas(16) ViewProgress sProgress;
+alignas(16) Dialog sDialog;
+alignas(16) MsgWin sMsgWin;
+alignas(16) MainMenu sMainMenu;
+alignas(16) DuelMenu sDuel;
+alignas(16) Option sOption;
+alignas(16) SaveData sSave;
+alignas(4) u8 sTable[4096];
+alignas(4) char16_t sTexts[4][128];
+
+std::vector<std::string> sSaid;
+void Record(const char *text, int flags) {
+    sSaid.push_back(std::string(flags < 0 ? "# " : flags == 0 ? "+ " : "") + text);
+}
+
+// A game text table of `entries` (each with its byte-order mark).
+GAddr Table(const std::vector<std::u16string> &entries) {
+    memset(sTable, 0, sizeof sTable);
+    u32 at = 4 * static_cast<u32>(entries.size() + 1);
+    u32 first = at;
+    memcpy(sTable + 4, &first, 4);
+    for (size_t i = 0; i < entries.size(); i++) {
+        memcpy(sTable + 4 * (i + 1), &at, 4);
+        std::u16string s = u"\uFEFF" + entries[i];
+        memcpy(sTable + at, s.c_str(), 2 * (s.size() + 1));
+        at = (at + 2 * static_cast<u32>(s.size() + 1) + 3) & ~3u;
+    }
+    return Port_Addr(sTable);
+}
+
+GAddr Text(int slot, const std::u16string &s) {
+    memset(sTexts[slot], 0, sizeof sTexts[slot]);
+    memcpy(sTexts[slot], s.c_str(), 2 * s.size());
+    return Port_Addr(sTexts[slot]);
+}
+
+class GameReader : public SpeechTest {
+protected:
+    GamePtr<ViewProgress> keptProgress{};
+    GamePtr<Dialog> keptDialog{};
+    GamePtr<MsgWin> keptMsgWin{};
+    GamePtr<MainMenu> keptMainMenu{};
+    GamePtr<Option> keptOption{};
+    GamePtr<SaveData> keptSave{};
+
+    void SetUp() override {
+        SpeechTest::SetUp();
+        keptProgress = gProgress;
+        keptDialog = gDialog;
+        keptMsgWin = gMsgWin;
+        keptMainMenu = gMainMenu;
+        keptOption = gOption;
+        keptSave = gSaveData;
+        gProgress = {};
+        gDialog = {};
+        gMsgWin = {};
+        gMainMenu = {};
+        gOption = {};
+        gSaveData = {};
+        DuelMenu_UseForTest(nullptr);
+        memset(&sProgress, 0, sizeof sProgress);
+        memset(&sDialog, 0, sizeof sDialog);
+        memset(&sMsgWin, 0, sizeof sMsgWin);
+        memset(&sMainMenu, 0, sizeof sMainMenu);
+        memset(&sDuel, 0, sizeof sDuel);
+        memset(&sOption, 0, sizeof sOption);
+        memset(&sSave, 0, sizeof sSave);
+        PortA11y_GameResetForTest();
+        sSaid.clear();
+        PortA11y_GameRecordForTest(Record);
+        StartLogged();
+    }
+    void TearDown() override {
+        PortA11y_GameRecordForTest(nullptr);
+        PortA11y_GameResetForTest();
+        gProgress = keptProgress;
+        gDialog = keptDialog;
+        gMsgWin = keptMsgWin;
+        gMainMenu = keptMainMenu;
+        gOption = keptOption;
+        gSaveData = keptSave;
+        DuelMenu_UseForTest(nullptr);
+        SpeechTest::TearDown();
+    }
+    static void Tick(int n = 1) {
+        for (int i = 0; i < n; i++) PortA11y_GameTick();
+    }
+    // What was said, notes left out.
+    static std::vector<std::string> Said() {
+        std::vector<std::string> out;
+        for (const std::string &s : sSaid)
+            if (s.rfind("# ", 0) != 0) out.push_back(s);
+        return out;
+    }
+    static bool Noted(const std::string &note) {
+        for (const std::string &s : sSaid)
+            if (s == "# " + note) return true;
+        return false;
+    }
+    void InMode(int mode) {
+        sProgress.mode = mode;
+        gProgress = GamePtr<ViewProgress>::of(&sProgress);
+    }
+};
+
+using Lines = std::vector<std::string>;
+
+// ---- dialog ----
+
+TEST_F(GameReader, DialogIsReadOnceSteadyAndAgainAfterItClosed) {
+    InMode(2);
+    sDialog.flags = kDialogOpen;
+    sDialog.msgTbl = Table({u"Save the game?", u"Flicker"});
+    sDialog.msgIdx = 1;
+    gDialog = GamePtr<Dialog>::of(&sDialog);
+    Tick();
+    sDialog.msgIdx = 0;  // the first text was there for one blank only
+    Tick();
+    EXPECT_EQ(Said(), Lines{});
+    Tick();
+    EXPECT_EQ(Said(), Lines{"Save the game?"});
+    Tick(3);
+    EXPECT_EQ(Said().size(), 1u);
+    gDialog = {};
+    Tick();
+    gDialog = GamePtr<Dialog>::of(&sDialog);
+    Tick(2);
+    EXPECT_EQ(Said(), (Lines{"Save the game?", "Save the game?"}));
+}
+
+TEST_F(GameReader, DialogTitleAndChoices) {
+    InMode(2);
+    sDialog.flags = kDialogOpen;
+    sDialog.layout = 1;
+    sDialog.titleTbl = Table({u"Memory card", u"Overwrite the data?", u"Memory card"});
+    sDialog.titleIdx = 0;
+    sDialog.msgIdx = 1;
+    sDialog.choices = 1;
+    sDialog.cursor = 1;
+    sDialog.flash.flags = kFlashInput;
+    gDialog = GamePtr<Dialog>::of(&sDialog);
+    Tick(2);
+    sDialog.cursor = 0;
+    Tick();
+    sDialog.msgIdx = 2;  // a message equal to the title is left out
+    Tick(2);
+    // A new text forgets the choice: it is said again behind the text.
+    EXPECT_EQ(Said(),
+              (Lines{"Memory card. Overwrite the data?", "+ No, 2 of 2", "Yes, 1 of 2", "Memory card", "+ Yes, 1 of 2"}));
+}
+
+// ---- message window ----
+
+struct MsgWinCase {
+    const char *name;
+    int voiceAt;  // blanks between a voice's start and the line's first blank; -1 none
+    bool said;
+};
+const MsgWinCase kMsgWinCases[] = {
+    {"no_voice", -1, true},
+    {"voice_10_blanks_before", 10, false},
+    {"voice_just_before", 1, false},
+    {"voice_11_blanks_before", 11, true},
+};
+class GameReaderMsgWin : public GameReader, public ::testing::WithParamInterface<MsgWinCase> {};
+
+TEST_P(GameReaderMsgWin, LineIsSaidUnlessAVoiceSaysIt) {
+    const MsgWinCase &c = GetParam();
+    InMode(2);
+    Tick(15);
+    if (c.voiceAt >= 0) {
+        Tick(15 - c.voiceAt);
+        PortA11y_StreamStart("/data/zidazo2/12.bin");
+        Tick(c.voiceAt - 1);
+    }
+    sMsgWin.text = 1;
+    sMsgWin.box.draw.str = Text(0, u"\uFEFFPick a fighter.");
+    gMsgWin = GamePtr<MsgWin>::of(&sMsgWin);
+    Tick(20);
+    EXPECT_EQ(Said(), Lines{});
+    Tick();
+    EXPECT_EQ(Said(), c.said ? Lines{"+ Pick a fighter."} : Lines{});
+    EXPECT_EQ(Noted("message window: a voice says it"), !c.said);
+    Tick(30);
+    EXPECT_EQ(Said().size(), c.said ? 1u : 0u);
+}
+INSTANTIATE_TEST_SUITE_P(Voices, GameReaderMsgWin, ::testing::ValuesIn(kMsgWinCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- shown texts ----
+
+TEST_F(GameReader, TextsDrawnTogetherAreJoinedInDrawOrder) {
+    GAddr a = Text(0, u"Round one"), b = Text(1, u"Ready?"), c = Text(2, u"Fight"), icons = Text(3, u"\uE001 123 \uE002");
+    for (int i = 0; i < 21; i++) {
+        PortA11y_FontText(0, static_cast<int>(a), 0);
+        PortA11y_FontText(0, static_cast<int>(icons), 0);  // no letter: never read
+        PortA11y_FontText(0, static_cast<int>(b), 0);
+        PortA11y_FontText(1, static_cast<int>(c), 0);  // only kind 0 counts
+        Tick();
+    }
+    EXPECT_EQ(Said(), Lines{"Round one. Ready?"});
+}
+
+struct ReturnCase {
+    const char *name;
+    int away;  // blanks the text is gone
+    bool again;
+};
+const ReturnCase kReturns[] = {{"gone_31_blanks", 31, true}, {"gone_29_blanks", 29, false}};
+class GameReaderReturn : public GameReader, public ::testing::WithParamInterface<ReturnCase> {};
+
+TEST_P(GameReaderReturn, TextThatReturnsLateIsSaidAgain) {
+    const ReturnCase &c = GetParam();
+    GAddr a = Text(0, u"Press start\nsecond line");
+    auto show = [&](int blanks) {
+        for (int i = 0; i < blanks; i++) {
+            PortA11y_FontText(0, static_cast<int>(a), 1);
+            Tick();
+        }
+    };
+    show(21);
+    ASSERT_EQ(Said(), Lines{"Press start"});
+    Tick(c.away);
+    show(21);
+    EXPECT_EQ(Said().size(), c.again ? 2u : 1u);
+}
+INSTANTIATE_TEST_SUITE_P(Returns, GameReaderReturn, ::testing::ValuesIn(kReturns),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(GameReader, TextsAreNotReadUnderADialogOrOnScreensWithReaders) {
+    GAddr a = Text(0, u"Hidden words");
+    InMode(4);  // the main menu speaks for itself
+    for (int i = 0; i < 25; i++) {
+        PortA11y_FontText(0, static_cast<int>(a), 0);
+        Tick();
+    }
+    InMode(2);
+    sDialog.flags = kDialogOpen;
+    gDialog = GamePtr<Dialog>::of(&sDialog);
+    GAddr b = Text(1, u"Other words");
+    for (int i = 0; i < 25; i++) {
+        PortA11y_FontText(0, static_cast<int>(b), 0);
+        Tick();
+    }
+    EXPECT_EQ(Said(), Lines{});
+}
+
+// ---- long texts ----
+
+struct LongCase {
+    const char *name;
+    int dotAt, spaceAt;  // -1 none
+    size_t firstLen;
+};
+const LongCase kLongs[] = {
+    {"sentence_end_in_the_second_half", 700, 900, 701},
+    {"dot_before_513_is_no_cut", 400, 900, 901},
+    {"no_dot_last_space", -1, 900, 901},
+    {"neither", -1, -1, 1023},
+};
+class GameReaderLong : public GameReader, public ::testing::WithParamInterface<LongCase> {};
+
+TEST_P(GameReaderLong, LongTextIsCutOnce) {
+    const LongCase &c = GetParam();
+    std::string text(1500, 'a');
+    if (c.dotAt >= 0) text[static_cast<size_t>(c.dotAt)] = '.';
+    if (c.spaceAt >= 0) text[static_cast<size_t>(c.spaceAt)] = ' ';
+    A11y_SayLong(text.c_str(), kA11yInterrupt);
+    ASSERT_EQ(sSaid.size(), 2u);
+    EXPECT_EQ(sSaid[0], text.substr(0, c.firstLen));
+    EXPECT_EQ(sSaid[1], "+ " + text.substr(c.firstLen));
+}
+INSTANTIATE_TEST_SUITE_P(Cuts, GameReaderLong, ::testing::ValuesIn(kLongs),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- modes ----
+
+TEST_F(GameReader, ModeNamesOutsideResultScreens) {
+    InMode(7);
+    Tick();
+    InMode(8);  // a result screen: not named
+    Tick();
+    InMode(62);
+    Tick();
+    EXPECT_EQ(Said(), (Lines{"Episode list", "Options"}));
+    EXPECT_TRUE(Noted("mode 8"));
+}
+
+// ---- main menu ----
+
+struct WheelCase {
+    const char *name;
+    int count, top, cursor;
+    std::string item;
+};
+const WheelCase kWheels[] = {
+    {"twelve_top_5_cursor_8", 12, 5, 8, "+ Sorvel World Tour, 3 of 12"},
+    {"eleven_top_10_cursor_0", 11, 10, 0, "+ Sorvel History, 1 of 11"},
+};
+class GameReaderWheel : public GameReader, public ::testing::WithParamInterface<WheelCase> {};
+
+TEST_P(GameReaderWheel, ReadsTheHighlightedPlate) {
+    const WheelCase &c = GetParam();
+    InMode(4);
+    for (int i = 0; i < 12; i++) sMainMenu.items[i] = i;
+    sMainMenu.itemCount = c.count;
+    sMainMenu.top = c.top;
+    sMainMenu.cursor = c.cursor;
+    gMainMenu = GamePtr<MainMenu>::of(&sMainMenu);
+    Tick(2);
+    EXPECT_EQ(Said(), (Lines{"Main Menu", c.item}));
+}
+INSTANTIATE_TEST_SUITE_P(Wheels, GameReaderWheel, ::testing::ValuesIn(kWheels),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- duel ----
+
+TEST_F(GameReader, DuelSettingsHeadingOnlyFromTheTop) {
+    InMode(38);
+    sSave.rule[0] = 1;  // 90
+    gSaveData = GamePtr<SaveData>::of(&sSave);
+    sDuel.flags = kDuelPlateOn;
+    sDuel.sel[0] = 3;
+    DuelMenu_UseForTest(&sDuel);
+    Tick();
+    sDuel.level = 3;
+    Tick();
+    sDuel.level = 4;
+    sDuel.sel[4] = 0;
+    sDuel.valueCount = 5;
+    sDuel.value[0] = 2;
+    Tick();
+    sDuel.level = 3;
+    Tick();
+    EXPECT_EQ(Said(), (Lines{"Duel", "+ Battle Settings, 4 of 4", "Battle Settings", "+ Duel Time: 90, 1 of 6",
+                             "180, 3 of 5", "Duel Time: 90, 1 of 6"}));
+}
+
+// ---- options ----
+
+TEST_F(GameReader, VolumeLeftWithoutKeepingSaysTheChangeWasDropped) {
+    InMode(62);
+    sSave.bgmVolume = 5;
+    sSave.seVolume = 7;
+    gSaveData = GamePtr<SaveData>::of(&sSave);
+    sOption.state = kOptSoundPage;
+    sOption.cursor = 13;
+    sOption.bgmVolume = 5;
+    sOption.seVolume = 7;
+    gOption = GamePtr<Option>::of(&sOption);
+    Tick();
+    sOption.state = kOptVolume;
+    Tick();
+    sSave.bgmVolume = 6;
+    Tick();
+    sOption.state = kOptSoundPage;
+    Tick();
+    // The mode's name, then the screen's heading, the sub-page and its row.
+    EXPECT_EQ(Said(), (Lines{"Options", "Options", "Sound", "+ Volume, 2 of 5",
+                             "Volume. Left and right change it, X keeps it, triangle leaves and undoes what was not kept",
+                             "+ Music, 5 of 9", "Music, 6 of 9", "Volume change dropped, it was not kept with X",
+                             "+ Volume, 2 of 5"}));
+}
+
+TEST_F(GameReader, VolumeKeptWithXSaysKept) {
+    InMode(62);
+    sSave.bgmVolume = 5;
+    gSaveData = GamePtr<SaveData>::of(&sSave);
+    sOption.state = kOptVolume;
+    sOption.bgmVolume = 5;
+    gOption = GamePtr<Option>::of(&sOption);
+    Tick();
+    sSave.bgmVolume = 6;
+    sOption.bgmVolume = 6;
+    Tick();
+    sOption.state = kOptSoundPage;
+    sOption.cursor = 13;
+    Tick();
+    Lines said = Said();
+    EXPECT_NE(std::find(said.begin(), said.end(), "Kept"), said.end());
+    EXPECT_EQ(std::find(said.begin(), said.end(), "Volume change dropped, it was not kept with X"), said.end());
+}
+
+}  // namespace
