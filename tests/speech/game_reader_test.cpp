@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "a11y/a11y_game_private.h"
+#include "battle/hud/btl_menu.h"
 #include "menu/core/menu_win.h"
 #include "menu/core/progress.h"
 #include "menu/options/option.h"
@@ -402,5 +403,189 @@ TEST_F(GameReader, VolumeKeptWithXSaysKept) {
     EXPECT_NE(std::find(said.begin(), said.end(), "Kept"), said.end());
     EXPECT_EQ(std::find(said.begin(), said.end(), "Volume change dropped, it was not kept with X"), said.end());
 }
+
+// ---- battles ----
+
+struct FakeFight {
+    static inline int fighting, hp, hpMax, ki, blast, blastMax, powered, alive, frame, identity, finisher;
+    static inline int fightOver, pauseOpen, menuPad, netActive, netMe;
+    static void Reset() {
+        fighting = 1;
+        hp = hpMax = 10000;
+        ki = blast = blastMax = powered = finisher = 0;
+        alive = 1;
+        frame = 0;
+        identity = 5;
+        fightOver = pauseOpen = menuPad = netActive = netMe = 0;
+    }
+    static constexpr A11yFightSource kSource = {
+        [] { return fighting; },
+        [](int) { return hp; },
+        [](int) { return hpMax; },
+        [](int) { return ki; },
+        [](int) { return blast; },
+        [](int) { return blastMax; },
+        [](int) { return powered; },
+        [](int) { return alive; },
+        [](int) { return 1; },
+        [] { return frame; },
+        [](int) { return identity; },
+        [](int side, int kind) { return side == 0 && kind == 1 ? finisher : 0; },
+        [] { return fightOver; },
+        [] { return pauseOpen; },
+        [] { return menuPad; },
+        [] { return netActive; },
+        [] { return netMe; },
+    };
+};
+
+alignas(16) BtlMenuWork sMenuWork;
+alignas(16) BtlMenu sMenu;
+alignas(16) BtlMenuItem sItems[3];
+
+class GameReaderFight : public GameReader {
+protected:
+    GAddr keptMenu = 0;
+    void SetUp() override {
+        GameReader::SetUp();
+        keptMenu = gBtlMenu;
+        gBtlMenu = 0;
+        FakeFight::Reset();
+        A11y_SetFightSourceForTest(&FakeFight::kSource);
+    }
+    void TearDown() override {
+        A11y_SetFightSourceForTest(nullptr);
+        gBtlMenu = keptMenu;
+        GameReader::TearDown();
+    }
+    // A pause menu of three items, the middle one disabled, the cursor on `cursor`.
+    static void OpenMenu(int cursor) {
+        memset(&sMenuWork, 0, sizeof sMenuWork);
+        memset(&sMenu, 0, sizeof sMenu);
+        memset(sItems, 0, sizeof sItems);
+        sItems[1].disabled = 1;
+        sMenu.items = Port_Addr(sItems);
+        sMenu.count = 3;
+        sMenu.open = -1;
+        sMenu.cursor = cursor;
+        sMenu.state = BTL_MENU_STATE_ACTIVE;
+        sMenuWork.active = 1;
+        sMenuWork.top = Port_Addr(&sMenu);
+        gBtlMenu = Port_Addr(&sMenuWork);
+    }
+};
+
+struct GaugeCase {
+    const char *name;
+    int hp, hpMax, ki, blast, blastMax, powered, alive;
+    std::string said;
+};
+const GaugeCase kGauges[] = {
+    {"one_left", 9999, 30000, 13000, 200000, 300000, 0, 1, "Player 1: health 0.9 of 3 bars, ki 0.6 of 5, blast 2 of 3"},
+    {"tenths", 12345, 45000, 1, 0, 300000, 0, 1, "Player 1: health 1.2 of 4.5 bars, ki 0.1 of 5, blast 0 of 3"},
+    {"small_health_is_a_tenth", 500, 20000, 0, 0, 0, 0, 1, "Player 1: health 0.1 of 2 bars, ki 0 of 5, blast 0 of 0"},
+    {"max_power_and_team", 20000, 20000, 100000, 0, 0, 1, 3,
+     "Player 1: health 2 of 2 bars, ki 5 of 5, blast 0 of 0, max power, 3 fighters still up"},
+};
+class GameReaderGauges : public GameReaderFight, public ::testing::WithParamInterface<GaugeCase> {};
+
+TEST_P(GameReaderGauges, ReadsTheAskedPlayersGauges) {
+    const GaugeCase &c = GetParam();
+    FakeFight::hp = c.hp;
+    FakeFight::hpMax = c.hpMax;
+    FakeFight::ki = c.ki;
+    FakeFight::blast = c.blast;
+    FakeFight::blastMax = c.blastMax;
+    FakeFight::powered = c.powered;
+    FakeFight::alive = c.alive;
+    setenv("QOR_A11Y_ASK", "2", 1);  // every second speech frame: players 1 and 2 by turns
+    Port_EnvResetForTest();
+    Tick(3);
+    ASSERT_FALSE(Said().empty());
+    bool found = false;
+    for (const std::string &s : Said()) found = found || s == c.said;
+    EXPECT_TRUE(found) << c.said;
+    unsetenv("QOR_A11Y_ASK");
+}
+INSTANTIATE_TEST_SUITE_P(Gauges, GameReaderGauges, ::testing::ValuesIn(kGauges),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(GameReaderFight, GaugesAskedOutsideAFightAreOnlyNoted) {
+    FakeFight::fighting = 0;
+    setenv("QOR_A11Y_ASK", "1", 1);
+    Port_EnvResetForTest();
+    Tick(2);
+    EXPECT_EQ(Said(), Lines{});
+    EXPECT_TRUE(Noted("gauges asked for outside a fight"));
+    unsetenv("QOR_A11Y_ASK");
+}
+
+struct CueCase {
+    const char *name;
+    int held;  // blanks the Finisher Blast stays usable
+    int cues;
+};
+const CueCase kCues[] = {{"held_15_blanks", 15, 1}, {"held_14_blanks", 14, 0}, {"held_10_blanks", 10, 0}};
+class GameReaderCue : public GameReaderFight, public ::testing::WithParamInterface<CueCase> {};
+
+TEST_P(GameReaderCue, FinisherBlastIsCuedOnceItHolds) {
+    const CueCase &c = GetParam();
+    Tick(2);
+    FakeFight::finisher = 1;
+    Tick(c.held);
+    FakeFight::finisher = 0;
+    Tick(20);
+    int notes = 0;
+    for (const std::string &s : sSaid) notes += s == "# cue: player 1 can fire the Finisher Blast";
+    EXPECT_EQ(notes, c.cues);
+    EXPECT_EQ(Said(), Lines{});
+}
+INSTANTIATE_TEST_SUITE_P(Cues, GameReaderCue, ::testing::ValuesIn(kCues),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(GameReaderFight, AnotherMemberIsWatchedAfresh) {
+    FakeFight::finisher = 1;
+    Tick(16);
+    FakeFight::identity = 65536 + 5;  // the team switched to member 1
+    Tick(16);
+    int notes = 0;
+    for (const std::string &s : sSaid) notes += s == "# cue: player 1 can fire the Finisher Blast";
+    EXPECT_EQ(notes, 2);
+}
+
+TEST_F(GameReaderFight, PauseMenuCountsOnlyEnabledItems) {
+    OpenMenu(0);
+    Tick();
+    sMenu.cursor = 2;
+    Tick();
+    Tick();
+    EXPECT_EQ(Said(), (Lines{"Pause", "+ Item 1, 1 of 2", "Item 3, 2 of 2"}));
+}
+
+struct OnlineMenuCase {
+    const char *name;
+    int menuPad, fightOver;
+    bool read;
+};
+const OnlineMenuCase kOnlineMenus[] = {
+    {"own_pause_menu", 0, 0, true},
+    {"other_machines_pause_menu", 1, 0, false},
+    {"fight_over_menu_is_shared", 1, 1, true},
+};
+class GameReaderOnlineMenu : public GameReaderFight, public ::testing::WithParamInterface<OnlineMenuCase> {};
+
+TEST_P(GameReaderOnlineMenu, OnlyThisMachinesPauseMenuIsRead) {
+    const OnlineMenuCase &c = GetParam();
+    FakeFight::netActive = 1;
+    FakeFight::netMe = 0;
+    FakeFight::pauseOpen = 1;
+    FakeFight::menuPad = c.menuPad;
+    FakeFight::fightOver = c.fightOver;
+    OpenMenu(0);
+    Tick(2);
+    EXPECT_EQ(!Said().empty(), c.read);
+}
+INSTANTIATE_TEST_SUITE_P(Online, GameReaderOnlineMenu, ::testing::ValuesIn(kOnlineMenus),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

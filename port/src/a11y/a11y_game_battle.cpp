@@ -40,13 +40,48 @@ int sCueRun[kSides][kKinds];
 int sLastFrame = -1;
 bool sMenuShown;
 
+// The real answers: the character API, the HUD and the netplay session.
+int RealFighting() {
+    const Hud *hud = A11y_View<Hud>(gHud);
+    return PortPanels_BattleActive() && hud && (hud->show & kHudGauges) ? 1 : 0;
+}
+int RealHasFighter(int side) { return BtlChar_FindBySide(side) ? 1 : 0; }
+int RealIdentity(int side) {
+    BtlChar *c = BtlChar_FindBySide(side);
+    return c ? BtlCharApi_GetActiveMember(c->objId) * 65536 + BtlCharApi_GetChara(c->objId) + 1 : 0;
+}
+int RealCue(int side, int kind) {
+    BtlChar *c = BtlChar_FindBySide(side);
+    if (!c) return 0;
+    if (kind == 0) {
+        if (BtlChar_TestFlag(c, BtlFlag::OppInTechnique)) return -1;
+        int usable = 0;
+        int needAllowed = BtlChar_TestFlag(c, BtlFlag::IgnoreFormAllowed) ? 0 : 1;
+        for (int slot = 0; slot < kTransformSlots; slot++) usable += BtlAct_CanTransform(c, slot, 1, needAllowed) ? 1 : 0;
+        return usable;
+    }
+    return BtlChar_TestFlag(c, BtlFlag::MaxPower) && !BtlChar_TestMemberUnk70(c) &&
+                   BtlMember_HasKi(c, BtlSuper_GetKiCost(c, kFinisherSlot))
+               ? 1
+               : 0;
+}
+int RealPauseOpen() { return (gBattleWork.flags & kBwPauseMenu) ? 1 : 0; }
+
+const A11yFightSource kReal = {
+    RealFighting,         BtlCharApi_GetHp,   BtlCharApi_GetHpMax, BtlCharApi_GetKi,    BtlCharApi_GetBlast,
+    BtlCharApi_GetBlastMax, BtlSide_IsPoweredUp, BtlSide_CountAlive, RealHasFighter,    BtlChar_GetFrame,
+    RealIdentity,         RealCue,            PauseMenu_Which,     RealPauseOpen,       BtlPause_GetMenuPad,
+    Port_NetActive,       Port_NetMe,
+};
+const A11yFightSource *sSrc = &kReal;
+
 // The menu the player sees: from the top down the open sub-menus (at most 8 levels), if it holds
 // 1..63 items. Null when none is shown, or when it is the other machine's pause menu online.
 const BtlMenu *ShownMenu() {
     const BtlMenuWork *w = A11y_View<BtlMenuWork>(gBtlMenu);
     if (!w || !w->active || !w->top) return nullptr;
-    if (Port_NetActive() && !PauseMenu_Which() && (gBattleWork.flags & kBwPauseMenu) &&
-        BtlPause_GetMenuPad() != Port_NetMe())
+    // Online, the other machine's pause menu is its player's, not ours.
+    if (sSrc->netActive() && !sSrc->fightOver() && sSrc->pauseOpen() && sSrc->menuPad() != sSrc->netMe())
         return nullptr;
     const BtlMenu *m = A11y_View<BtlMenu>(w->top);
     for (int depth = 0; m && depth < kMenuDepth; depth++) {
@@ -83,50 +118,32 @@ void FormatTenths(char *out, size_t cap, int v) {
 void SayGauges(int player) {
     int id = player - 1;
     char hp[32], hpMax[32], ki[32];
-    FormatTenths(hp, sizeof hp, Tenths(BtlCharApi_GetHp(id), kHpTenth));
-    FormatTenths(hpMax, sizeof hpMax, Tenths(BtlCharApi_GetHpMax(id), kHpTenth));
-    FormatTenths(ki, sizeof ki, Tenths(BtlCharApi_GetKi(id), kKiTenth));
+    FormatTenths(hp, sizeof hp, Tenths(sSrc->hp(id), kHpTenth));
+    FormatTenths(hpMax, sizeof hpMax, Tenths(sSrc->hpMax(id), kHpTenth));
+    FormatTenths(ki, sizeof ki, Tenths(sSrc->ki(id), kKiTenth));
     char phrase[kLabelBytes];
     A11y_Format(phrase, sizeof phrase, "Player %d: health %s of %s bars, ki %s of %d, blast %d of %d", player, hp,
-                hpMax, ki, kKiBars, BtlCharApi_GetBlast(id) / kBlastUnit, BtlCharApi_GetBlastMax(id) / kBlastUnit);
-    if (BtlSide_IsPoweredUp(id)) A11y_Append(phrase, sizeof phrase, "%s", PortA11y_Tr(", max power"));
-    int alive = BtlSide_CountAlive(id);
+                hpMax, ki, kKiBars, sSrc->blast(id) / kBlastUnit, sSrc->blastMax(id) / kBlastUnit);
+    if (sSrc->poweredUp(id)) A11y_Append(phrase, sizeof phrase, "%s", PortA11y_Tr(", max power"));
+    int alive = sSrc->alive(id);
     if (alive > 1) A11y_Append(phrase, sizeof phrase, ", %d fighters still up", alive);
     A11y_Say(phrase, kA11yInterrupt);
 }
 
-int CueValue(BtlChar *c, int kind) {
-    if (kind == 0) {
-        int usable = 0;
-        int needAllowed = BtlChar_TestFlag(c, BtlFlag::IgnoreFormAllowed) ? 0 : 1;
-        for (int slot = 0; slot < kTransformSlots; slot++) usable += BtlAct_CanTransform(c, slot, 1, needAllowed) ? 1 : 0;
-        return usable;
-    }
-    return BtlChar_TestFlag(c, BtlFlag::MaxPower) && !BtlChar_TestMemberUnk70(c) &&
-                   BtlMember_HasKi(c, BtlSuper_GetKiCost(c, kFinisherSlot))
-               ? 1
-               : 0;
-}
-
 void WatchCues() {
-    int frame = BtlChar_GetFrame();
+    int frame = sSrc->frame();
     if (frame < sLastFrame) sWatch[0] = sWatch[1] = 0;  // a new battle or a restored state
     sLastFrame = frame;
     for (int side = 0; side < kSides; side++) {
-        BtlChar *c = BtlChar_FindBySide(side);
-        if (!c) continue;
-        int identity = BtlCharApi_GetActiveMember(c->objId) * 65536 + BtlCharApi_GetChara(c->objId) + 1;
+        if (!sSrc->hasFighter(side)) continue;
+        int identity = sSrc->identity(side);
         if (identity != sWatch[side]) {
             sWatch[side] = identity;
             for (int kind = 0; kind < kKinds; kind++) sCueSaid[side][kind] = sCueRun[side][kind] = 0;
         }
         for (int kind = 0; kind < kKinds; kind++) {
-            if (kind == 0 && BtlChar_TestFlag(c, BtlFlag::OppInTechnique)) {
-                sCueRun[side][kind] = 0;
-                continue;
-            }
-            int value = CueValue(c, kind);
-            if (value == sCueSaid[side][kind]) {
+            int value = sSrc->cue(side, kind);
+            if (value < 0 || value == sCueSaid[side][kind]) {  // below 0: the watch pauses
                 sCueRun[side][kind] = 0;
                 continue;
             }
@@ -146,10 +163,9 @@ void WatchCues() {
 
 }  // namespace
 
-bool A11y_Fighting() {
-    const Hud *hud = A11y_View<Hud>(gHud);
-    return PortPanels_BattleActive() && hud && (hud->show & kHudGauges);
-}
+bool A11y_Fighting() { return sSrc->fighting() != 0; }
+
+void A11y_SetFightSourceForTest(const A11yFightSource *source) { sSrc = source ? source : &kReal; }
 
 bool A11y_ReadBattleMenu() {
     const BtlMenu *m = ShownMenu();
@@ -172,7 +188,7 @@ bool A11y_ReadBattleMenu() {
     if (m->state != BTL_MENU_STATE_ACTIVE || m->cursor < 0 || m->cursor >= m->count) return true;
     if (!sMenuHeading) {
         sMenuHeading = true;
-        A11y_Heading(PauseMenu_Which() ? "Fight over" : "Pause");
+        A11y_Heading(sSrc->fightOver() ? "Fight over" : "Pause");
     }
     if (at == sMenuSaid && m->cursor == sCursorSaid) return true;
     int enabled = 0, rank = -1;
@@ -209,7 +225,7 @@ void A11y_ReadFight() {
     }
     if (asked && !fight) A11y_Note("gauges asked for outside a fight");
     else if (asked == 1 || asked == 2) SayGauges(asked);
-    if (fight && !sMenuShown && BtlChar_FindBySide(0)) WatchCues();
+    if (fight && !sMenuShown && sSrc->hasFighter(0)) WatchCues();
 }
 
 void A11y_ResetBattleForTest() {

@@ -66,6 +66,27 @@ void A11y_ReadScreens();
 bool A11y_OtherScreensActive();
 // A fight on screen: the battle runs and the HUD shows the gauges.
 bool A11y_Fighting();
+// What the battle readers ask of the battle (the game's answers unless a test installs others).
+struct A11yFightSource {
+    int (*fighting)();  // the battle runs and the HUD shows the gauges
+    int (*hp)(int id);
+    int (*hpMax)(int id);
+    int (*ki)(int id);
+    int (*blast)(int id);
+    int (*blastMax)(int id);
+    int (*poweredUp)(int side);
+    int (*alive)(int side);
+    int (*hasFighter)(int side);
+    int (*frame)();
+    int (*identity)(int side);         // active member x 65,536 + character + 1
+    int (*cue)(int side, int kind);    // usable transformations (kind 0) or Finisher Blast (1); -1 pauses
+    int (*fightOver)();                // the in-battle menu is the fight-over menu
+    int (*pauseOpen)();                // the battle work's pause-menu flag
+    int (*menuPad)();                  // the pad that opened the pause menu
+    int (*netActive)();
+    int (*netMe)();
+};
+void A11y_SetFightSourceForTest(const A11yFightSource *source);
 // The in-battle menu; returns true while one is read here (not left to the shown-text reader).
 bool A11y_ReadBattleMenu();
 // Gauge readout and cue watch.
