@@ -480,7 +480,7 @@ void PortA11y_GameTick() {
     A11y_ReadMainMenu(mode);
     A11y_ReadDuel();
     A11y_ReadOptions();
-    A11y_ReadScreens();
+    A11y_ReadScreens(mode);
     bool menuRead = A11y_ReadBattleMenu();
     ReadMsgWin();
     ReadShown(menuRead);

@@ -61,9 +61,21 @@ void A11y_ReadMainMenu(int mode);
 void A11y_ReadDuel();
 void A11y_ReadOptions();
 // The selection, story, tournament, challenge and collection screens, in the frame's order.
-void A11y_ReadScreens();
-// True while one of the screens whose work records only their owners name is up.
+void A11y_ReadScreens(int mode);
+// True while one of the screens reached through their owners' accessors is up (the frame checks
+// the ones with globals itself).
 bool A11y_OtherScreensActive();
+// The screen groups (a11y_game_select.cpp, a11y_game_story.cpp, a11y_game_collection.cpp).
+void A11y_ReadCharSelects();  // character select, single-fighter pick, tournament entry
+void A11y_ReadTeamSel();
+void A11y_ReadChallengeMenus();  // Challenge Battle menu, missions
+void A11y_ReadStoryScreens(int mode);  // tournament menu, saga select, episode list, training
+void A11y_ReadChallengeTops();  // survival, day-challenge top
+void A11y_ReadBracket();
+void A11y_ReadCollection();  // replay data, character reference, item shop, disc link
+bool A11y_EntrySelActive();
+bool A11y_StoryScreensActive();
+bool A11y_ChallengeScreensActive();
 // A fight on screen: the battle runs and the HUD shows the gauges.
 bool A11y_Fighting();
 // What the battle readers ask of the battle (the game's answers unless a test installs others).
@@ -98,3 +110,6 @@ void A11y_SongName(char *out, size_t cap, int id);
 void A11y_ResetMenusForTest();
 void A11y_ResetBattleForTest();
 void A11y_ResetScreensForTest();
+void A11y_ResetSelectsForTest();
+void A11y_ResetStoryForTest();
+void A11y_ResetCollectionForTest();
