@@ -441,7 +441,9 @@ int Port_GameMode() {
 }
 
 void PortA11y_GameTick() {
-    if (!PortA11y_Begin() || gPortResim) return;
+    // Re-simulated blanks are not counted as speech frames either: a rollback or sync-test run
+    // then asks for gauges (QOR_A11Y_ASK) and logs at the same game moments as a plain run.
+    if (gPortResim || !PortA11y_Begin()) return;
     if (!sOn) sOn = true;
     PortA11y_ReaderStart();
     sBlank++;
