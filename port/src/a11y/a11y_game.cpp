@@ -63,6 +63,7 @@ int sLastBattle = -1, sLastMode = -1;
 bool sAfterHeading;
 A11yShown sShown[kShownMax];
 int sShownOrder;
+int sShownHint;  // the entry tried first by the next registration
 // Dialog memories.
 char sDlgSeen[kTextBytes], sDlgSaid[kTextBytes];
 int sDlgChoice = -1;
@@ -145,7 +146,7 @@ void AppendCut(char *out, size_t cap, const char *sep, const char *text) {
 void ModeText(char *out, size_t cap, int mode) {
     out[0] = 0;
     if (mode == kModeTeamChoice) {
-        const UbProgress *ub = Ub_Progress();
+        const UbProgress *ub = A11y_View<ViewProgress>(gProgress.addr) ? Ub_Progress() : nullptr;
         if (!ub || ub->teamSize < 2) return;
     }
     for (const ModeName &m : kModeNames) {
@@ -249,10 +250,13 @@ bool IsBreak(u16 c) { return c == '\n' || c == '\r'; }
 // the image's end, or the first line break of a one-line text. Returns the unit count.
 int HashText(GAddr str, bool oneLine, u64 *hash, bool *letter) {
     u64 h = kFnvBasis;
+    u64 room = A11y_ImageRoom(str) / 2;
+    int max = room < kTextUnits ? static_cast<int>(room) : kTextUnits;
+    const u8 *p = Port_Ptr<const u8>(str);
     int n = 0;
     bool any = false;
-    for (; n < kTextUnits && A11y_InImage(u64{str} + 2u * static_cast<u64>(n), 2); n++) {
-        u16 c = Unit(u64{str} + 2u * static_cast<u64>(n));
+    for (; n < max; n++) {
+        u16 c = static_cast<u16>(p[2 * n] | p[2 * n + 1] << 8);
         if (!c || (oneLine && IsBreak(c))) break;
         any = any || IsLetter(c);
         h = (h ^ (c & 0xFF)) * kFnvPrime;
@@ -420,9 +424,11 @@ int A11y_GameText(char *out, int cap, GAddr str, int maxUnits) {
     static u16 units[kTextUnits + 1];
     if (cap <= 0) return 0;
     out[0] = 0;
+    u64 room = str ? A11y_ImageRoom(str) / 2 : 0;
     if (maxUnits > kTextUnits) maxUnits = kTextUnits;
+    if (static_cast<u64>(maxUnits) > room) maxUnits = static_cast<int>(room);
     int n = 0;
-    for (; str && n < maxUnits && A11y_InImage(u64{str} + 2u * static_cast<u64>(n), 2); n++) {
+    for (; n < maxUnits; n++) {
         units[n] = Unit(u64{str} + 2u * static_cast<u64>(n));
         if (!units[n]) break;
     }
@@ -497,16 +503,27 @@ void PortA11y_FontText(int kind, int text, int flags) {
     bool letter;
     int len = HashText(str, oneLine, &hash, &letter);
     if (!letter) return;
+    // A screen draws its texts in the same order every blank: the entry after the last one
+    // matched is tried first. (At most one entry matches: a new one is made only when none does.)
+    A11yShown &next = sShown[sShownHint];
+    if (next.hash == hash && sBlank - next.last <= kShownKeep) {
+        next.str = str;
+        next.last = sBlank;
+        sShownHint = (sShownHint + 1) % kShownMax;
+        return;
+    }
     int oldest = 0;
     for (int i = 0; i < kShownMax; i++) {
         A11yShown &e = sShown[i];
         if (e.hash == hash && sBlank - e.last <= kShownKeep) {
             e.str = str;
             e.last = sBlank;
+            sShownHint = (i + 1) % kShownMax;
             return;
         }
         if (e.last < sShown[oldest].last) oldest = i;
     }
+    sShownHint = (oldest + 1) % kShownMax;
     A11yShown &e = sShown[oldest];
     e = {hash, str, len, oneLine ? 1 : 0, sBlank, sBlank, PortA11y_Frame(), ++sShownOrder, 0};
 }
@@ -520,6 +537,7 @@ void PortA11y_GameResetForTest() {
     memset(sShown, 0, sizeof sShown);
     for (A11yShown &e : sShown) e.last = INT_MIN / 2;
     sShownOrder = 0;
+    sShownHint = 0;
     sDlgSeen[0] = sDlgSaid[0] = 0;
     sDlgChoice = -1;
     sMwAddr = 0;

@@ -46,6 +46,11 @@ const char *Tr(const char *const (&table)[N], int i) {
 }
 bool Idle(s32 flags) { return (flags & 7) == 4; }
 
+// The save image's challenge records, once the save image itself lies in the memory image.
+const UbSave *SaveRecords() { return A11y_View<SaveData>(gSaveData.addr) ? UbSave_Get() : nullptr; }
+// The progress record's replay words, likewise.
+bool HasProgress() { return A11y_View<ViewProgress>(gProgress.addr) != nullptr; }
+
 // ---- memories (game thread; A11y_ResetCollectionForTest) ----
 int sUbCur = -1;
 int sMisLevel = -1, sMisMission = -1, sMisPage = -1;
@@ -104,7 +109,7 @@ void ReadMissions() {
         if (m.page != sMisPage && m.pageCount >= 2) A11y_Format(phrase, sizeof phrase, "Page %d of %d: ", m.page + 1, m.pageCount);
         A11y_Append(phrase, sizeof phrase, "Mission %d", mission + 1);
         if (text_line(line, sizeof line, text, kMissionTitleLine + mission) > 0) A11y_Append(phrase, sizeof phrase, ", %s", line);
-        const UbSave *save = UbSave_Get();
+        const UbSave *save = SaveRecords();
         if (save && save->mission[mission].cleared) A11y_Append(phrase, sizeof phrase, "%s", PortA11y_Tr(", cleared"));
         A11y_Say(phrase, A11y_Follow());
     } else if (m.level == 1) {
@@ -144,7 +149,7 @@ void ReadSurvival() {
     } else {
         snprintf(phrase, sizeof phrase, "%s", name);
         A11y_AddPosition(phrase, sizeof phrase, s.cur, kCourses);
-        const UbSave *save = UbSave_Get();
+        const UbSave *save = SaveRecords();
         const UbSaveBestB *b = save ? &save->bestB[s.cur] : nullptr;
         if (b && b->value > 0)
             A11y_Append(phrase, sizeof phrase, ". Best: %d opponents beaten, time %d:%02d:%02d, score %d", b->value,
@@ -156,7 +161,7 @@ void ReadSurvival() {
 // ---- day-challenge top ----
 
 void RankRow(char *out, size_t cap, int row) {
-    const UbSave *save = UbSave_Get();
+    const UbSave *save = SaveRecords();
     const UbSaveRank *r = save && row >= 0 && row < kUbRankingPlaces ? &save->rank[row] : nullptr;
     if (!r || r->score <= 0) {
         A11y_Append(out, cap, "Rank %d: no record", row + 1);
@@ -246,7 +251,7 @@ void ReadReplay() {
     }
     if (!sReplayOpen) {
         sReplayOpen = true;
-        const s32 *mode = Progress_ReplayMenu();
+        const s32 *mode = HasProgress() ? Progress_ReplayMenu() : nullptr;
         A11y_Heading(mode && (*mode & 1) ? "Save replay data" : "View replay data");
     }
     if (s->busy || s->mcState) {
@@ -257,7 +262,7 @@ void ReadReplay() {
     sReplayCursor = s->cursor;
     char phrase[kPhrase];
     A11y_Format(phrase, sizeof phrase, "Replay %d of %d: ", s->cursor + 1, kReplaySlots);
-    const ProgressReplaySlot *slots = Progress_ReplaySlots();
+    const ProgressReplaySlot *slots = HasProgress() ? Progress_ReplaySlots() : nullptr;
     if (slots && (slots[s->cursor].flags & 1)) {
         TeamNames(phrase, sizeof phrase, slots[s->cursor], 0);
         A11y_Append(phrase, sizeof phrase, "%s", PortA11y_Tr(" versus "));

@@ -75,6 +75,18 @@ char sDuelLast[kPhrase];
 bool sOptHeading, sOptVolEditing, sOptVolHelpSaid;
 int sOptPage = -1, sOptKeptBgm, sOptKeptSe, sOptSeenBgm, sOptSeenSe;
 char sOptLast[kPhrase];
+// What the options phrase depends on, so an unchanged screen costs only a comparison.
+struct OptKey {
+    s32 state, cursor, value, type, bgmCursor, bgmCount, pad, bgmVolume, seVolume, saveBgm, saveSe, song;
+};
+OptKey sOptKey;
+bool sOptKeyValid;
+// The same for the duel menu.
+struct DuelKey {
+    s32 level, sel[5], column, value[2], valueCount, rule[6];
+};
+DuelKey sDuelKey;
+bool sDuelKeyValid;
 
 void ForgetTitle() { sTitleState = sTitleCursor = -1; }
 void ForgetMain() {
@@ -82,11 +94,13 @@ void ForgetMain() {
     sMainItem = -1;
 }
 void ForgetDuel() {
+    sDuelKeyValid = false;
     sDuelHeading = false;
     sDuelLevel = -1;
     sDuelLast[0] = 0;
 }
 void ForgetOptions() {
+    sOptKeyValid = false;
     sOptHeading = sOptVolEditing = false;
     sOptPage = -1;
     sOptLast[0] = 0;
@@ -237,10 +251,17 @@ void A11y_ReadDuel() {
     }
     if ((d->flags & kChangingFlags) || d->startState || d->reset.state) {
         sDuelLast[0] = 0;
+        sDuelKeyValid = false;
         return;
     }
     int level = d->level;
     if (level < 0 || level >= kDuelLevels) return;
+    DuelKey key = {level, {d->sel[0], d->sel[1], d->sel[2], d->sel[3], d->sel[4]}, d->column, {d->value[0], d->value[1]},
+                   d->valueCount, {}};
+    if (const SaveData *save = A11y_View<SaveData>(gSaveData.addr)) memcpy(key.rule, save->rule, sizeof key.rule);
+    if (sDuelKeyValid && memcmp(&key, &sDuelKey, sizeof key) == 0) return;
+    sDuelKey = key;
+    sDuelKeyValid = true;
     if (!sDuelHeading) {
         sDuelHeading = true;
         A11y_Say(PortA11y_TrSense("screen", "Duel"), kA11yInterrupt);
@@ -289,9 +310,16 @@ void A11y_ReadOptions() {
     }
     if (o->mcBusy) {
         sOptLast[0] = 0;
+        sOptKeyValid = false;
         return;
     }
     const SaveData *save = A11y_View<SaveData>(gSaveData.addr);
+    const s32 *song = A11y_At<s32>(o->bgmIds, o->bgmCursor);
+    OptKey key = {o->state,  o->cursor, o->value, o->type, o->bgmCursor, o->bgmCount, o->pad, o->bgmVolume, o->seVolume,
+                  save ? save->bgmVolume : -1, save ? save->seVolume : -1, song ? *song : -1};
+    if (sOptKeyValid && memcmp(&key, &sOptKey, sizeof key) == 0) return;
+    sOptKey = key;
+    sOptKeyValid = true;
     if (sOptVolEditing && o->state != kOptVolume) {
         sOptVolEditing = false;
         if (sOptSeenBgm != sOptKeptBgm || sOptSeenSe != sOptKeptSe)

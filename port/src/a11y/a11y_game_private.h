@@ -9,6 +9,8 @@
 // True when [addr, addr + n) lies in the memory image: the program image, the game heap range or
 // the low arena (game_text.cpp). Records hold game addresses: nothing is read outside it.
 bool A11y_InImage(u64 addr, u64 n);
+// The bytes from `addr` to the end of the image region holding it (0 outside the image).
+u64 A11y_ImageRoom(u64 addr);
 
 // A record of type T at game address `a`, or null when it is absent or leaves the memory image.
 template <class T>

@@ -5,6 +5,7 @@
 
 #include "a11y/a11y_game_private.h"
 #include "menu/core/menu_pack.h"
+#include "menu/core/progress.h"
 #include "menu/story/story.h"
 #include "menu/story/tour.h"
 #include "menu/story/tour_screen.h"
@@ -180,7 +181,7 @@ void ReadEpisodes(int mode) {
     char phrase[kPhrase];
     A11y_Format(phrase, sizeof phrase, "Episode %d", id + 1);
     const SaveData *save = A11y_View<SaveData>(gSaveData.addr);
-    int saga = Hist_SubMenu();
+    int saga = A11y_View<ViewProgress>(gProgress.addr) ? Hist_SubMenu() : -1;
     if (save && saga >= 0 && saga < kSagaSlots && id >= 0 && id < 32) {
         const SaveSlot &slot = save->slot[saga];
         if ((slot.val[2] >> id) & 1) A11y_Append(phrase, sizeof phrase, "%s", PortA11y_TrSense("episode", ", new"));

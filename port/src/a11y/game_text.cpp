@@ -51,15 +51,18 @@ void CopyUtf8(char *dst, const char *src, size_t cap) {
 
 // Tables and records come from game data: every read must stay inside the memory image (the game
 // heap, the low arena or the program image), never run off into unmapped memory.
-bool A11y_InImage(u64 addr, u64 n) {
-    u64 end = addr + n;
-    if (end < addr) return false;
-    auto inside = [&](u64 base, u64 size) { return addr >= base && end <= base + size; };
+u64 A11y_ImageRoom(u64 addr) {
+    auto room = [&](u64 base, u64 size) { return addr >= base && addr < base + size ? base + size - addr : 0; };
     u64 progBase = reinterpret_cast<uintptr_t>(__executable_start);
     u64 progEnd = reinterpret_cast<uintptr_t>(_end);
-    if (inside(progBase, progEnd - progBase)) return true;
-    if (inside(kPortHeapBase, kPortHeapSize)) return true;
-    return Port_LowArenaBase() && inside(kPortLowBase, Port_LowRegionSize());
+    if (u64 r = room(progBase, progEnd - progBase)) return r;
+    if (u64 r = room(kPortHeapBase, kPortHeapSize)) return r;
+    return Port_LowArenaBase() ? room(kPortLowBase, Port_LowRegionSize()) : 0;
+}
+
+bool A11y_InImage(u64 addr, u64 n) {
+    u64 room = A11y_ImageRoom(addr);
+    return room > 0 && n <= room;
 }
 
 int text_line(char *out, int cap, GAddr table, int n) {
