@@ -7,8 +7,14 @@
 #include "menu/challenge/ub_score.h"
 #include "menu/collection/dc_family.h"
 #include "menu/select/char_sel.h"
+#include "menu/collection/shop.h"
+#include "menu/core/chr_tbl.h"
 #include "menu/select/team_sel.h"
 #include "menu/story/story.h"
+#include "menu/story/tour.h"
+#include "menu/story/tour_screen.h"
+#include "support/tour_files.h"
+#include "sys/heap.h"
 #include "port/a11y/game_text.h"
 #include "port/core/extras.h"
 
@@ -272,6 +278,136 @@ TEST_F(GameReaderScreens, ReplaySlotListsEachTeamsNames) {
     EXPECT_EQ(Said(), (Lines{"Data Center", "View replay data", "+ Replay 1 of 7: Rook, Vale, Mira versus Tarn, Mira, Rook",
                              "Replay 2 of 7: empty"}));
     slots[0].flags = 0;
+}
+
+// ---- item shop ----
+
+alignas(16) Shop sShop;
+alignas(16) ItemTblEntry sItems[8];
+
+TEST_F(GameReaderScreens, ShopPlatesSayTheMoneyOnlyWhenComingBackFromAList) {
+    InMode(50);
+    sSave.money = 1200;
+    sSave.item[5] = kSaveItemOwned;
+    gSaveData = GamePtr<SaveData>::of(&sSave);
+    memset(&sShop, 0, sizeof sShop);
+    memset(sItems, 0, sizeof sItems);
+    sItems[3].flags = kItemSold;
+    const s32 price = 300;
+    memcpy(sItems[3].unk4, &price, sizeof price);
+    sShop.items = Port_Addr(sItems);
+    sShop.flags = kShopPlateSet;
+    sShop.owned = 1;
+    sShop.total = 8;
+    sShop.percent = 12;
+    sShop.list[0].count[0] = 2;
+    sShop.list[0].ids[0][0] = 3;
+    sShop.list[0].ids[0][1] = 5;
+    gShop = GamePtr<Shop>::of(&sShop);
+    Tick();
+    sShop.cursor[0] = 1;  // between the plates: no money sentence
+    Tick();
+    sShop.cursor[0] = 0;
+    Tick();
+    sShop.level = kShopLevelBuy;
+    Tick();
+    sShop.list[0].cur[0] = 1;
+    Tick();
+    sShop.level = kShopLevelMenu;
+    Tick();
+    gShop = {};
+    EXPECT_EQ(Said(), (Lines{"Item shop", "+ Buy, 1 of 2", "Collection, 2 of 2", "Buy, 1 of 2",
+                             "Tab 1 of 4, all. Item 4, 300 dulm, 1 of 2", "Item 6, owned, 2 of 2",
+                             "Buy, 1 of 2. Money: 1200 dulm. Collection: 1 of 8, 12 percent"}));
+}
+
+// ---- screens on the game heap: tournament menu and bracket ----
+
+class GameReaderHeap : public GameReaderScreens {
+protected:
+    void SetUp() override {
+        GameReaderScreens::SetUp();
+        TestMem_MapGameRegions();
+        Heap_ResetForTest();
+    }
+    void TearDown() override {
+        TourMenu_Term();
+        Bracket_Term();
+        GameReaderScreens::TearDown();
+    }
+};
+
+struct TourLevelCase {
+    const char *name;
+    int way;
+    std::string said;
+};
+const TourLevelCase kTourLevels[] = {
+    {"free_play_with_position", 1, "Level: Advanced, 2 of 3"},
+    {"open_tournament_without", 0, "Level: Advanced"},
+};
+class GameReaderTourLevel : public GameReaderHeap, public ::testing::WithParamInterface<TourLevelCase> {};
+
+TEST_P(GameReaderTourLevel, LevelPositionOnlyInFreePlay) {
+    const TourLevelCase &c = GetParam();
+    InMode(33);
+    gSaveData = GamePtr<SaveData>::of(&sSave);
+    TourMenu_UseForTest();
+    TourMenuScreen *m = TourMenu_Get();
+    ASSERT_NE(m, nullptr);
+    m->st.flags = kTourMenuFirstInput;
+    m->st.cursor[0] = c.way;
+    m->st.level = 3;
+    m->st.cursor[3] = 1;
+    Tick();
+    ASSERT_FALSE(Said().empty());
+    EXPECT_EQ(Said().back(), "+ " + c.said);
+}
+INSTANTIATE_TEST_SUITE_P(Ways, GameReaderTourLevel, ::testing::ValuesIn(kTourLevels),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(GameReaderHeap, BracketSaysEachMatchOnceAndItsWinner) {
+    InMode(35);
+    gSaveData = GamePtr<SaveData>::of(&sSave);
+    std::vector<u8> tables = tourfile::Tables({20, 21, 22});
+    BracketTables tbl{};
+    ASSERT_EQ(Bracket_ReadTables(tables.data(), static_cast<u32>(tables.size()), &tbl), 1);
+    Bracket_UseForTest(&tbl);
+    BracketScreen *b = Bracket_Get();
+    ASSERT_NE(b, nullptr);
+    b->nameText = Names();
+    BracketModel &m = b->model;
+    m.flags = 0;
+    m.match = 2;
+    m.round = 0;
+    m.ents[4] = BrkEntrant{};
+    m.ents[4].chara = 0;
+    m.ents[4].flags = 0x1;
+    m.ents[9] = BrkEntrant{};
+    m.ents[9].chara = 1;
+    m.matches[2] = TourMatch{};
+    m.matches[2].ent[0] = 4;
+    m.matches[2].ent[1] = 9;
+    m.matches[3] = TourMatch{};
+    m.matches[3].flags = kMatchTitle;
+    m.matches[3].ent[0] = 9;
+    m.matches[3].ent[1] = 17;  // outside the entrants: nobody
+    Tick();
+    m.flags = kBrkInput;
+    Tick(3);
+    m.flags = 0;
+    Tick();
+    m.flags = kBrkInput;  // waiting again for the same match
+    Tick();
+    m.flags = kBrkWinAnim;
+    m.winSide = 1;
+    Tick(3);
+    m.match = 3;
+    m.flags = kBrkInput;
+    Tick();
+    EXPECT_EQ(Said(), (Lines{"Tournament bracket", "+ Round 1: Rook (player 1) versus Vale. X to go on",
+                             "+ Round 1: Rook (player 1) versus Vale. X to go on", "Vale wins",
+                             "+ Final: Vale versus nobody. X to go on"}));
 }
 
 }  // namespace
