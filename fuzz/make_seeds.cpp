@@ -31,6 +31,10 @@
 #include "../tests/support/eft_arc_file.h"
 #include "../tests/support/evo_files.h"
 #include "menu/core/menu_grid.h"
+#include "menu/core/menu_win.h"
+#include "menu/core/progress.h"
+#include "menu/title/main_menu.h"
+#include "sys/dialog.h"
 #include "../tests/support/eft_dust_file.h"
 #include "../tests/support/eft_streak_file.h"
 #include "../tests/support/eft_surf_file.h"
@@ -72,6 +76,7 @@
 #include "gs_chain_fuzz.h"
 #include "tag_kernel_steps.h"
 #include "tag_room_input.h"
+#include "port/core/memory.h"
 #include "port/core/platform_random.h"
 #include "port/core/startup_list.h"
 #include "port/gs/gs_regs.h"
@@ -344,6 +349,41 @@ void GameTexts() {
     Put32At(bad, 8, 0x200000);
     Seed("game_text", "bad-offset", bad);
     Seed("game_text", "no-terminator", Lit("\0\0\0\0\x08\0\0\0\xFF\xFE" "A\0B\0"));
+}
+
+// The speech reader's records: the input's head places each record (byte k: offset 16 x byte k);
+// the input lies at the game heap's end, so its game address is known from its size.
+void SpeechReaderSeeds() {
+    constexpr u32 kSize = 8192, kBase = kPortHeapBase + kPortHeapSize - kSize;
+    Seed("a11y_reader", "zeros", Bytes(kSize, '\0'));
+    Bytes b(kSize, '\0');
+    auto place = [&](int record, u32 offset) { b[static_cast<size_t>(record)] = static_cast<char>(offset / 16); };
+    auto put = [&](u32 offset, s32 v) { memcpy(&b[offset], &v, 4); };
+    // The progress record at 0x100 (the main menu's mode), the dialog at 0x900 with a message
+    // table at 0xA00, the message window at 0xB00, the main menu at 0xC00; the texts at 0xE00.
+    place(0, 0x100);
+    put(0x100 + offsetof(ViewProgress, mode), 4);
+    place(1, 0x900);
+    put(0x900 + offsetof(Dialog, flags), kDialogOpen);
+    put(0x900 + offsetof(Dialog, msgTbl), static_cast<s32>(kBase + 0xA00));
+    put(0xA00 + 4, 8);
+    put(0xA00 + 8, 8);
+    const char16_t msg[] = u"\uFEFFSave the game?";
+    memcpy(&b[0xA08], msg, sizeof msg);
+    place(2, 0xB00);
+    put(0xB00 + offsetof(MsgWin, text), 1);
+    put(0xB00 + offsetof(MsgWin, box) + offsetof(TextBox, draw) + offsetof(TextBoxDraw, str),
+        static_cast<s32>(kBase + 0xA08));
+    place(4, 0xC00);
+    put(0xC00 + offsetof(MainMenu, itemCount), 12);
+    put(0xC00 + offsetof(MainMenu, top), 5);
+    put(0xC00 + offsetof(MainMenu, cursor), 8);
+    for (int i = 0; i < 12; i++) put(0xC00 + offsetof(MainMenu, items) + 4 * i, i);
+    for (int t = 0; t < 4; t++) place(20 + t, 0xE00);
+    const char16_t shown[] = u"Round one\nReady?";
+    memcpy(&b[0xE00], shown, sizeof shown);
+    for (int r : {3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}) place(r, 0x1000);
+    Seed("a11y_reader", "main-menu-dialog-texts", b);
 }
 
 void Pipelines() {
@@ -4964,6 +5004,7 @@ int main(int argc, char **argv) {
     PhraseTables();
     OverlayTexts();
     GameTexts();
+    SpeechReaderSeeds();
     HudFeedSeeds();
     PanelSeeds();
     BarsSeeds();

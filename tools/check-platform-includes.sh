@@ -3,7 +3,9 @@
 # platform, never the other way round. With comments left out, fails on an #include of a game
 # header (a file of the game's include/ or src/ folders, such as "battle/fighter/btl_char.h" or
 # "sys/heap.h"; <sys/stat.h> is the system's) in port/ (src, include, speech, ui_a11y, prism), launcher/ or common/,
-# except where a platform file implements an interface that a game header declares (listed below).
+# except where a platform file implements an interface that a game header declares (listed below),
+# and the game-state speech reader (port/src/a11y/a11y_game*.cpp), which reads the game's work
+# records through their owners' headers rather than through copied offsets.
 # Where the platform needs the game's answer, it declares a small service in port/include/port/...
 # and the game implements it. Prints each offending place. Usage: check-platform-includes.sh [root]
 set -euo pipefail
@@ -29,6 +31,8 @@ for dir in port launcher common; do
         \( -name '*.c' -o -name '*.cc' -o -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.inc' \
            -o -name '*.m' -o -name '*.mm' \) -print0 | sort -z)
 done
+# The game-state speech reader: game-side code kept beside the speech layer it speaks through.
+mapfile -d '' files < <(printf '%s\0' "${files[@]}" | grep -zv '^port/src/a11y/a11y_game[^/]*\.\(cpp\|h\)$' || true)
 [ ${#files[@]} -gt 0 ] || exit 0
 
 perl -e '

@@ -122,11 +122,11 @@ void A11yVoice_SetBattle(bool on) {
     if (sInBattle.exchange(on ? 1 : 0) != (on ? 1 : 0)) Port_AudioRefresh();
 }
 
-// The least game-state reader: it starts speech on the first blank, counts speech frames, and
-// reads the voice percentages once speech is on.
-void PortA11y_GameTick() {
-    if (PortA11y_Begin() && !sReaderOn.load()) StartReader();
+void PortA11y_ReaderStart() {
+    if (!sReaderOn.load()) StartReader();
 }
+
+void PortA11y_SetBattle(bool on) { A11yVoice_SetBattle(on); }
 
 void PortA11y_Event(const SDL_Event *event) {
     if (!event || !PortA11y_On()) return;

@@ -77,6 +77,8 @@ struct BtlMenuWork {
 extern GAddr gBtlMenu;
 // 1 from the end of the pause menu's set-up to its tear-down.
 extern s32 gPortBtlMenuLive;
+// Which in-battle menu the pause menu's set-up built: non-zero the fight-over menu, 0 the pause menu.
+s32 PauseMenu_Which();
 
 // ---- widget ----
 void BtlMenu_Init();

@@ -54,6 +54,8 @@ struct MisSel {
     s32 flags, cursor, timer, level, voiceReq, pageCount, page, mission, idle, result;
 };
 extern MisSel gMisSel;
+// The screen's text table while it runs (mission names, kinds and rules), else 0.
+GAddr MisSel_TextTable();
 void MisSel_Input(u32 pressed, u32 repeat);
 // Arrows of the page: left hidden on the first page, right on the last.
 bool MisSel_LeftArrow();

@@ -115,6 +115,8 @@ struct DiscLink {
     s32 flags, cursor, timer, talkStep, idle, result;
 };
 extern DiscLink gDiscLink;
+// The screen's text table while it runs (plate captions), else 0.
+GAddr DiscLink_TextTable();
 void DiscLink_Input(u32 pressed, u32 repeat);
 s32 DiscLink_VoiceLine(s32 request);
 

@@ -37,6 +37,8 @@ struct SurvSel {
     s32 flags, cur, timer, level, voiceReq, idle, result;
 };
 extern SurvSel gSurvSel;
+// The screen's text table while it runs (course names), else 0.
+GAddr SurvSel_TextTable();
 void SurvSel_Input(u32 pressed, u32 repeat);
 // Fills the set-up and the pool of course `cur`: 0 (nothing set) when the course or an opponent
 // row is outside its table.

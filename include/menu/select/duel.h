@@ -60,6 +60,8 @@ struct DuelMenu {
 
 // While the menu runs (null otherwise).
 DuelMenu *DuelMenu_Get();
+// Tests: the record DuelMenu_Get answers (null: none).
+void DuelMenu_UseForTest(DuelMenu *m);
 
 // The family loop: 1 when a battle was set up, 0 when the progress mode left the family.
 int Duel_Main();

@@ -219,6 +219,11 @@ void ModeMenu_Draw();
 void ModeMenu_UpdateImage();
 struct ModeMenuRun;
 ModeMenuRun *ModeMenu_Current();
+// The saga select's state while the screen runs, else null.
+struct HistSelState;
+HistSelState *HistSel_Current();
+// Tests: a state HistSel_Current answers instead (null: the screen's).
+void HistSel_UseStateForTest(HistSelState *s);
 // The picture file buffer the loader reads from, and whether slot 9 holds a picture.
 GAddr ModeMenu_PictureFile();
 int ModeMenu_PictureShown();

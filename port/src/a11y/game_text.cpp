@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "a11y/a11y_game_private.h"
 #include "port/a11y/speech.h"
 #include "port/core/memory.h"
 
@@ -19,17 +20,7 @@ constexpr u32 kCountWordMax = 0x803;
 // Game thread; lives for the process.
 char sNameCache[kNames][kNameBytes];
 
-// Tables come from game data: every read must stay inside the memory image (the game heap, the
-// low arena or the program image), never run off into unmapped memory.
-bool InImage(u64 addr, u64 n) {
-    u64 end = addr + n;
-    auto inside = [&](u64 base, u64 size) { return addr >= base && end <= base + size; };
-    u64 progBase = reinterpret_cast<uintptr_t>(__executable_start);
-    u64 progEnd = reinterpret_cast<uintptr_t>(_end);
-    if (inside(progBase, progEnd - progBase)) return true;
-    if (inside(kPortHeapBase, kPortHeapSize)) return true;
-    return Port_LowArenaBase() && inside(kPortLowBase, Port_LowRegionSize());
-}
+bool InImage(u64 addr, u64 n) { return A11y_InImage(addr, n); }
 
 u32 Word(u64 addr) {
     u32 w;
@@ -57,6 +48,22 @@ void CopyUtf8(char *dst, const char *src, size_t cap) {
     dst[n] = 0;
 }
 }  // namespace
+
+// Tables and records come from game data: every read must stay inside the memory image (the game
+// heap, the low arena or the program image), never run off into unmapped memory.
+u64 A11y_ImageRoom(u64 addr) {
+    auto room = [&](u64 base, u64 size) { return addr >= base && addr < base + size ? base + size - addr : 0; };
+    u64 progBase = reinterpret_cast<uintptr_t>(__executable_start);
+    u64 progEnd = reinterpret_cast<uintptr_t>(_end);
+    if (u64 r = room(progBase, progEnd - progBase)) return r;
+    if (u64 r = room(kPortHeapBase, kPortHeapSize)) return r;
+    return Port_LowArenaBase() ? room(kPortLowBase, Port_LowRegionSize()) : 0;
+}
+
+bool A11y_InImage(u64 addr, u64 n) {
+    u64 room = A11y_ImageRoom(addr);
+    return room > 0 && n <= room;
+}
 
 int text_line(char *out, int cap, GAddr table, int n) {
     if (cap <= 0) return 0;

@@ -346,6 +346,8 @@ void ApplyChoice(const BtlMenuItem *item, int pad, int which) {
 }
 }  // namespace
 
+s32 PauseMenu_Which() { return gPauseMenuWhich; }
+
 int PauseMenu_TableCapacity(int t) { return t >= 0 && t < kPauseMenuTables ? (sBound ? sCapacity[t] : kSizes[t]) : 0; }
 BtlMenu *PauseMenu_Table(int t) { return t >= 0 && t < kPauseMenuTables ? T(t) : nullptr; }
 

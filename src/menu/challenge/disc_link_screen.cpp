@@ -153,6 +153,8 @@ int Init(int section) {
 
 }  // namespace
 
+GAddr DiscLink_TextTable() { return gDiscLink.flash ? sS.text : 0; }
+
 int DiscLink_Run(int section) {
     if (!Init(section)) return 0;
     if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(ChallengeBonusOpened);

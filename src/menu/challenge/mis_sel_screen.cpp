@@ -204,6 +204,8 @@ int Fixtures() {
 
 }  // namespace
 
+GAddr MisSel_TextTable() { return gMisSel.flash ? sS.text : 0; }
+
 int MisSel_Run(int section) {
     if (!Init(section)) return 0;
     const int fixed = Fixtures();

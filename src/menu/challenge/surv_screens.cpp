@@ -219,6 +219,8 @@ void ResDraw(void *) {
 
 }  // namespace
 
+GAddr SurvSel_TextTable() { return gSurvSel.flash ? sSel.text : 0; }
+
 int SurvSel_Run(int section) {
     if (!SelInit(section)) return 0;
     gSurvSel.result = 0;

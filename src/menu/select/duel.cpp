@@ -318,6 +318,7 @@ void TagOfflineDrive(s32 n) {
 }  // namespace
 
 DuelMenu *DuelMenu_Get() { return M(); }
+void DuelMenu_UseForTest(DuelMenu *m) { gDuelMenu = m ? GamePtr<DuelMenu>::of(m) : GamePtr<DuelMenu>{}; }
 
 void Duel_SetNeighboursForTest(const DuelNeighbours *n) { sN = n ? *n : kReal; }
 

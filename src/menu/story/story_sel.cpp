@@ -66,6 +66,7 @@ struct HistSelScreen {
     s32 fixtureGuide;  // -1: no guide fixture
 };
 GamePtr<HistSelScreen> gHistSel;
+HistSelState *sTestState;  // tests: the state HistSel_Current answers
 HistSelScreen *S() { return gHistSel.get(); }
 
 s32 SeDelay() { return static_cast<s32>(Rand_Range(10)) * 60 + 300; }
@@ -252,6 +253,14 @@ void DrawCarousel(HistSelScreen *s) {
 }
 
 }  // namespace
+
+HistSelState *HistSel_Current() {
+    if (sTestState) return sTestState;
+    HistSelScreen *s = S();
+    return s ? &s->st : nullptr;
+}
+
+void HistSel_UseStateForTest(HistSelState *s) { sTestState = s; }
 
 int HistSel_GuideFixture() {
     if (!Port_EnvOn(Sw::RenderTest)) return -1;

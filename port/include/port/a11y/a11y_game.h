@@ -13,3 +13,10 @@ void PortA11y_StreamStart(const char *path);
 void PortA11y_Event(const SDL_Event *event);
 // Offers a queued text of the text engine to the speech layer (kind 0 strings only).
 void PortA11y_FontText(int kind, int text, int flags);
+// The progress record's mode word, or -1 without a progress record.
+int Port_GameMode();
+// Tests: the game-state reader forgets everything, as in a new process.
+void PortA11y_GameResetForTest();
+// Tests: the reader's phrases (flags 0 queued, 1 interrupting) and notes (flags -1) in order, as
+// it hands them to the speech layer (null: none).
+void PortA11y_GameRecordForTest(void (*recorder)(const char *text, int flags));

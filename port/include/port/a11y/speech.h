@@ -40,6 +40,10 @@ int PortA11y_CueBuild(int side, int kind, const s16 **out);
 int PortA11y_VoicePercent(int player);
 // The speech frame of the last voice stream start (-1000 before any).
 int PortA11y_LastVoiceStart();
+// The game-state reader's first blank with speech on: reads the voice percentages (once).
+void PortA11y_ReaderStart();
+// The game-state reader's in-battle flag: a change applies the stream players' gains again.
+void PortA11y_SetBattle(bool on);
 
 // ---- phrase tables ----
 
