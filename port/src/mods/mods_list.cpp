@@ -354,6 +354,10 @@ void SettingsLoad() {
     char line[kSettingsLine], key[kSettingsKeyMax];
     double v = 0;
     while (fgets(line, sizeof line, f)) {
+        // The rest of an over-long line is not a line of its own.
+        if (!strchr(line, '\n'))
+            for (int c = fgetc(f); c != EOF && c != '\n'; c = fgetc(f)) {
+            }
         if (sscanf(line, " %159[^=\n]=%lf", key, &v) != 2) continue;
         // Not a number a setting can hold: the default stays.
         if (!std::isfinite(v)) continue;
@@ -393,17 +397,16 @@ void SettingsSave() {
         return;
     }
     bool ok = true;
-    for (char *line = old; line && *line;) {
-        char *end = strchr(line, '\n');
-        const size_t len = end ? static_cast<size_t>(end - line) : strlen(line);
-        char *next = end ? end + 1 : line + len;
-        if (len) {
-            std::string text(line, len);
-            char key[kSettingsKeyMax];
-            if (sscanf(text.c_str(), " %159[^=.\n]", key) != 1 || !Listed(key))
-                ok = fprintf(f, "%s\n", text.c_str()) >= 0 && ok;
-        }
-        line = next;
+    for (long at = 0; old && at < oldSize;) {
+        const char *line = old + at;
+        const char *end = static_cast<const char *>(memchr(line, '\n', static_cast<size_t>(oldSize - at)));
+        const size_t len = end ? static_cast<size_t>(end - line) : static_cast<size_t>(oldSize - at);
+        at += static_cast<long>(len) + 1;
+        if (!len) continue;
+        const std::string text(line, len);
+        char key[kSettingsKeyMax];
+        if (sscanf(text.c_str(), " %159[^=.\n]", key) != 1 || !Listed(key))
+            ok = fwrite(text.data(), 1, len, f) == len && fputc('\n', f) != EOF && ok;
     }
     free(old);
     {

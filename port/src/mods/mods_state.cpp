@@ -32,6 +32,7 @@ constexpr long long kCallWallNs = 2 * kNsPerSecond;
 constexpr long kClockEvery = 16;
 
 size_t sMemoryCap = kModsMemoryCap;
+long sLoadBudget = kModsLoadBudget, sCallBudget = kModsCallBudget;
 
 long long NowNs() {
     timespec ts;
@@ -258,9 +259,10 @@ int ModsState_Call(int i, int nargs, int nres, long budget) {
 }
 
 void ModsState_Arm(Mod &m, long budget) {
+    const bool load = budget == kModsLoadBudget;
     m.steps = 0;
-    m.budget = budget;
-    m.deadline = NowNs() + (budget == kModsLoadBudget ? kLoadWallNs : kCallWallNs);
+    m.budget = load ? sLoadBudget : sCallBudget;
+    m.deadline = NowNs() + (load ? kLoadWallNs : kCallWallNs);
 }
 
 void ModsState_Fail(int i, const char *why) {
@@ -319,3 +321,8 @@ char *ModsState_ReadFile(const char *path, long *size) {
 }
 
 void Mods_SetMemoryCapForTest(size_t bytes) { sMemoryCap = bytes ? bytes : kModsMemoryCap; }
+
+void Mods_SetBudgetsForTest(long load, long call) {
+    sLoadBudget = load ? load : kModsLoadBudget;
+    sCallBudget = call ? call : kModsCallBudget;
+}

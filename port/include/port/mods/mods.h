@@ -145,5 +145,7 @@ int Mods_HudActive();
 void Mods_ResetForTest();
 // Memory allowed to each script state (default 64 MiB); 0 restores the default.
 void Mods_SetMemoryCapForTest(size_t bytes);
+// Hook-call budgets of the entry script and of each later hook call (0: the defaults).
+void Mods_SetBudgetsForTest(long load, long call);
 // Called by the settings save after the new text is written, before it replaces the file.
 void Mods_SetSaveHookForTest(void (*hook)());
