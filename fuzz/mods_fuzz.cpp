@@ -13,7 +13,7 @@
 #include "port/mods/mods.h"
 
 namespace {
-constexpr long kLoadBudget = 200, kCallBudget = 50;  // hook calls of 1,000 instructions
+constexpr long long kLoadBudgetNs = 20'000'000, kCallBudgetNs = 5'000'000;  // CPU time
 constexpr size_t kMemoryCap = size_t{8} << 20;
 constexpr int kTicksMax = 3;
 std::string sMods, sSettings;
@@ -35,7 +35,7 @@ extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     setenv("QOR_MODS", sMods.c_str(), 1);
     setenv("QOR_MODS_SETTINGS", sSettings.c_str(), 1);
     Port_EnvResetForTest();
-    Mods_SetBudgetsForTest(kLoadBudget, kCallBudget);
+    Mods_SetBudgetsForTest(kLoadBudgetNs, kCallBudgetNs);
     Mods_SetMemoryCapForTest(kMemoryCap);
     sHud = std::make_unique<ModsHud>();
     return 0;

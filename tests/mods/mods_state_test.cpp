@@ -176,6 +176,9 @@ const EntryCase kEntries[] = {
     {"index_raises", "return setmetatable({}, {__index = function() error('meta') end})", "meta"},
     {"index_loops", "return setmetatable({}, {__index = function() while true do end end})", kTooLong},
     {"error_value_a_table", "error({})", "error"},
+    // Finalizers run with hooks off: none may be set.
+    {"finalizer_refused", "setmetatable({}, {__gc = function() while true do end end}) collectgarbage() return {}",
+     "cannot have __gc"},
 };
 class ModsEntry : public ModsTest, public ::testing::WithParamInterface<EntryCase> {};
 

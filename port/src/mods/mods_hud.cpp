@@ -6,6 +6,7 @@
 #include <lua.hpp>
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 
 #include "mods/mods_internal.h"
@@ -49,6 +50,8 @@ unsigned sHide;
 constexpr size_t kWord = sizeof(u64);
 constexpr size_t kCmdWords = sizeof(ModsCmd) / kWord;
 static_assert(sizeof(ModsCmd) % kWord == 0 && sizeof(sBuild.pts[0]) == kWord);
+static_assert(offsetof(ModsHud, cmd) % kWord == 0 && offsetof(ModsHud, text) % kWord == 0 &&
+              offsetof(ModsHud, pts) % kWord == 0 && offsetof(ModsHud, cols) % kWord == 0);
 struct Published {
     std::atomic<u64> head[3];  // w and count; chars and points; colours
     std::atomic<u64> cmd[kModsHudCmds * kCmdWords];
@@ -70,23 +73,20 @@ u32 Bits(float f) {
 
 size_t WordsOf(size_t bytes) { return (bytes + kWord - 1) / kWord; }
 
+// The pools start on 8-byte boundaries (ModsHud), so they copy as whole words; a copy rounds
+// up to a whole word, which stays inside the pool.
 void Store(std::atomic<u64> *dst, const void *src, size_t bytes) {
-    const unsigned char *s = static_cast<const unsigned char *>(src);
+    const u64 *s = static_cast<const u64 *>(src);
     const size_t words = WordsOf(bytes);
-    for (size_t k = 0; k < words; k++) {
-        u64 w = 0;
-        memcpy(&w, s + k * kWord, kWord);
-        dst[k].store(w, std::memory_order_relaxed);
-    }
+#pragma GCC unroll 8
+    for (size_t k = 0; k < words; k++) dst[k].store(s[k], std::memory_order_relaxed);
 }
 
 void Load(void *dst, const std::atomic<u64> *src, size_t bytes) {
-    unsigned char *d = static_cast<unsigned char *>(dst);
+    u64 *d = static_cast<u64 *>(dst);
     const size_t words = WordsOf(bytes);
-    for (size_t k = 0; k < words; k++) {
-        const u64 w = src[k].load(std::memory_order_relaxed);
-        memcpy(d + k * kWord, &w, kWord);
-    }
+#pragma GCC unroll 8
+    for (size_t k = 0; k < words; k++) d[k] = src[k].load(std::memory_order_relaxed);
 }
 
 bool Full() { return sBuild.count >= kModsHudCmds; }
@@ -559,6 +559,8 @@ void ModsHud_PushTable(lua_State *L) {
     lua_pushvalue(L, -1);
     lua_setfield(L, LUA_REGISTRYINDEX, kHudKey);
 }
+
+ModsHud &ModsHud_BuildForTest() { return sBuild; }
 
 void ModsHud_ResetForTest() {
     ModsHud_Begin();

@@ -8,24 +8,23 @@
 
 struct lua_State;
 
-// Budgets in count-hook calls (one per kModsHookInstructions virtual-machine instructions).
-constexpr int kModsHookInstructions = 1000;
-constexpr long kModsLoadBudget = 200000;
-constexpr long kModsCallBudget = 20000;
+// Budgets of the game thread's CPU time: about 200 million virtual-machine instructions for the
+// entry script and 20 million for each later hook call on this machine's Lua.
+enum class ModsBudget { Load, Call, Keep };  // Keep: a call that goes on with the current run's budget
+constexpr long long kModsLoadBudgetNs = 500'000'000;
+constexpr long long kModsCallBudgetNs = 50'000'000;
 constexpr size_t kModsMemoryCap = size_t{64} << 20;
 constexpr long kModsFileMax = 4L << 20;  // scripts and modules
 constexpr int kModsPathMax = 512;        // "%s/%s/mod.lua" and module paths, terminator included
 constexpr int kModsNoRef = -2;
-constexpr long kModsKeepBudget = -1;  // a call that goes on with the current run's budget
 
 // One script state per listed mod (parallel to ModsInfo). Lives from the load to the next reload.
 struct Mod {
     lua_State *L;
     size_t mem;    // bytes the state holds
-    long steps;    // count-hook calls of the current run
-    long budget;   // allowed count-hook calls of the current run
-    long long deadline;  // monotonic nanoseconds the current run may last to
-    int tripped;   // the budget fired in this run: every further hook call raises
+    long long cpuStart;   // the game thread's CPU time at the run's start
+    long long cpuBudget;  // CPU time the run may take
+    int tripped;          // the budget fired in this run: every further instruction raises
     int table;     // registry reference of the mod's table
     int game;      // registry reference of the last game table
     ModsShared<int> dead;
@@ -48,12 +47,11 @@ void ModsList_ResetForTest();
 // A new state for slot i with the libraries, print, require and qor; null when out of memory.
 lua_State *ModsState_Open(int i);
 void ModsState_Close(int i);
-// Starts a run of `budget` hook calls (steps, wall-clock guard).
-void ModsState_Arm(Mod &m, long budget);
-// Calls the function below nargs arguments on mod i's stack, protected, with `budget` hook calls
-// (kModsKeepBudget: the current run's).
+// Starts a run with a fresh budget (the CPU timer armed).
+void ModsState_Arm(Mod &m, ModsBudget budget);
+// Calls the function below nargs arguments on mod i's stack, protected, under `budget`.
 // 1 on success; 0 after stopping the mod (an error, or a budget that fired even if caught).
-int ModsState_Call(int i, int nargs, int nres, long budget);
+int ModsState_Call(int i, int nargs, int nres, ModsBudget budget);
 // Stops mod i: its error text, the dead flag and one log line.
 void ModsState_Fail(int i, const char *why);
 // One log line: "qor: mods: " (i < 0) or "qor: mod <folder>: ", the text and a line break.
@@ -80,3 +78,4 @@ void ModsHud_Publish();
 bool ModsHud_PublishedEmpty();            // no command and no hide flag published
 void ModsHud_PushTable(lua_State *L);     // the state's "qor_hud" table (made at first use)
 void ModsHud_ResetForTest();
+ModsHud &ModsHud_BuildForTest();  // the list being built (benchmarks fill it whole)

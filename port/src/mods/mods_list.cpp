@@ -291,14 +291,14 @@ void LoadOne(const char *folder) {
             std::string copy = why ? why : "error";
             lua_settop(L, 0);
             ModsState_Fail(i, copy.c_str());
-        } else if (ModsState_Call(i, 0, 1, kModsLoadBudget)) {
+        } else if (ModsState_Call(i, 0, 1, ModsBudget::Load)) {
             if (!lua_istable(L, -1)) {
                 ModsState_Fail(i, kNotATable);
             } else {
                 lua_pushcfunction(L, ReadTable);
                 lua_insert(L, -2);
                 lua_pushinteger(L, i);
-                if (ModsState_Call(i, 2, 0, kModsKeepBudget)) {
+                if (ModsState_Call(i, 2, 0, ModsBudget::Keep)) {
                     ModsState_Say(i, "loaded:%s%s%s", info.hooks & kModsHookFrame ? " on_frame" : "",
                                   info.hooks & kModsHookHud ? " on_hud" : "",
                                   info.hooks & kModsHookCamera ? " on_camera" : "");

@@ -1,11 +1,23 @@
 // The sandbox every mod runs in: a Lua state of its own with the base, coroutine, table, string,
 // math and utf8 libraries only (no io, os, package, debug, no bytecode), a memory ceiling kept by
-// its allocator, an instruction budget kept by a count hook, print and a require that reads only
-// the mod's own folder. Every call into a state is protected: an error stops that mod, never the
-// game. All of it runs on the game thread.
+// its allocator, a budget of CPU time enforced through a count hook, print and a require that
+// reads only the mod's own folder. Every call into a state is protected: an error stops that mod,
+// never the game. All of it runs on the game thread.
+//
+// The budget: a count hook installed for good makes Lua 5.4 trap every instruction (2.4 times the
+// time of plain arithmetic), so the hook is installed only when a CPU-time timer of the running
+// thread fires at the budget's end; its signal handler sets the hook on the running Lua thread
+// (lua_sethook may be called from a signal handler). Without such a timer the hook stays
+// installed and counts every 1,000 instructions.
 #include <lua.hpp>
 
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,19 +36,25 @@ constexpr int kModuleNameMax = 155;  // characters of a module name that form it
 // C functions run without hook calls: their work is capped instead.
 constexpr size_t kRepMax = size_t{1} << 20;
 constexpr size_t kSubjectMax = size_t{64} << 10;
-// A wall-clock guard beside the instruction budget, read every few hook calls: C functions
-// between instructions are not counted.
 constexpr long long kNsPerSecond = 1000000000LL;
-constexpr long long kLoadWallNs = 20 * kNsPerSecond;
-constexpr long long kCallWallNs = 2 * kNsPerSecond;
-constexpr long kClockEvery = 16;
+constexpr int kHookInstructions = 1000;  // count of the hook that stays installed without a timer
+constexpr int kRunDepth = 256;           // coroutines resumed inside each other (Lua stops at 200)
 
 size_t sMemoryCap = kModsMemoryCap;
-long sLoadBudget = kModsLoadBudget, sCallBudget = kModsCallBudget;
+long long sLoadBudgetNs = kModsLoadBudgetNs, sCallBudgetNs = kModsCallBudgetNs;
 
-long long NowNs() {
+// The running mod's Lua threads, innermost last, read by the timer's signal handler.
+lua_State *volatile sRun[kRunDepth];
+volatile sig_atomic_t sRunDepth;
+Mod *volatile sRunMod;
+// The budget timer: the CPU-time clock of the thread that runs the mods.
+bool sTimerTried, sTimerOk;
+timer_t sTimer;
+pid_t sTimerTid;
+
+long long ThreadCpuNs() {
     timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<long long>(ts.tv_sec) * kNsPerSecond + ts.tv_nsec;
 }
 
@@ -62,15 +80,108 @@ void *ModAlloc(void *ud, void *ptr, size_t osize, size_t nsize) {
     return grown;
 }
 
+bool OverBudget(const Mod &m) { return ThreadCpuNs() - m.cpuStart >= m.cpuBudget; }
+
 void CountHook(lua_State *L, lua_Debug *) {
     Mod &m = ModOf(L);
-    ++m.steps;
-    if (!m.tripped && m.steps <= m.budget && (m.steps % kClockEvery != 0 || NowNs() <= m.deadline)) return;
-    // Once fired, every instruction of every coroutine raises again, so a pcall or a
-    // coroutine that caught the error cannot keep the script going.
-    m.tripped = 1;
+    if (!m.tripped) {
+        if (!OverBudget(m)) {
+            // A late signal of an earlier run, or the counting hook without a timer.
+            if (sTimerOk) lua_sethook(L, nullptr, 0, 0);
+            return;
+        }
+        // From now on every instruction of every thread of the run raises again, so a pcall or
+        // a coroutine that caught the error cannot keep the script going.
+        m.tripped = 1;
+        for (int k = 0; k < sRunDepth; k++) lua_sethook(sRun[k], CountHook, LUA_MASKCOUNT, 1);
+    }
     lua_sethook(L, CountHook, LUA_MASKCOUNT, 1);
     luaL_error(L, "%s", kTooLong);
+}
+
+void OnBudgetTimer(int) {
+    const int depth = sRunDepth;
+    if (depth <= 0) return;
+    lua_sethook(sRun[depth - 1], CountHook, LUA_MASKCOUNT, 1);
+    if (depth > 1) lua_sethook(sRun[0], CountHook, LUA_MASKCOUNT, 1);
+}
+
+// The budget timer of the calling thread, made at its first run (and again for another thread).
+bool TimerReady() {
+    const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
+    if (sTimerTried && (!sTimerOk || sTimerTid == tid)) return sTimerOk;
+    if (sTimerOk) timer_delete(sTimer);
+    sTimerTried = true;
+    sTimerOk = false;
+    const int signo = SIGRTMIN + 3;
+    struct sigaction action = {};
+    action.sa_handler = OnBudgetTimer;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(signo, &action, nullptr) != 0) return false;
+    sigevent ev = {};
+    ev.sigev_notify = SIGEV_THREAD_ID;
+    ev.sigev_signo = signo;
+    ev._sigev_un._tid = tid;
+    if (timer_create(CLOCK_THREAD_CPUTIME_ID, &ev, &sTimer) != 0) return false;
+    sTimerTid = tid;
+    sTimerOk = true;
+    return true;
+}
+
+void SetTimer(long long ns) {
+    if (!sTimerOk) return;
+    itimerspec when = {};
+    if (ns > 0) {
+        when.it_value.tv_sec = static_cast<time_t>(ns / kNsPerSecond);
+        when.it_value.tv_nsec = static_cast<long>(ns % kNsPerSecond);
+    }
+    timer_settime(sTimer, 0, &when, nullptr);
+}
+
+// coroutine.resume and the functions coroutine.wrap returns: the resumed thread is the running
+// one while it runs, so the budget's signal reaches it.
+bool PushRun(lua_State *co) {
+    if (sRunDepth >= kRunDepth) return false;
+    if (sRunMod && sRunMod->tripped) lua_sethook(co, CountHook, LUA_MASKCOUNT, 1);
+    sRun[sRunDepth] = co;
+    sRunDepth = sRunDepth + 1;
+    return true;
+}
+
+// Calls upvalue 1 with the arguments while `co` runs; errors pass through unchanged.
+int CallWhileRunning(lua_State *L, lua_State *co) {
+    if (!PushRun(co)) return luaL_error(L, "coroutines nested too deep");
+    const int n = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    const int status = lua_pcall(L, n, LUA_MULTRET, 0);
+    sRunDepth = sRunDepth - 1;
+    if (status != LUA_OK) return lua_error(L);
+    return lua_gettop(L);
+}
+
+int LResume(lua_State *L) {
+    lua_State *co = lua_tothread(L, 1);
+    if (!co) {
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_insert(L, 1);
+        lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+        return lua_gettop(L);
+    }
+    return CallWhileRunning(L, co);
+}
+
+int LWrapped(lua_State *L) { return CallWhileRunning(L, lua_tothread(L, lua_upvalueindex(2))); }
+
+int LWrap(lua_State *L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    // The library's wrapper keeps its coroutine as its one upvalue.
+    if (!lua_getupvalue(L, -1, 1) || !lua_isthread(L, -1)) return luaL_error(L, "coroutine.wrap: no coroutine");
+    lua_pushcclosure(L, LWrapped, 2);
+    return 1;
 }
 
 // print and qor.log: the arguments' texts joined by blanks, one log line for the running mod.
@@ -169,6 +280,19 @@ int LSubjectCapped(lua_State *L) {
     return lua_gettop(L);
 }
 
+// setmetatable without finalizers: Lua runs __gc with hooks off, so a finalizer could loop
+// past the budget (and one runs at every reload's close). Lua marks an object for finalization
+// only when its metatable holds __gc as it is set, so a later __gc field does nothing.
+int LSetMetatable(lua_State *L) {
+    if (lua_istable(L, 2) && (lua_pushliteral(L, "__gc"), lua_rawget(L, 2)) != LUA_TNIL)
+        return luaL_error(L, "setmetatable: a mod's tables cannot have __gc");
+    lua_settop(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
 // Replaces field `name` of the table on top with `wrapper` holding the original as its upvalue.
 void Wrap(lua_State *L, const char *name, lua_CFunction wrapper) {
     lua_getfield(L, -1, name);
@@ -195,6 +319,13 @@ int Setup(lua_State *L) {
     Wrap(L, "rep", LRep);
     for (const char *fn : {"find", "match", "gmatch", "gsub"}) Wrap(L, fn, LSubjectCapped);
     lua_pop(L, 1);
+    lua_getglobal(L, LUA_COLIBNAME);
+    Wrap(L, "resume", LResume);
+    Wrap(L, "wrap", LWrap);
+    lua_pop(L, 1);
+    lua_getglobal(L, "setmetatable");
+    lua_pushcclosure(L, LSetMetatable, 1);
+    lua_setglobal(L, "setmetatable");
     lua_pushcfunction(L, LPrint);
     lua_setglobal(L, "print");
     lua_pushinteger(L, i);
@@ -218,7 +349,7 @@ lua_State *ModsState_Open(int i) {
         lua_close(L);
         return nullptr;
     }
-    lua_sethook(L, CountHook, LUA_MASKCOUNT, kModsHookInstructions);
+    if (!TimerReady()) lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookInstructions);
     return L;
 }
 
@@ -232,14 +363,24 @@ void ModsState_Close(int i) {
     m.L = nullptr;
 }
 
-int ModsState_Call(int i, int nargs, int nres, long budget) {
+int ModsState_Call(int i, int nargs, int nres, ModsBudget budget) {
     Mod &m = Mods_Slot(i);
     lua_State *L = m.L;
     const int base = lua_gettop(L) - nargs - 1;
     const int saved = Mods_Current();
     Mods_SetCurrent(i);
-    if (budget != kModsKeepBudget) ModsState_Arm(m, budget);
+    if (budget != ModsBudget::Keep)
+        ModsState_Arm(m, budget);
+    else
+        SetTimer(std::max(m.cpuBudget - (ThreadCpuNs() - m.cpuStart), 1LL));  // 0 would disarm it
+    if (sTimerOk) lua_sethook(L, nullptr, 0, 0);  // a signal of an earlier run may have left it
+    sRunMod = &m;
+    sRun[0] = L;
+    sRunDepth = 1;
     const int status = lua_pcall(L, nargs, nres, 0);
+    SetTimer(0);
+    sRunDepth = 0;
+    sRunMod = nullptr;
     Mods_SetCurrent(saved);
     if (status != LUA_OK) {
         const char *why = lua_tostring(L, -1);
@@ -250,7 +391,7 @@ int ModsState_Call(int i, int nargs, int nres, long budget) {
         return 0;
     }
     // The budget fired but the script caught it (pcall, a coroutine): it still ran too long.
-    if (m.tripped || m.steps > m.budget) {
+    if (m.tripped) {
         lua_settop(L, base);
         ModsState_Fail(i, kTooLong);
         return 0;
@@ -258,11 +399,10 @@ int ModsState_Call(int i, int nargs, int nres, long budget) {
     return 1;
 }
 
-void ModsState_Arm(Mod &m, long budget) {
-    const bool load = budget == kModsLoadBudget;
-    m.steps = 0;
-    m.budget = load ? sLoadBudget : sCallBudget;
-    m.deadline = NowNs() + (load ? kLoadWallNs : kCallWallNs);
+void ModsState_Arm(Mod &m, ModsBudget budget) {
+    m.cpuStart = ThreadCpuNs();
+    m.cpuBudget = budget == ModsBudget::Load ? sLoadBudgetNs : sCallBudgetNs;
+    SetTimer(m.cpuBudget);
 }
 
 void ModsState_Fail(int i, const char *why) {
@@ -322,7 +462,7 @@ char *ModsState_ReadFile(const char *path, long *size) {
 
 void Mods_SetMemoryCapForTest(size_t bytes) { sMemoryCap = bytes ? bytes : kModsMemoryCap; }
 
-void Mods_SetBudgetsForTest(long load, long call) {
-    sLoadBudget = load ? load : kModsLoadBudget;
-    sCallBudget = call ? call : kModsCallBudget;
+void Mods_SetBudgetsForTest(long long loadNs, long long callNs) {
+    sLoadBudgetNs = loadNs ? loadNs : kModsLoadBudgetNs;
+    sCallBudgetNs = callNs ? callNs : kModsCallBudgetNs;
 }

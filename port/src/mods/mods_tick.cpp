@@ -7,7 +7,6 @@
 #include <ctime>
 
 #include "mods/mods_internal.h"
-#include "battle/flow/battle.h"
 #include "port/netplay/net_session.h"
 #include "port/overlay/fight_panels.h"
 #include "port/pacing/vblank.h"
@@ -199,7 +198,7 @@ void PushGame(lua_State *L) {
     SetBool(L, "hud_shown", fp.gauges);
     SetBool(L, "online", online);
     if (online) SetInt(L, "me", netplay ? (split ? 1 : Port_NetMe() + 1) : 1);
-    SetBool(L, "split", battle && (Battle_IsSplitScreen() || split));
+    SetBool(L, "split", battle && (PortPanels_GameSource()->split() || split));
     SetBool(L, "swapped", split ? false : Port_HudSwap() != 0);
     SetBool(L, "presentation_split", split != 0);
     if (battle && fp.timerSet) {
@@ -231,7 +230,7 @@ void CallHook(lua_State *L, Mod &m, const char *name, int nargs) {
         return;
     }
     lua_insert(L, args);
-    ModsState_Arm(m, kModsCallBudget);
+    ModsState_Arm(m, ModsBudget::Call);
     lua_call(L, nargs, 0);
     // A script that caught the budget's error still ran too long.
     if (m.tripped) luaL_error(L, "the script took too long (an endless loop?)");
@@ -287,7 +286,7 @@ void Mods_Tick() {
         lua_settop(L, 0);
         lua_pushcfunction(L, TickBody);
         lua_pushinteger(L, i);
-        ModsState_Call(i, 1, 0, kModsCallBudget);
+        ModsState_Call(i, 1, 0, ModsBudget::Call);
         lua_settop(L, 0);
     }
     ModsHud_Publish();

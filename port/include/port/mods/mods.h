@@ -114,7 +114,7 @@ enum : u8 {
 enum : unsigned { kModsHideGauges = 1, kModsHideTimer = 2, kModsHideCombo = 4, kModsHidePrompt = 8, kModsHideTeam = 16 };
 
 // One drawing command; colours are 0xRRGGBBAA. What f, i0..i2, at and n hold depends on the kind.
-struct ModsCmd {
+struct alignas(8) ModsCmd {
     u8 kind, align, font, flags;
     u32 color, color2, color3, color4;
     float f[12];
@@ -128,9 +128,9 @@ struct ModsHud {
     s32 count;
     u32 chars, points, colours;
     ModsCmd cmd[kModsHudCmds];
-    char text[kModsHudText];  // texts, not terminated
-    float pts[kModsHudPoints][2];
-    u32 cols[kModsHudColours];
+    alignas(8) char text[kModsHudText];  // texts, not terminated
+    alignas(8) float pts[kModsHudPoints][2];
+    alignas(8) u32 cols[kModsHudColours];
 };
 
 // A consistent copy of the published list: 1 when it holds a command, else 0 (also after 64
@@ -145,7 +145,7 @@ int Mods_HudActive();
 void Mods_ResetForTest();
 // Memory allowed to each script state (default 64 MiB); 0 restores the default.
 void Mods_SetMemoryCapForTest(size_t bytes);
-// Hook-call budgets of the entry script and of each later hook call (0: the defaults).
-void Mods_SetBudgetsForTest(long load, long call);
+// CPU-time budgets of the entry script and of each later hook call in nanoseconds (0: defaults).
+void Mods_SetBudgetsForTest(long long loadNs, long long callNs);
 // Called by the settings save after the new text is written, before it replaces the file.
 void Mods_SetSaveHookForTest(void (*hook)());
