@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <tuple>
 
 #include "mods_support.h"
 
@@ -26,10 +27,18 @@ const BudgetCase kBudgets[] = {
     {"inside_coroutine_wrap", "local f = coroutine.wrap(function() while true do end end); pcall(f)"},
     {"coroutine_resume_swallows", "local c = coroutine.create(function() while true do end end); coroutine.resume(c)"},
 };
-class ModsBudget : public ModsTest, public ::testing::WithParamInterface<BudgetCase> {};
+// Each case with the CPU-time timer and with the counting hook alone.
+class ModsBudget : public ModsTest, public ::testing::WithParamInterface<std::tuple<BudgetCase, bool>> {
+protected:
+    void TearDown() override {
+        Mods_SetNoTimerForTest(false);
+        ModsTest::TearDown();
+    }
+};
 
 TEST_P(ModsBudget, AnEndlessLoopStopsOnlyItsModEvenWhenCaught) {
-    Enabled("a_loop", std::string("return { on_frame = function() ") + GetParam().body + " end }\n");
+    Mods_SetNoTimerForTest(std::get<1>(GetParam()));
+    Enabled("a_loop", std::string("return { on_frame = function() ") + std::get<0>(GetParam()).body + " end }\n");
     Enabled("b_witness", kWitness);
     const std::string log = Ticks(3);
     const int a = Find("a_loop");
@@ -40,8 +49,11 @@ TEST_P(ModsBudget, AnEndlessLoopStopsOnlyItsModEvenWhenCaught) {
     EXPECT_NE(log.find("qor: mod a_loop: stopped: "), std::string::npos) << log;
     EXPECT_NE(log.find("qor: mod b_witness: witness 3\n"), std::string::npos) << log;
 }
-INSTANTIATE_TEST_SUITE_P(Loops, ModsBudget, ::testing::ValuesIn(kBudgets),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Loops, ModsBudget, ::testing::Combine(::testing::ValuesIn(kBudgets), ::testing::Bool()),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_counting_hook" : "_timer");
+                         });
 
 TEST_F(ModsTest, AnEndlessLoopInTheEntryScriptStopsTheModAtLoad) {
     Enabled("a", "while true do end\nreturn {}\n");

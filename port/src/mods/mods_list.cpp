@@ -348,16 +348,19 @@ void Reload() {
 
 void SettingsLoad() {
     const char *path = SettingsPath();
-    FILE *f = path ? fopen(path, "r") : nullptr;
-    if (!f) return;
+    long size = 0;
+    char *text = path ? ModsState_ReadFile(path, &size) : nullptr;
+    if (!text) return;
     std::lock_guard<std::mutex> hold(sLock);
     char line[kSettingsLine], key[kSettingsKeyMax];
     double v = 0;
-    while (fgets(line, sizeof line, f)) {
-        // The rest of an over-long line is not a line of its own.
-        if (!strchr(line, '\n'))
-            for (int c = fgetc(f); c != EOF && c != '\n'; c = fgetc(f)) {
-            }
+    for (long at = 0; at < size;) {
+        const char *start = text + at;
+        const char *end = static_cast<const char *>(memchr(start, '\n', static_cast<size_t>(size - at)));
+        const size_t len = end ? static_cast<size_t>(end - start) : static_cast<size_t>(size - at);
+        at += static_cast<long>(len) + 1;
+        // A line is read up to its first 255 characters; the rest of a longer one is not a line.
+        CopyText(line, sizeof line, start, len);
         if (sscanf(line, " %159[^=\n]=%lf", key, &v) != 2) continue;
         // Not a number a setting can hold: the default stays.
         if (!std::isfinite(v)) continue;
@@ -374,7 +377,7 @@ void SettingsLoad() {
                 if (strcmp(info.set[s].id, dot + 1) == 0) info.set[s].value.Set(Clamp(v, info.set[s].min, info.set[s].max));
         }
     }
-    fclose(f);
+    free(text);
 }
 
 bool Listed(const char *folder) {

@@ -70,7 +70,7 @@ int LSetting(lua_State *L) {
 u32 Component(lua_State *L, int arg, double def) {
     const double v = luaL_optnumber(L, arg, def);
     if (!(v > 0)) return 0;  // NaN too
-    if (v > kColourTop) return 255;
+    if (v > kColourTop) return static_cast<u32>(kColourTop);
     return static_cast<u32>(v);
 }
 
@@ -170,7 +170,7 @@ int LLook(lua_State *L) {
             if (lua_type(L, -1) != LUA_TNUMBER)
                 return luaL_error(L, "qor.look: field '%s': number expected, got %s", key.name, luaL_typename(L, -1));
             const double v = lua_tonumber(L, -1);
-            const int strength = !(v > 0) ? 0 : v > kStrengthTop ? 100 : static_cast<int>(v + 0.5);
+            const int strength = !(v > 0) ? 0 : v > kStrengthTop ? static_cast<int>(kStrengthTop) : static_cast<int>(v + 0.5);
             if (strength > sLook.*key.field) sLook.*key.field = strength;
         }
         lua_pop(L, 1);

@@ -48,7 +48,7 @@ lua_State *volatile sRun[kRunDepth];
 volatile sig_atomic_t sRunDepth;
 Mod *volatile sRunMod;
 // The budget timer: the CPU-time clock of the thread that runs the mods.
-bool sTimerTried, sTimerOk;
+bool sTimerTried, sTimerOk, sNoTimer;
 timer_t sTimer;
 pid_t sTimerTid;
 
@@ -108,6 +108,11 @@ void OnBudgetTimer(int) {
 
 // The budget timer of the calling thread, made at its first run (and again for another thread).
 bool TimerReady() {
+    if (sNoTimer) {
+        if (sTimerOk) timer_delete(sTimer);
+        sTimerOk = sTimerTried = false;
+        return false;
+    }
     const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
     if (sTimerTried && (!sTimerOk || sTimerTid == tid)) return sTimerOk;
     if (sTimerOk) timer_delete(sTimer);
@@ -461,6 +466,8 @@ char *ModsState_ReadFile(const char *path, long *size) {
 }
 
 void Mods_SetMemoryCapForTest(size_t bytes) { sMemoryCap = bytes ? bytes : kModsMemoryCap; }
+
+void Mods_SetNoTimerForTest(bool on) { sNoTimer = on; }
 
 void Mods_SetBudgetsForTest(long long loadNs, long long callNs) {
     sLoadBudgetNs = loadNs ? loadNs : kModsLoadBudgetNs;

@@ -5,6 +5,7 @@
 #include <lua.hpp>
 
 #include <ctime>
+#include <iterator>
 
 #include "mods/mods_internal.h"
 #include "port/netplay/net_session.h"
@@ -94,8 +95,8 @@ void PushSide(lua_State *L, int s, const FpSide &side) {
         lua_rawseti(L, -2, k + 1);
     }
     lua_setfield(L, -2, "moves");
-    lua_createtable(L, 0, 4);
-    for (int b = 0; b < 4; b++) {
+    lua_createtable(L, 0, static_cast<int>(std::size(kStatusNames)));
+    for (int b = 0; b < static_cast<int>(std::size(kStatusNames)); b++) {
         const int v = !(side.statMask >> b & 1) ? 0 : (side.statUp >> b & 1) ? 1 : -1;
         SetInt(L, kStatusNames[b], v);
     }
