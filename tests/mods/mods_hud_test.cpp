@@ -219,3 +219,20 @@ TEST_F(ModsHudTest, AReaderDuringPublicationsSeesOnlyWholeLists) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModsTest, OutsideBattleTheGameTableHasNoFightersAndAFreshTableEachBlank) {
+    Enabled("a", "local last\n"
+                 "return { on_frame = function(g)\n"
+                 "  print('game', g.battle, #g.fighters, g.timer, g.online, g.me, g.presentation_split, last == g)\n"
+                 "  g.fighters[1] = 'mine'; last = g\n"
+                 "end, on_hud = function(h, g) print('same table', g == last, math.type(g.frame), math.type(g.time)) end }\n");
+    Enabled("b", "return { on_frame = function(g) print('other', #g.fighters) end }\n");
+    const std::string log = Ticks(2);
+    EXPECT_NE(log.find("qor: mod a: game false 0 nil false nil false false\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("qor: mod a: same table true integer float\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("qor: mod b: other 1"), std::string::npos) << "no mod sees another's changes:\n" << log;
+}
+
+}  // namespace

@@ -30,6 +30,8 @@ constexpr MoveSlot kMoveSlots[kFpMoves] = {
     {"ultimate", "triangle", "down", false},
 };
 
+int Clamp(int n, int max) { return n < 0 ? 0 : n > max ? max : n; }
+
 // Read once per blank, before the hooks.
 FpState sSnapshot;
 
@@ -110,7 +112,7 @@ void PushSide(lua_State *L, int s, const FpSide &side) {
     lua_setfield(L, -2, "pos");
     SetNum(L, "yaw", 0);
     lua_createtable(L, kMembersShown, 0);
-    const int members = side.count < kMembersShown ? side.count : kMembersShown;
+    const int members = Clamp(side.count, kMembersShown);
     for (int k = 0; k < members; k++) {
         const FpMember &m = side.m[k];
         lua_createtable(L, 0, 5);
@@ -143,7 +145,7 @@ void PushTag(lua_State *L, const TagHudState &t) {
     lua_setfield(L, -2, "spectating");
     lua_createtable(L, kFpPanes, 0);
     for (int p = 0; p < kFpPanes; p++) {
-        const int n = t.floatingCount[p] < kFpFloating ? t.floatingCount[p] : kFpFloating;
+        const int n = Clamp(t.floatingCount[p], kFpFloating);
         lua_createtable(L, n, 0);
         for (int k = 0; k < n; k++) {
             const TagHudFloating &f = t.floating[p][k];
@@ -156,7 +158,7 @@ void PushTag(lua_State *L, const TagHudState &t) {
         lua_rawseti(L, -2, p + 1);
     }
     lua_setfield(L, -2, "floating_allies");
-    const int count = t.count < kFpActors ? t.count : kFpActors;
+    const int count = Clamp(t.count, kFpActors);
     lua_createtable(L, count, 0);
     for (int a = 0; a < count; a++) {
         const TagHudActor &x = t.actor[a];
