@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "mods_support.h"
 
@@ -180,6 +182,42 @@ TEST_F(ModsTest, TheModernHudCountsOnlyWhileItRuns) {
     Test_WriteFile(settings, "modern_hud=1\n");
     Ticks();
     EXPECT_EQ(Port_ModernHudActive(), 0) << "stopped";
+}
+
+}  // namespace
+
+namespace {
+
+// The overlay's view: under the lock, every listed entry is whole while the game thread reloads.
+TEST_F(ModsTest, AReaderUnderTheLockSeesOnlyWholeEntriesDuringReloads) {
+    for (int k = 0; k < 6; k++)
+        Write("m" + std::to_string(k), "return { name = 'Mod " + std::to_string(k) + "', settings = { { id = 'v' } } }\n");
+    std::atomic<bool> done{false};
+    std::atomic<int> looks{0}, broken{0};
+    std::thread overlay([&] {
+        while (!done.load()) {
+            Mods_Lock();
+            for (int i = 0; i < Mods_Count(); i++) {
+                ModsInfo *m = Mods_Info(i);
+                const std::string folder = m->folder, name = m->name;
+                if (folder.size() != 2 || name != "Mod " + folder.substr(1) || m->settings != 1) broken++;
+                m->set[0].value.Set(m->set[0].value.Get());
+            }
+            Mods_Unlock();
+            looks++;
+        }
+    });
+    ::testing::internal::CaptureStderr();
+    for (int k = 0; k < 40; k++) {
+        Mods_ReloadAsk();
+        Mods_Tick();
+    }
+    ::testing::internal::GetCapturedStderr();
+    done = true;
+    overlay.join();
+    EXPECT_EQ(broken.load(), 0);
+    EXPECT_GT(looks.load(), 0);
+    EXPECT_EQ(Mods_Count(), 6);
 }
 
 }  // namespace
