@@ -4983,6 +4983,40 @@ void NetSessionSeeds() {
     Seed("net_session", "joiner-connected", join);
 }
 
+// Script mods: the entry script's length (2 bytes), the blanks to run, the script, the mods
+// settings file.
+void ModsSeeds() {
+    const auto mod = [](const std::string &script, int ticks, const std::string &file) {
+        Bytes b;
+        b += static_cast<char>(script.size() & 0xFF);
+        b += static_cast<char>(script.size() >> 8);
+        b += static_cast<char>(ticks);
+        return b + script + file;
+    };
+    const std::string hud =
+        "local u = require('lib.util')\n"
+        "local id = qor.image('p.png')\n"
+        "return { name = 'Seed', settings = { { id = 'size', min = 1, max = 9, default = 4 },\n"
+        "  { id = 'on', type = 'toggle' }, { id = 'pick', type = 'choice', choices = { 'a', 'b' } } },\n"
+        "  on_frame = function(g) qor.look({ rim = u.twice(qor.setting('size')) }); qor.split_screen(g.battle) end,\n"
+        "  on_hud = function(h, g)\n"
+        "    h.rect(1, 2, 3, 4, qor.rgba(255, 0, 0)); h.text(0, 0, 'hi', -1, 16, 'c', { outline = 1 })\n"
+        "    h.poly({ 0, 0, 1, 0, 1, 1 }); h.band({ 0,0, 1,0 }, { 0,1, 1,1 }, { 1, 2 })\n"
+        "    h.portrait(1, 0, 0, 8, 8, { face = true }); h.image(id, 0, 0, 8, 8); h.place('combo', 2)\n"
+        "    h.hide_game('timer'); h.glow(1, 1, 1); h.clip(0, 0, 9, 9); h.unclip()\n"
+        "  end }\n";
+    const std::string settings = "f=1\nf.size=7\nf.on=1\nf.pick=1\ngone=1\n";
+    Seed("mods", "hud", mod(hud, 2, settings));
+    Seed("mods", "loop", mod("return { on_frame = function() while true do end end }", 1, "f=1\n"));
+    Seed("mods", "pcall-loop", mod("return { on_frame = function() pcall(function() while true do end end) end }", 1, "f=1\n"));
+    Seed("mods", "grow", mod("local t = {} for k = 1, 1e6 do t[k] = ('x'):rep(k % 64) end return {}", 0, ""));
+    Seed("mods", "not-a-table", mod("return 5", 0, "f=0\n"));
+    Seed("mods", "syntax", mod("return {", 0, ""));
+    Seed("mods", "settings-odd", mod("return { settings = { { id = 'v', max = 2 } } }", 1,
+                                     "f.v=nan\nf.v=inf\n  f = 1\n=3\n" + std::string(300, 'k') + "f=1\nf.v=-1e308\n"));
+    Seed("mods", "empty", mod("", 0, ""));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -4990,6 +5024,7 @@ int main(int argc, char **argv) {
     }
     sOut = argv[1];
     Settings();
+    ModsSeeds();
     NetPackets();
     NetSessionSeeds();
     ReplacementFonts();

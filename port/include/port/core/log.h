@@ -24,6 +24,7 @@ enum class LogArea : unsigned char {
     Ai,        // computer opponent
     Hud,       // battle HUD and in-battle menus
     Tag,       // tag-team battle layer and its online frame exchange
+    Mods,      // script mods: loading, settings, what the mods print and why one stopped
     Test,      // traces of test runs
 };
 
