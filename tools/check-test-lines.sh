@@ -46,6 +46,8 @@ perl -e '
         "krv: release table checksum differs",       # the data check at start-up
         "krv: open ",                                # KRV_FILE_TRACE trace
         "krv-vfx ",                                  # KRV_VFX_TRACE trace
+        "krv-room-control-v1",                       # peer data channel protocol names (wire texts)
+        "krv-tag-input-v1",
     );
 
     sub slurp { my ($f) = @_; open(my $fh, "<", $f) or die "$f: $!"; local $/; my $t = <$fh>; close $fh; $t }
