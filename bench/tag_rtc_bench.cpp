@@ -21,9 +21,8 @@ struct Tally {
 
 void Accept(const RtcEvent &e, void *context) {
     auto *t = static_cast<Tally *>(context);
-    u8 payload[kPeerPayloadBytes];
     bool reliable;
-    if (PeerFrame_Accept(RtcSide::Room, *PeerRtc_Peer(RtcSide::Room, e.slot), e, payload, &reliable)) {
+    if (const u8 *payload = PeerFrame_Accept(RtcSide::Room, *PeerRtc_Peer(RtcSide::Room, e.slot), e, &reliable)) {
         t->accepted++;
         t->sum += payload[12];
     }

@@ -43,9 +43,9 @@ void Check(const RtcEvent &e, void *context) {
     auto *d = static_cast<Drained *>(context);
     FUZZ_CHECK(e.kind == RtcEventKind::Message && e.size == kPeerFrameBytes && d->size == kPeerFrameBytes,
                "a message of %zu bytes was queued", d->size);
-    u8 payload[kPeerPayloadBytes];
     bool reliable = false;
-    if (!PeerFrame_Accept(d->side, *PeerRtc_Peer(d->side, 0), e, payload, &reliable)) return;
+    const u8 *payload = PeerFrame_Accept(d->side, *PeerRtc_Peer(d->side, 0), e, &reliable);
+    if (!payload) return;
     d->accepted++;
     const u8 *f = d->message;
     FUZZ_CHECK(Get32(f) == (d->side == RtcSide::Room ? kRoomFrameMagic : kLinkFrameMagic), "a frame of another magic");

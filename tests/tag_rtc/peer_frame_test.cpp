@@ -133,10 +133,10 @@ TEST_P(PeerFrameAcceptance, ChecksEveryField) {
         Put32(e.bytes + 12, 0);
         break;
     }
-    u8 out[kPeerPayloadBytes] = {};
     bool reliable = false;
-    EXPECT_EQ(PeerFrame_Accept(c.side, *p, e, out, &reliable), c.accepted);
-    if (!c.accepted) return;
+    const u8 *out = PeerFrame_Accept(c.side, *p, e, &reliable);
+    EXPECT_EQ(out != nullptr, c.accepted);
+    if (!out) return;
     EXPECT_EQ(memcmp(out, payload, kPeerPayloadBytes), 0);
     EXPECT_EQ(reliable, c.side == RtcSide::Room && c.onControl);
 }
@@ -217,10 +217,9 @@ protected:
         PeerRtc_Drain(RtcSide::Room, RtcPair::OnEvent, &pair);
         int got = 0;
         for (const RtcEvent &e : pair.messages) {
-            u8 out[kPeerPayloadBytes];
             bool rel = false;
-            if (e.slot == 1 && PeerFrame_Accept(RtcSide::Room, *pair.b, e, out, &rel) && Get32(out + 12) == n)
-                got = rel ? 2 : 1;
+            const u8 *out = e.slot == 1 ? PeerFrame_Accept(RtcSide::Room, *pair.b, e, &rel) : nullptr;
+            if (out && Get32(out + 12) == n) got = rel ? 2 : 1;
         }
         return got;
     }

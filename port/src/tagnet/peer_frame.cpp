@@ -127,21 +127,20 @@ void PeerRtc_LinkSend(RtcPeer *peer, const u8 *packet) {
     PeerRtc_SendFrame(RtcSide::Link, peer->channel.load(), frame);
 }
 
-bool PeerFrame_Accept(RtcSide side, const RtcPeer &peer, const RtcEvent &event, u8 *payload, bool *reliable) {
-    if (event.kind != RtcEventKind::Message || event.size != kPeerFrameBytes || event.dc < 0) return false;
+const u8 *PeerFrame_Accept(RtcSide side, const RtcPeer &peer, const RtcEvent &event, bool *reliable) {
+    if (event.kind != RtcEventKind::Message || event.size != kPeerFrameBytes || event.dc < 0) return nullptr;
     const int control = peer.control.load();
     if (side == RtcSide::Room ? event.dc != control && event.dc != peer.input.load()
                               : event.dc != peer.channel.load())
-        return false;
+        return nullptr;
     const RtcSession &s = PeerRtc_Session(side);
     const u8 *f = event.bytes;
-    if (Get32(f) != Magic(side) || Get32(f + 4) != s.words.lo || Get32(f + 8) != s.words.hi) return false;
+    if (Get32(f) != Magic(side) || Get32(f + 4) != s.words.lo || Get32(f + 8) != s.words.hi) return nullptr;
     const u32 member = peer.member.load();
-    if (member == 0 || Get32(f + 12) != member) return false;
-    if (Get32(f + kPeerFrameHeaderBytes) != kPayloadLead) return false;
-    memcpy(payload, f + kPeerFrameHeaderBytes, kPeerPayloadBytes);
+    if (member == 0 || Get32(f + 12) != member) return nullptr;
+    if (Get32(f + kPeerFrameHeaderBytes) != kPayloadLead) return nullptr;
     *reliable = side == RtcSide::Room && event.dc == control;
-    return true;
+    return f + kPeerFrameHeaderBytes;
 }
 
 bool PeerFrame_AcceptRelay(const u8 *data, size_t size, u8 *payload, u32 *sender) {

@@ -4,6 +4,8 @@
 #include <SDL3/SDL_mutex.h>
 #include <SDL3/SDL_timer.h>
 
+#include <emmintrin.h>
+
 #include <cstring>
 #include <mutex>
 
@@ -30,6 +32,7 @@ struct Service {
     std::atomic<int> status{0};
     std::vector<RtcEvent> ring;
     int head = 0, count = 0;
+    unsigned clears = 0;  // counts starts and quits, which empty the ring under a drain
     RtcSession session{};
     RtcPeer peers[kRtcPeers];
 
@@ -59,6 +62,15 @@ bool Accepted(RtcSide side, const RtcPeer &p, int dc) {
     return p.control.load() == dc || p.input.load() == dc;
 }
 
+// The frame copy of every message: sixteen bytes at a time (a string move of 528 bytes took
+// most of the callback's time).
+void CopyFrame(u8 *dst, const char *src) {
+    static_assert(kPeerFrameBytes % 16 == 0);
+    for (int i = 0; i < kPeerFrameBytes; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i)));
+}
+
 // Queues one event under the service lock. `fill` writes the slot.
 template <class Fill>
 void Post(RtcSide side, Fill fill) {
@@ -76,8 +88,9 @@ void Post(RtcSide side, Fill fill) {
     e.a.clear();
     e.b.clear();
     fill(e);
-    s.count++;
-    if (s.wake) SDL_SignalSemaphore(s.wake);
+    // One wake per batch: the session drains everything queued when it wakes, and wakes itself
+    // again when more came during a drain.
+    if (s.count++ == 0 && s.wake) SDL_SignalSemaphore(s.wake);
 }
 
 template <RtcSide S>
@@ -174,7 +187,7 @@ void OnMessage(int dc, const char *data, int size, void *ptr) {
         e.slot = p->slot;
         e.reliable = reliable;
         e.size = kPeerFrameBytes;
-        memcpy(e.bytes, data, kPeerFrameBytes);
+        CopyFrame(e.bytes, data);
         e.at = at;
     });
 }
@@ -232,6 +245,7 @@ void PeerRtc_Start(RtcSide side) {
     if (s.ring.empty()) s.ring.resize(Capacity(side));
     if (!s.wake) s.wake = SDL_CreateSemaphore(0);
     s.head = s.count = 0;
+    s.clears++;
     s.quitting = false;
     s.status.store(0);
     s.session = RtcSession{};
@@ -242,6 +256,7 @@ void PeerRtc_Quit(RtcSide side) {
     std::lock_guard<std::mutex> guard(s.lock);
     s.quitting = true;
     s.head = s.count = 0;
+    s.clears++;
 }
 
 int PeerRtc_Status(RtcSide side) { return Svc(side).status.load(); }
@@ -270,18 +285,22 @@ bool PeerRtc_Wait(RtcSide side, int ms) {
 int PeerRtc_Drain(RtcSide side, RtcEventFn fn, void *context) {
     Service &s = Svc(side);
     int head, count;
+    unsigned clears;
     {
         std::lock_guard<std::mutex> guard(s.lock);
         head = s.head;
         count = s.count;
+        clears = s.clears;
     }
     // Callbacks only write past head + count, so the slots handed out here stay as they are.
     const int cap = Capacity(side);
     for (int i = 0; i < count; i++) fn(s.ring[(head + i) % cap], context);
     std::lock_guard<std::mutex> guard(s.lock);
-    if (s.head == head && s.count >= count) {  // not cleared meanwhile by a quit
-        s.head = (head + count) % cap;
+    if (s.clears == clears) {  // not emptied meanwhile by a quit or a new start
         s.count -= count;
+        // An empty ring starts again at its first slot, which stays in the cache.
+        s.head = s.count == 0 ? 0 : (head + count) % cap;
+        if (s.count > 0 && s.wake) SDL_SignalSemaphore(s.wake);
     }
     return count;
 }

@@ -108,9 +108,9 @@ void OnEvent(const RtcEvent &e, void *) {
         PeerRtc_ChannelOpened(peer, e.dc, now);
         break;
     case RtcEventKind::Message: {
-        u8 payload[kPeerPayloadBytes];
         bool reliable = false;
-        if (!PeerFrame_Accept(RtcSide::Room, *peer, e, payload, &reliable)) {
+        const u8 *payload = PeerFrame_Accept(RtcSide::Room, *peer, e, &reliable);
+        if (!payload) {
             sRun.rejected++;
             break;
         }

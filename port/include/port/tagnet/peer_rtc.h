@@ -222,9 +222,9 @@ bool PeerRtc_SendFrame(RtcSide side, int dc, const u8 *frame);
 bool PeerRtc_Send(RtcPeer *peer, const u8 *packet, bool reliable);
 // Direct link: the packet in a "TLK1" frame on the peer's channel.
 void PeerRtc_LinkSend(RtcPeer *peer, const u8 *packet);
-// A message event's frame: true and its payload when it passes every check; `reliable` says it
-// came on the control channel.
-bool PeerFrame_Accept(RtcSide side, const RtcPeer &peer, const RtcEvent &event, u8 *payload, bool *reliable);
+// A message event's frame: its payload (inside the event, no copy) when it passes every check,
+// else null; `reliable` says it came on the control channel.
+const u8 *PeerFrame_Accept(RtcSide side, const RtcPeer &peer, const RtcEvent &event, bool *reliable);
 // A frame from the direct link's websocket: its sender must be a known peer other than this player.
 bool PeerFrame_AcceptRelay(const u8 *data, size_t size, u8 *payload, u32 *sender);
 // Writes the request header of a peer command: the lead, the command and the session's epoch.
