@@ -92,9 +92,9 @@ bool PeerFrame_LinkWords(const char *generation, PeerWords *out) {
 void PeerFrame_Build(u32 magic, PeerWords words, u32 sender, const u8 *payload, u8 *frame) {
     memset(frame, 0, kPeerFrameBytes);
     Put32(frame, magic);
-    Put32(frame + 4, words.lo);
-    Put32(frame + 8, words.hi);
-    Put32(frame + 12, sender);
+    Put32(frame + kFrameLoAt, words.lo);
+    Put32(frame + kFrameHiAt, words.hi);
+    Put32(frame + kFrameSenderAt, sender);
     memcpy(frame + kPeerFrameHeaderBytes, payload, kPeerPayloadBytes);
 }
 
@@ -135,9 +135,10 @@ const u8 *PeerFrame_Accept(RtcSide side, const RtcPeer &peer, const RtcEvent &ev
         return nullptr;
     const RtcSession &s = PeerRtc_Session(side);
     const u8 *f = event.bytes;
-    if (Get32(f) != Magic(side) || Get32(f + 4) != s.words.lo || Get32(f + 8) != s.words.hi) return nullptr;
+    if (Get32(f) != Magic(side) || Get32(f + kFrameLoAt) != s.words.lo || Get32(f + kFrameHiAt) != s.words.hi)
+        return nullptr;
     const u32 member = peer.member.load();
-    if (member == 0 || Get32(f + 12) != member) return nullptr;
+    if (member == 0 || Get32(f + kFrameSenderAt) != member) return nullptr;
     if (Get32(f + kPeerFrameHeaderBytes) != kPayloadLead) return nullptr;
     *reliable = side == RtcSide::Room && event.dc == control;
     return f + kPeerFrameHeaderBytes;
@@ -146,8 +147,9 @@ const u8 *PeerFrame_Accept(RtcSide side, const RtcPeer &peer, const RtcEvent &ev
 bool PeerFrame_AcceptRelay(const u8 *data, size_t size, u8 *payload, u32 *sender) {
     if (!data || size != static_cast<size_t>(kPeerFrameBytes)) return false;
     const RtcSession &s = PeerRtc_Session(RtcSide::Link);
-    if (Get32(data) != kLinkFrameMagic || Get32(data + 4) != s.words.lo || Get32(data + 8) != s.words.hi) return false;
-    const u32 from = Get32(data + 12);
+    if (Get32(data) != kLinkFrameMagic || Get32(data + kFrameLoAt) != s.words.lo || Get32(data + kFrameHiAt) != s.words.hi)
+        return false;
+    const u32 from = Get32(data + kFrameSenderAt);
     if (from == 0 || from == s.self || !PeerRtc_FindMember(RtcSide::Link, from)) return false;
     if (Get32(data + kPeerFrameHeaderBytes) != kPayloadLead) return false;
     memcpy(payload, data + kPeerFrameHeaderBytes, kPeerPayloadBytes);

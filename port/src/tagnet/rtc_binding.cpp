@@ -24,7 +24,8 @@ constexpr const char *kEntryNames[] = {
     RTC_ENTRY_POINTS(RTC_ENTRY_NAME)
 #undef RTC_ENTRY_NAME
 };
-static_assert(sizeof kEntryNames / sizeof kEntryNames[0] == 22);
+constexpr size_t kEntryPointCount = 22;  // the transports rely on exactly these
+static_assert(sizeof kEntryNames / sizeof kEntryNames[0] == kEntryPointCount);
 static_assert(sizeof kEntryNames / sizeof kEntryNames[0] * sizeof(void *) == sizeof(RtcEntries));
 
 // Process lifetime: tried at most once per run (PeerRtc_ResetForTest forgets it).
@@ -41,11 +42,12 @@ bool sHaveBaseForTest;
 
 // STUN servers as settings ("host:port"; empty leaves one out). No host is built in: the
 // defaults name the project's own deployment.
-constexpr const char *kRoomStunSetting[3] = {"tag_stun_1", "tag_stun_2", "tag_stun_3"};
-constexpr const char *kRoomStunDefault[3] = {"stun1.zarnoth.example:19302", "stun2.zarnoth.example:19302",
+constexpr const char *kRoomStunSetting[] = {"tag_stun_1", "tag_stun_2", "tag_stun_3"};
+constexpr const char *kRoomStunDefault[] = {"stun1.zarnoth.example:19302", "stun2.zarnoth.example:19302",
                                              "stun3.zarnoth.example:3478"};
 constexpr const char *kLinkStunSetting = "tag_link_stun";
 constexpr const char *kLinkStunDefault = "stun.zarnoth.example:3478";
+static_assert(sizeof kRoomStunSetting == sizeof kRoomStunDefault);
 
 bool HostChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || strchr(".-_:[]", c);
@@ -143,7 +145,7 @@ std::string RtcIce_LinkCredential(const std::string &text) { return Encode(text,
 
 std::vector<std::string> RtcIce_RoomServers(const RtcRoomTurn *turn) {
     std::vector<std::string> list;
-    for (int i = 0; i < 3; i++) {
+    for (size_t i = 0; i < sizeof kRoomStunSetting / sizeof kRoomStunSetting[0]; i++) {
         std::string uri = StunUri(kRoomStunSetting[i], kRoomStunDefault[i]);
         if (!uri.empty()) list.push_back(uri);
     }

@@ -39,6 +39,13 @@ constexpr u32 kRoomFrameMagic = 0x32505856;  // "VXP2"
 constexpr u32 kLinkFrameMagic = 0x314B4C54;  // "TLK1"
 constexpr u32 kPayloadLead = 0x54540009;     // the room record's version byte, 0 and its u16 tag
 
+// Frame offsets of the session words and the sender (the magic is at 0, the record at 16).
+enum : int {
+    kFrameLoAt = 4,
+    kFrameHiAt = 8,
+    kFrameSenderAt = 12,
+};
+
 // Payload offsets of the room record's request header and of the peer commands' fields.
 enum : int {
     kPayloadCommandAt = 4,
