@@ -324,6 +324,33 @@ TEST_P(RtcConnected, ClosingARecordFreesItAndEndsTheOtherSide) {
     EXPECT_EQ(pair.ended, 1);
 }
 
+// A frame crosses on each of the side's channels and is accepted by the other record.
+TEST_P(RtcConnected, FramesCrossOnEachChannel) {
+    u8 payload[kPeerPayloadBytes] = {};
+    const u32 lead = kPayloadLead;
+    memcpy(payload, &lead, sizeof lead);
+    payload[kPayloadArgAt] = 0x5C;
+    if (GetParam() == RtcSide::Room) {
+        EXPECT_TRUE(PeerRtc_Send(pair.a, payload, true));
+        EXPECT_TRUE(PeerRtc_Send(pair.a, payload, false));
+    } else {
+        PeerRtc_LinkSend(pair.a, payload);
+    }
+    const size_t want = GetParam() == RtcSide::Room ? 2 : 1;
+    ASSERT_TRUE(pair.PumpUntil([&] { return pair.messages.size() >= want; }));
+    int reliable = 0;
+    for (const RtcEvent &e : pair.messages) {
+        ASSERT_EQ(e.slot, 1);
+        bool rel = false;
+        const u8 *got = PeerFrame_Accept(GetParam(), *pair.b, e, &rel);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got[kPayloadArgAt], 0x5C);
+        EXPECT_EQ(rel, e.reliable);
+        reliable += rel;
+    }
+    EXPECT_EQ(reliable, GetParam() == RtcSide::Room ? 1 : 0);
+}
+
 TEST_P(RtcConnected, RouteIsDirectOverHostCandidates) {
     EXPECT_STREQ(PeerRtc_Route(*pair.a), "direct");
     PeerRtc_Close(pair.a);
