@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "port/signal/curl_ws.h"
 #include "rtc_fixture.h"
+#include "support/loop_server.h"
 
 namespace {
 u32 Get32(const u8 *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<u32>(p[3]) << 24; }
@@ -525,5 +527,43 @@ TEST_F(LinkPing, HostAnswersPingsOfItsEpochOnTheirPath) {
     Payload(payload, 107, 4, 5, 19);
     EXPECT_TRUE(LinkPing_Handle(other, payload, 10, false, Relay));
     EXPECT_EQ(sRelayed.size(), 1u);
+}
+// The link's websocket carries the very same frame, only while it is open; what comes back from
+// this player itself is not accepted.
+TEST(LinkRelay, SendsTheFrameOnTheOpenWebsocket) {
+    Test_ClearSwitches();
+    Test_SetSwitches({"KRV_RENDER_TEST=1"});
+    PeerRtc_ResetForTest();
+    PeerRtc_Start(RtcSide::Link);
+    RtcSession &s = PeerRtc_Session(RtcSide::Link);
+    s.words = {0x89ABCDEF, 0x01234567};
+    s.self = 2;
+    PeerRtc_Peer(RtcSide::Link, 0)->member = 5;
+    u8 payload[kPeerPayloadBytes];
+    Payload(payload, 101, 4, 9);
+    EXPECT_FALSE(PeerRtc_LinkRelay(nullptr, payload));
+
+    loopkit::LoopServer server(loopkit::LoopServer::Kind::WebSocket);
+    server.SetEcho(true);
+    server.SetHandshakeDelayMs(300);
+    VoiceWs ws(server.Url("ws", "/link"), "", 0, "", true, nullptr, nullptr);
+    EXPECT_FALSE(PeerRtc_LinkRelay(&ws, payload));  // still connecting
+    ASSERT_TRUE(loopkit::LoopServer::WaitFor([&] { return ws.status.load() != 0; }, 10000));
+    ASSERT_EQ(ws.status.load(), 1);
+    EXPECT_TRUE(PeerRtc_LinkRelay(&ws, payload));
+    VoiceWsMessage echo;
+    ASSERT_TRUE(loopkit::LoopServer::WaitFor([&] { return ws.read(echo); }, 10000));
+    ASSERT_EQ(echo.bytes.size(), static_cast<size_t>(kPeerFrameBytes));
+    EXPECT_TRUE(echo.binary);
+    u8 want[kPeerFrameBytes];
+    PeerFrame_Build(kLinkFrameMagic, s.words, 2, payload, want);
+    EXPECT_EQ(memcmp(echo.bytes.data(), want, kPeerFrameBytes), 0);
+    u8 out[kPeerPayloadBytes];
+    u32 sender = 0;
+    EXPECT_FALSE(PeerFrame_AcceptRelay(echo.bytes.data(), echo.bytes.size(), out, &sender));
+    ASSERT_EQ(server.Received().size(), 1u);
+    PeerRtc_Peer(RtcSide::Link, 0)->member = 0;
+    PeerRtc_ResetForTest();
+    Test_ClearSwitches();
 }
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "port/core/env.h"
 #include "port/core/test_lines.h"
+#include "port/signal/curl_ws.h"
 #include "rtc_private.h"
 
 namespace {
@@ -125,6 +126,14 @@ void PeerRtc_LinkSend(RtcPeer *peer, const u8 *packet) {
     u8 frame[kPeerFrameBytes];
     Frame(RtcSide::Link, packet, frame);
     PeerRtc_SendFrame(RtcSide::Link, peer->channel.load(), frame);
+}
+
+bool PeerRtc_LinkRelay(VoiceWs *ws, const u8 *packet) {
+    if (!ws || ws->status.load() != 1) return false;
+    u8 frame[kPeerFrameBytes];
+    Frame(RtcSide::Link, packet, frame);
+    ws->send(frame, kPeerFrameBytes, true);
+    return true;
 }
 
 const u8 *PeerFrame_Accept(RtcSide side, const RtcPeer &peer, const RtcEvent &event, bool *reliable) {

@@ -14,6 +14,8 @@
 #include "port/core/types.h"
 #include "port/tagnet/rtc_api.h"
 
+class VoiceWs;
+
 enum class RtcSide : int { Room = 0, Link = 1 };
 
 enum : int {
@@ -229,6 +231,9 @@ bool PeerRtc_SendFrame(RtcSide side, int dc, const u8 *frame);
 bool PeerRtc_Send(RtcPeer *peer, const u8 *packet, bool reliable);
 // Direct link: the packet in a "TLK1" frame on the peer's channel.
 void PeerRtc_LinkSend(RtcPeer *peer, const u8 *packet);
+// Direct link: the same frame as one binary message on the link's websocket, only while it is
+// open (status 1); false when not sent.
+bool PeerRtc_LinkRelay(VoiceWs *ws, const u8 *packet);
 // A message event's frame: its payload (inside the event, no copy) when it passes every check,
 // else null; `reliable` says it came on the control channel.
 const u8 *PeerFrame_Accept(RtcSide side, const RtcPeer &peer, const RtcEvent &event, bool *reliable);
