@@ -183,7 +183,12 @@ TEST_F(RtcBinding, ConnectionGetsTheListAndPolicy) {
     EXPECT_EQ(fake.lastConfig(servers, sizeof servers), RTC_TRANSPORT_POLICY_RELAY);
     EXPECT_STREQ(servers, "stun:127.0.0.1:3478\nturn:u:c@127.0.0.1:3478?transport=udp");
     EXPECT_EQ(p->member.load(), 5u);
-    EXPECT_GE(p->pc.load(), 0);
+    const int first = p->pc.load();
+    EXPECT_GE(first, 0);
+    // Connecting a record again frees its first connection.
+    ASSERT_GE(PeerRtc_Connect(p, 6, {}, false, 0), 0);
+    EXPECT_NE(p->pc.load(), first);
+    EXPECT_LT(PeerRtc_Lib(RtcSide::Room).rtcClosePeerConnection(first), 0);
 }
 
 // A connection the library refuses fails the peer room; the direct link only goes without it.

@@ -312,6 +312,8 @@ int PeerRtc_Queued(RtcSide side) {
 }
 
 int PeerRtc_Connect(RtcPeer *p, u32 member, const std::vector<std::string> &servers, bool relayOnly, u64 now) {
+    // A record still holding a connection gives it up first: it would be left open for the run.
+    if (p->pc.load() >= 0) PeerRtc_Close(p);
     const RtcEntries *lib = rtcpriv::Bound(p->side);
     std::vector<const char *> ptrs;
     const rtcConfiguration config = RtcIce_Configuration(servers, &ptrs, relayOnly);
