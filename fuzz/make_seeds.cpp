@@ -72,6 +72,7 @@
 #include "battle/hud/btl_menu.h"
 #include "gfx/tex.h"
 #include "port/netplay/net_wire.h"
+#include "port/tagnet/peer_rtc.h"
 #include "gs/backend/gs_backend.h"
 #include "gs_chain_fuzz.h"
 #include "tag_kernel_steps.h"
@@ -4796,6 +4797,55 @@ static void EvoPackSeeds() {
 
 // Netplay datagrams of every kind, as this program's encoders write them, and a few that lie
 // about their counts.
+// Peer frames and pings of the tag room's WebRTC transports: byte 0 holds each target's flags.
+Bytes PeerFrameBytes(u32 magic, u32 sender, u32 command, u32 epoch, u32 arg, u32 arg2) {
+    Bytes payload(kPeerPayloadBytes, 0);
+    Put32At(payload, 0, kPayloadLead);
+    Put32At(payload, kPayloadCommandAt, command);
+    Put32At(payload, kPayloadEpochAt, epoch);
+    Put32At(payload, kPayloadArgAt, arg);
+    Put32At(payload, kPayloadArg2At, arg2);
+    Bytes frame(kPeerFrameBytes, 0);
+    PeerFrame_Build(magic, {0x01234567, 0x89ABCDEF}, sender, reinterpret_cast<const u8 *>(payload.data()),
+                    reinterpret_cast<u8 *>(frame.data()));
+    return frame;
+}
+
+void PeerFrameSeeds() {
+    auto seed = [](const char *name, u8 flags, const Bytes &body) { Seed("peer_frame", name, Bytes(1, static_cast<char>(flags)) + body); };
+    const Bytes room = PeerFrameBytes(kRoomFrameMagic, 42, 11, 3, 0, 0);
+    const Bytes link = PeerFrameBytes(kLinkFrameMagic, 42, 101, 3, 0, 0);
+    seed("room-input", 0, room);
+    seed("room-control", 2, room);
+    seed("room-stranger", 4, room);
+    seed("room-short", 0, room.substr(0, kPeerFrameBytes - 1));
+    seed("room-long", 0, room + "x");
+    seed("room-sender", 0, PeerFrameBytes(kRoomFrameMagic, 43, 11, 3, 0, 0));
+    seed("link", 1, link);
+    seed("link-relay", 9, link);
+    seed("room-generation", 0, Lit("01234567-89ab-cdef-0123-456789abcdef"));
+    seed("link-generation", 1, Lit("0123456789abcdef"));
+    seed("empty", 0, Bytes());
+}
+
+void PeerPingSeeds() {
+    auto seed = [](const char *name, u8 flags, u32 at, u32 base, const Bytes &frame) {
+        Bytes b(1, static_cast<char>(flags));
+        Put(b, at, 4);
+        Put(b, base, 4);
+        Seed("peer_ping", name, b + frame.substr(kPeerFrameHeaderBytes));
+    };
+    // Room: probe serial 5 sent at 1,000 ms (base = time << 8 | serial).
+    seed("room-pong", 0, 1040, 1000 << 8 | 5, PeerFrameBytes(kRoomFrameMagic, 5, 108, 9, 5, 0));
+    seed("room-pong-late", 0, 4000, 1000 << 8 | 5, PeerFrameBytes(kRoomFrameMagic, 5, 108, 9, 5, 0));
+    seed("room-ping", 2, 50, 0, PeerFrameBytes(kRoomFrameMagic, 5, 107, 9, 7, 0));
+    // Link: three probes from (base >> 8), serials 1-3.
+    seed("link-pong", 4, 1070, 1000 << 8, PeerFrameBytes(kLinkFrameMagic, 5, 108, 4, 2, 2));
+    seed("link-pong-relay", 1, 1070, 1000 << 8, PeerFrameBytes(kLinkFrameMagic, 5, 108, 4, 2, 3));
+    seed("link-ping-host", 3, 10, 0, PeerFrameBytes(kLinkFrameMagic, 2, 107, 4, 5, 17));
+    seed("link-ping-epoch", 7, 10, 0, PeerFrameBytes(kLinkFrameMagic, 2, 107, 5, 5, 17));
+}
+
 void NetPackets() {
     u8 b[kNetDatagramMax];
     auto seed = [&](const char *name, int n) { Seed("net_packet", name, Bytes(reinterpret_cast<const char *>(b), n > 0 ? n : 0)); };
@@ -5027,6 +5077,8 @@ int main(int argc, char **argv) {
     ModsSeeds();
     NetPackets();
     NetSessionSeeds();
+    PeerFrameSeeds();
+    PeerPingSeeds();
     ReplacementFonts();
     NameFont();
     UiPictureSeeds();

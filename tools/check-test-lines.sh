@@ -48,6 +48,8 @@ perl -e '
         "krv-vfx ",                                  # KRV_VFX_TRACE trace
         "krv: Cloudflare ",                          # worker-API sign-in failure, KRV_SIGNAL_DIAGNOSTICS trace
         "krv: replay HTTPS ",                        # KRV_SIGNAL_DIAGNOSTICS trace
+        "krv-room-control-v1",                       # peer data channel protocol names (wire texts)
+        "krv-tag-input-v1",
     );
 
     sub slurp { my ($f) = @_; open(my $fh, "<", $f) or die "$f: $!"; local $/; my $t = <$fh>; close $fh; $t }
