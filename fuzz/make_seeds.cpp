@@ -52,6 +52,7 @@
 #include "../tests/support/name_sheet_files.h"
 #include "../tests/support/option_files.h"
 #include "../tests/support/portrait_file.h"
+#include "../tests/support/release_archive.h"
 #include "../tests/support/stage_ray_blob.h"
 #include "../tests/support/texpack_files.h"
 #include "../tests/support/title_menu_files.h"
@@ -420,6 +421,30 @@ void UpdateSeeds() {
     Seed("update_signature", "version", "0.1.39.6-R1.17");
     Seed("update_signature", "version-legacy", "0.1.39.2");
     Seed("update_signature", "version-bad", "2.0-R1.x");
+
+    // Release archives as the install scans them.
+    const relzip::Member program = {"Zarnoth/Zarnoth", "#!/bin/sh\n", 0755};
+    Seed("update_archive", "release",
+         relzip::Build({{"Zarnoth/", "", 0, false, true}, program, {"Zarnoth/Zarnoth.dat", "data", 0644},
+                        {"Zarnoth/lib/libx.so.1", "lib", 04755}, {"Zarnoth/qor_settings.txt", "s"},
+                        {"Zarnoth/mods/m/mod.lua", "return {}"}, {"Zarnoth/textures/readme.txt", "r", 0, false, false, true}}));
+    Seed("update_archive", "dot-dot", relzip::Build({program, {"Zarnoth/a/../../x", "x"}}));
+    Seed("update_archive", "backslash", relzip::Build({program, {"Zarnoth/a\\b", "x"}}));
+    Seed("update_archive", "link", relzip::Build({program, {"Zarnoth/lib", "/etc", 0, true}}));
+    Seed("update_archive", "no-program", relzip::Build({{"Zarnoth/bin/Zarnoth", "p"}}));
+    Seed("update_archive", "outside", relzip::Build({program, {"Other/x", "x"}}));
+    Seed("update_archive", "empty", Lit("PK\x05\x06") + Bytes(18, '\0'));
+
+    // The update folder's files: the first byte picks the reader.
+    Seed("update_files", "cleanup",
+         Lit("\x00") + "update/rollback-00000000000000ab-0001.bak\r\nupdate/../x\n/update/rollback-00000000000000ab-0002.bak\n");
+    Seed("update_files", "result", Lit("\x01") + "ok 0.1.39.7\n");
+    Seed("update_files", "result-other", Lit("\x01") + "failed\n");
+    Seed("update_files", "journal",
+         Lit("\x02") + "zarnoth update journal 1\ntransaction 00000000000012ab\nfolder docs\n"
+                       "item 0 1 Zarnoth\nitem 1 0 docs/readme.txt\nend\n");
+    Seed("update_files", "fonts",
+         Lit("\x03") + "menu\tnew.ttf\tMenu\nbattle\tb.ttf" + Bytes(1, '\0') + "menu\tmine.ttf\nmine\tm.ttf\r\n# c\nmine\n");
 }
 
 // Route policy documents: odd first bytes make the target sign the rest as a payload.

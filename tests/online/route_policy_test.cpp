@@ -273,6 +273,8 @@ TEST(UpdateHelpers, DigestsSignaturesAndTheFlag) {
     EXPECT_EQ(UpdCrypto_Check(sig, RouteSigner(9).pub, msg, text.size()), 0);
     EXPECT_EQ(UpdCrypto_Check(sig, signer.pub, msg, text.size() - 1), 0);
 
+    // With a verified update waiting, setting the flag starts no release check (no network here).
+    Update_SetStateForTest(UPD_READY, "", "");
     Update_SetOnlineRequired(0);
     EXPECT_EQ(Update_SetOnlineRequired(5), 0);
     EXPECT_EQ(Update_OnlineRequired(), 1);
@@ -281,6 +283,7 @@ TEST(UpdateHelpers, DigestsSignaturesAndTheFlag) {
                  "A game update is required for online play. Return to a menu to download it and restart.");
     EXPECT_EQ(Update_SetOnlineRequired(0), 1);
     EXPECT_EQ(Update_OnlineRequired(), 0);
+    Update_ResetForTest(nullptr);
 }
 
 }  // namespace

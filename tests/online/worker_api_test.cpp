@@ -88,6 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WorkerTest, MustUpdateRefusesAdmissionsOnly) {
     Ready();
+    // With a verified update waiting, setting the flag starts no release check (no network here).
+    Update_SetStateForTest(UPD_READY, "", "");
     Update_SetOnlineRequired(1);
     ASSERT_EQ(KrvSignal_Command(0, 1, "create", "{}"), 1);
     ASSERT_EQ(KrvSignal_Command(0, 2, "get", "{}"), 1);
@@ -105,6 +107,7 @@ TEST_F(WorkerTest, MustUpdateRefusesAdmissionsOnly) {
     ASSERT_TRUE(WaitMessage(0, ReplyTo(3)));
     EXPECT_EQ(Update_OnlineRequired(), 1);
     Update_SetOnlineRequired(0);
+    Update_ResetForTest(nullptr);
 }
 
 struct CleanupCase {

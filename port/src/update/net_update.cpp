@@ -18,6 +18,7 @@
 #include "port/core/log.h"
 #include "port/update/update.h"
 #include "port/update/update_net.h"
+#include "update_record.h"
 
 namespace {
 
@@ -76,12 +77,12 @@ void Log(const char *fmt, const char *a, const char *b = "", const char *c = "")
     Port_Log(LogArea::Platform, LogLevel::Info, LogStream::Err, fmt, a, b, c);
 }
 
-void Fail(const char *why) {
+void Fail(const char *why, bool log = true) {
     {
         std::lock_guard<std::mutex> guard(sU.lock);
         snprintf(sU.why, sizeof sU.why, "%s", why);
     }
-    Port_Log(LogArea::Platform, LogLevel::Error, LogStream::Err, "qor: update: %s\n", why);
+    if (log) Port_Log(LogArea::Platform, LogLevel::Error, LogStream::Err, "qor: update: %s\n", why);
     sU.state.store(UPD_FAILED);
 }
 
@@ -352,6 +353,36 @@ void SelectNotes(const std::string &notes, const char *locale, char *out, size_t
 
 }  // namespace
 
+namespace updrec {
+
+std::atomic<int> &State() { return sU.state; }
+
+void GetPaths(Paths *out) {
+    std::lock_guard<std::mutex> guard(sU.lock);
+    FillFolders();
+    snprintf(out->root, sizeof out->root, "%s", sU.root);
+    snprintf(out->work, sizeof out->work, "%s", sU.work);
+    snprintf(out->part, sizeof out->part, "%s", sU.part);
+    snprintf(out->file, sizeof out->file, "%s", sU.file);
+}
+
+bool RootKnown() {
+    std::lock_guard<std::mutex> guard(sU.lock);
+    if (sU.root[0]) return true;
+    const char *base = SDL_GetBasePath();
+    return base && *base;
+}
+
+void Verified(char *sha, size_t shaSize, char *latest, size_t latestSize) {
+    std::lock_guard<std::mutex> guard(sU.lock);
+    snprintf(sha, shaSize, "%s", sU.sha);
+    snprintf(latest, latestSize, "%s", sU.latest);
+}
+
+void Fail(const char *why, bool log) { ::Fail(why, log); }
+
+}  // namespace updrec
+
 namespace updnet {
 
 bool Stopping() { return sU.stop.load(); }
@@ -458,6 +489,7 @@ void Update_Shutdown() {
     sU.stop.store(true);
     Join(sU.check);
     Join(sU.get);
+    updrec::JoinInstall();
     sU.stop.store(false);
 }
 
@@ -472,10 +504,19 @@ void Update_ResetForTest(const char *root) {
     sU.canInstall = 0;
     sU.got = 0;
     sU.root[0] = 0;
+    updrec::ResetInstallForTest();
     if (root) {
         snprintf(sU.root, sizeof sU.root, "%s", root);
         snprintf(sU.work, sizeof sU.work, "%supdate/", sU.root);
         snprintf(sU.part, sizeof sU.part, "%s%s.part", sU.work, kArchive);
         snprintf(sU.file, sizeof sU.file, "%s%s", sU.work, kArchive);
     }
+}
+
+void Update_SetStateForTest(int state, const char *tag, const char *sha) {
+    std::lock_guard<std::mutex> guard(sU.lock);
+    FillFolders();
+    snprintf(sU.latest, sizeof sU.latest, "%s", tag ? tag : "");
+    snprintf(sU.sha, sizeof sU.sha, "%s", sha ? sha : "");
+    sU.state.store(state);
 }

@@ -68,17 +68,41 @@ void Update_Download();
 // Stops and joins the update threads (also at exit).
 void Update_Shutdown();
 
+// Installs the verified download (from the ready state only) on the thread "qor-update-install":
+// state 7, then 8 when the new release is in place or 9 when everything was put back.
+void Update_Install();
+// 1 when the previous run installed an update, its version as shown in *version; the first call
+// does the work (clean-up included), later ones give the same answer.
+int Update_LastResult(const char **version);
+// Rolls back an install that was cut off, then removes the left-over download and the backups
+// listed for clean-up.
+void Update_Cleanup();
+// After an install (state 8): starts the new program in the background; 1 when it started.
+int Update_Relaunch();
+// Starts the setup program to replace the previous HD texture pack when only that one is there
+// (locale 0, 1 or 2); 1 when it started, and the game should then end.
+int Update_StartTextureMaintenance(int locale);
+
+// The previous edition of the HD texture pack under "textures/" (the setup program retires it).
+inline constexpr const char *kUpdPreviousTexturePack = "KRV-HD-v1.07.zip";
+
 // Tests: joins the threads, then clears the record; `root` (ending in '/') replaces the program's
 // folder when not null.
 void Update_ResetForTest(const char *root);
+// Tests: puts the record in `state` as if a check and download had got there, with the release
+// tag (without its letter v) and the verified archive's SHA-256 text.
+void Update_SetStateForTest(int state, const char *tag, const char *sha);
 
 // The must-update-before-online-play flag.
 int Update_OnlineRequired();
-// Stores the flag (normalised to 0 or 1) and returns its previous value.
+// Stores the flag (normalised to 0 or 1) and returns its previous value; setting it starts a
+// release check so the required update can be offered.
 int Update_SetOnlineRequired(int required);
-// 1 while a required update blocks new online sessions.
+// 1 while a required update, or an update being fetched, ready or installed, blocks new online
+// sessions.
 int Update_BlocksOnline();
-// The text online screens show while the flag blocks them.
+// The text online screens show while online play is blocked.
 const char *Update_OnlineNote();
-// Fetches the signed route document into `out`; non-zero on success.
+// Fetches the signed route document into `out` (terminated; it must be shorter than `capacity`);
+// non-zero on success. The caller checks the document. Blocks for the transfer.
 int Update_FetchOnlineRoute(char *out, size_t capacity);

@@ -45,6 +45,10 @@ int SignatureFromText(const char *text, uint8_t *sig);
 // The release public key built into the program; 0 when there is none (or it is all zero).
 int ReleaseKey(uint8_t *key);
 
+// Tests: the address the route document is fetched from in place of the hosting service's (null:
+// the built-in one again).
+void SetRouteBaseForTest(const char *base);
+
 // True once the threads are asked to stop (shutdown, test reset): transfers end early.
 bool Stopping();
 
