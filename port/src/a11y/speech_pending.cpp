@@ -3,3 +3,5 @@
 #include "port/core/pending.h"
 
 PENDING void PortA11y_FontText(int, int, int) {}
+// The speech layer does not follow the progress mode yet.
+PENDING int Port_GameMode() { return -1; }

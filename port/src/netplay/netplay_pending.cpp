@@ -7,6 +7,7 @@
 #include "port/core/pending.h"
 #include "port/netplay/net_chat.h"
 #include "port/netplay/net_session.h"
+#include "port/update/update.h"
 
 PENDING void Port_SessionPoll() {}
 PENDING void Port_LobbyAuto() {}
@@ -16,6 +17,8 @@ PENDING ExitStatus Match_SignTest() {
     return ExitStatus::NotImplemented;
 }
 PENDING int Port_LobbyWantsScreen() { return 0; }
+// The updater's own note while it blocks online play.
+PENDING const char *Port_OnlineBlocked() { return Update_BlocksOnline() ? Update_OnlineNote() : nullptr; }
 
 // No chat and no session figures yet.
 PENDING int PortChat_Enabled() { return 0; }

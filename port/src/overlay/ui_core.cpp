@@ -14,6 +14,7 @@
 #include "overlay/ui_play.h"
 #include "overlay/ui_script.h"
 #include "overlay/ui_settings.h"
+#include "overlay/ui_update.h"
 #include "port/a11y/speech.h"
 #include "port/core/env.h"
 #include "port/core/menu_phase.h"
@@ -430,6 +431,7 @@ void Ui_ResetForTest() {
     Ui_PicturesResetForTest();
     Ui_PlayResetForTest();
     Ui_SettingsResetForTest();
+    Ui_UpdateResetForTest();
 }
 
 void Ui_StartHeadlessForTest(float w, float h) {

@@ -117,7 +117,7 @@ void (*Ui_NoticeSink())(const char *);
 // ---- the per-frame layer (ui_frame.cpp) ----
 struct UiShow {
     bool window, quit, updPrompt, notice, meter, chat, banner, bannerBlocking, encounter, header, toast, zorvane,
-        saving, watchers, hudEditor, bars, duel, stageName, songName;
+        saving, watchers, hudEditor, bars, duel, stageName, songName, updLine;
 };
 // Steps 1 to 25 of the frame: feeds, timers and what shows; no ImGui call.
 void Ui_FramePlan(u64 now, UiShow *show);
@@ -143,6 +143,10 @@ struct UiHeaderView {
 void Ui_BannerCopy(UiBannerView *out);
 void Ui_HeaderCopy(UiHeaderView *out);
 void Ui_FeedsResetForTest();
+// A notice of the overlay's own that shows for `ms` from the next built frame.
+void Ui_NoticeFor(const char *text, u64 ms);
+// The saving state as the game last fed it (above 0 while saving).
+int Ui_SavingState();
 bool Ui_MeterOn();
 
 // ---- settings window (ui_settings*.cpp) and HUD placement editor (hud_placement.cpp) ----

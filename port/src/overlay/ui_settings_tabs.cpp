@@ -845,4 +845,4 @@ void Ui_TechTab() {
 // ---- the mods' own tab; the Online and Updates tabs are the network window's and the updater's ----
 void Ui_ModsTab() { ModsUi_Tab(); }
 void Ui_OnlineTab() {}
-void Ui_UpdatesTab() {}
+

@@ -22,5 +22,14 @@ PENDING const char *Update_OnlineNote() {
     return "An update is ready: online play resumes after it installs at the main menu.";
 }
 
+// Installing belongs to the install worker: nothing starts, the ready state stays.
+PENDING void Update_Install() {}
+PENDING int Update_LastResult(const char **version) {
+    if (version) *version = nullptr;
+    return 0;
+}
+PENDING int Update_Relaunch() { return 0; }
+PENDING int Update_StartTextureMaintenance(int) { return 0; }
+
 // The route document's fetch belongs to the online gate.
 PENDING int Update_FetchOnlineRoute(char *out, size_t capacity) { return 0; }

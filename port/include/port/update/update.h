@@ -72,6 +72,19 @@ void Update_Shutdown();
 // folder when not null.
 void Update_ResetForTest(const char *root);
 
+// Starts installing the verified download (from the ready state only).
+void Update_Install();
+// 1 when the previous run installed an update, its version's display form in *version; the same
+// answer every call.
+int Update_LastResult(const char **version);
+// In the installed state, starts the new program in the background; 1 when it started.
+int Update_Relaunch();
+// Starts the setup program to replace an old texture pack when one must be (locale 0-2); 1 when it
+// started, and the caller then lets the game end.
+int Update_StartTextureMaintenance(int locale);
+// The host of the project's release pages: the only one the interface opens in a browser.
+inline constexpr const char *kUpdReleaseHost = "releases.example";
+
 // The must-update-before-online-play flag.
 int Update_OnlineRequired();
 // Stores the flag (normalised to 0 or 1) and returns its previous value.
