@@ -68,6 +68,12 @@ void Send() {
 }  // namespace
 
 UiChatPreset Ui_ChatPreset(int size) { return kPresets[size >= 0 && size <= 2 ? size : 1]; }
+int Ui_ChatSize() {
+    if (sChatSize < 0) sChatSize = Port_Setting("chat_size", 1);
+    if (sChatSize > 2) sChatSize = 1;  // values outside 0-2 read as Normal
+    return sChatSize;
+}
+void Ui_ChatSizeSet(int size) { sChatSize = size >= 0 && size <= 2 ? size : 1; }
 int Ui_ChatFirst(int n, int rows) { return std::max(0, n - rows); }
 const char *Ui_ChatBuffer() { return sChatBuf; }
 
@@ -86,8 +92,7 @@ void Ui_ChatDraw(float s, u64 now) {
     UiState &ui = Ui_S();
     const UiNeighbours &n = Ui_N();
     const ImVec2 d = ImGui::GetIO().DisplaySize;
-    if (sChatSize < 0) sChatSize = Port_Setting("chat_size", 1);
-    const UiChatPreset p = Ui_ChatPreset(sChatSize);
+    const UiChatPreset p = Ui_ChatPreset(Ui_ChatSize());
     const bool typing = ui.chat;
     const float width = std::min(std::max(p.minW * s, d.x * p.factor), p.maxW * s);
     const int count = n.chatCount();

@@ -11,6 +11,7 @@
 #include <imgui_impl_sdlgpu3.h>
 
 #include "overlay/ui_core.h"
+#include "overlay/ui_net.h"
 #include "overlay/ui_play.h"
 #include "overlay/ui_script.h"
 #include "overlay/ui_settings.h"
@@ -432,6 +433,7 @@ void Ui_ResetForTest() {
     Ui_PlayResetForTest();
     Ui_SettingsResetForTest();
     Ui_UpdateResetForTest();
+    Ui_NetResetForTest();
 }
 
 void Ui_StartHeadlessForTest(float w, float h) {

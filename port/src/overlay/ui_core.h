@@ -185,6 +185,9 @@ struct UiChatPreset {
     float factor, minW, maxW;
 };
 UiChatPreset Ui_ChatPreset(int size);
+// The "chat_size" preset (read once, 0-2) and its change by the Online tab.
+int Ui_ChatSize();
+void Ui_ChatSizeSet(int size);
 // The first line shown of n with the preset's rows.
 int Ui_ChatFirst(int n, int rows);
 void Ui_ChatDraw(float s, u64 now);

@@ -12,6 +12,7 @@
 #include "overlay/added_names.h"
 #include "overlay/ui_core.h"
 #include "overlay/ui_duel_cards.h"
+#include "overlay/ui_net.h"
 #include "overlay/ui_play.h"
 #include "overlay/ui_script.h"
 #include "overlay/ui_update.h"
@@ -281,6 +282,7 @@ void Ui_FramePlan(u64 now, UiShow *show) {
             ui.net = true;
             ui.profileEditor = editor;
             ui.inputCapture = 1;
+            Ui_NetOpened();
         }
     }
     {
@@ -439,6 +441,7 @@ bool Ui_FrameBuild() {
     // The HUD editor takes the settings window's place while it is open.
     if (show.hudEditor) Ui_HudEditor();
     else if (ui.open && ui.net && ui.profileEditor) Ui_ProfileEditorWindow();
+    else if (ui.open && ui.net) Ui_NetWindow();
     else if (ui.open) Ui_SettingsBuild();
     UiA11y_End();
     if (ui.quit && n.quitFailed()) Ui_BuildQuit();

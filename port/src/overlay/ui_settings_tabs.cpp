@@ -842,7 +842,6 @@ void Ui_TechTab() {
     ImGui::TextDisabled("QOR PS2 Port Gameplay Source v0.3.1 | Swift Counter 2 v0.9.0 | Bombardment v2.2");
 }
 
-// ---- the mods' own tab; the Online and Updates tabs are the network window's and the updater's ----
+// ---- the mods' own tab (the Online and Updates tabs live beside the network window and the updater) ----
 void Ui_ModsTab() { ModsUi_Tab(); }
-void Ui_OnlineTab() {}
 

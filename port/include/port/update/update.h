@@ -84,6 +84,7 @@ int Update_Relaunch();
 int Update_StartTextureMaintenance(int locale);
 // The host of the project's release pages: the only one the interface opens in a browser.
 inline constexpr const char *kUpdReleaseHost = "releases.example";
+inline constexpr const char *kUpdReleasePage = "https://releases.example/zarnoth-project/zarnoth/releases/latest";
 
 // The must-update-before-online-play flag.
 int Update_OnlineRequired();
