@@ -32,6 +32,8 @@
 #include "port/overlay/overlay.h"
 #include "port/overlay/overlay_hud.h"
 #include "port/overlay/overlay_input.h"
+#include "port/netplay/net_play.h"
+#include "port/tagnet/tag_team_net.h"
 
 namespace {
 // ---- real neighbours ----
@@ -54,6 +56,7 @@ constexpr UiNeighbours kReal = {
     PortChat_Line,    PortChat_Say,       PortChat_Muted,        PortChat_SetMuted,   PortHud_Hidden,
     RealMenuMode,     Port_QuelmViewerActive, Port_ProfileMediaRead, Port_ProfileCardForPlayer,
     Port_ProfileRankedRating, RealMakeTexture, RealFreeTexture, RealLanguage,
+    Port_NetTimingStats, Port_TagNetwork,     Port_TagLocalBattle,   Port_TagPing,
 };
 UiNeighbours sN = kReal;
 

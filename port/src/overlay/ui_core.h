@@ -60,6 +60,11 @@ struct UiNeighbours {
     u64 (*makeTexture)(u8 *rgba, int w, int h);
     void (*freeTexture)(u64 texture);
     int (*dataLanguage)();  // 0 Spanish, 1 English, 2 Brazilian Portuguese
+    // the meter's network lines
+    int (*netTimingStats)(int out[4]);
+    int (*tagNetwork)();
+    int (*tagLocalBattle)();
+    int (*tagPing)();
 };
 const UiNeighbours &Ui_N();
 // Null restores the real neighbours.
@@ -192,6 +197,14 @@ void Ui_ChatSizeSet(int size);
 int Ui_ChatFirst(int n, int rows);
 void Ui_ChatDraw(float s, u64 now);
 void Ui_MeterDraw(float s);
+// The meter's lines this frame: text, colour (alpha 0: the style's) and whether it continues the
+// line before; returns how many (at most `max`).
+struct UiMeterLine {
+    char text[96];
+    ImVec4 colour;
+    bool sameLine;
+};
+int Ui_MeterLines(UiMeterLine *out, int max);
 void Ui_MeterSample(u64 now, u32 blanks);
 const char *Ui_ChatBuffer();
 void Ui_ChatResetForTest();
