@@ -50,6 +50,7 @@ struct DecideCase {
     const char *name;
     const char *driver;
     const char *env;  // QOR_UPDATE_CHECK, null unset
+    bool renderTest;
     int setting;      // "update_check", -1 unset
     int checks;       // checks started in the first ten minutes
 };
@@ -60,10 +61,9 @@ TEST_P(UpdateDecision, TakenFourSecondsInByDriverSwitchAndSetting) {
     const DecideCase &c = GetParam();
     gU.driver = c.driver;
     gU.updateCheck = c.setting;
-    if (c.env) {
-        setenv("QOR_UPDATE_CHECK", c.env, 1);
-        Port_EnvResetForTest();
-    }
+    if (c.env) setenv("QOR_UPDATE_CHECK", c.env, 1);
+    if (c.renderTest) setenv("KRV_RENDER_TEST", "1", 1);
+    Port_EnvResetForTest();
     Run(3000);
     EXPECT_EQ(gU.checks, 0);  // nothing before four seconds
     gU.status.state = UPD_NONE;
@@ -76,10 +76,15 @@ TEST_P(UpdateDecision, TakenFourSecondsInByDriverSwitchAndSetting) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UpdateDecision,
-    testing::Values(DecideCase{"dummy", "dummy", nullptr, -1, 0}, DecideCase{"offscreen", "offscreen", nullptr, -1, 0},
-                    DecideCase{"dummy_switched_on", "dummy", "1", -1, 1}, DecideCase{"desktop", "x11", nullptr, -1, 1},
-                    DecideCase{"desktop_setting_off", "x11", nullptr, 0, 0},
-                    DecideCase{"desktop_switched_off", "x11", "0", 1, 0}),
+    testing::Values(DecideCase{"dummy", "dummy", nullptr, false, -1, 0},
+                    DecideCase{"offscreen", "offscreen", nullptr, false, -1, 0},
+                    DecideCase{"no_video", nullptr, nullptr, false, -1, 0},
+                    DecideCase{"dummy_switched_on", "dummy", "1", false, -1, 1},
+                    DecideCase{"desktop", "x11", nullptr, false, -1, 1},
+                    DecideCase{"desktop_setting_off", "x11", nullptr, false, 0, 0},
+                    DecideCase{"desktop_switched_off", "x11", "0", false, 1, 0},
+                    DecideCase{"render_test", "x11", nullptr, true, -1, 0},
+                    DecideCase{"render_test_switched_on", "x11", "1", true, -1, 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- downloads ----

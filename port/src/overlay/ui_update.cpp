@@ -88,8 +88,10 @@ bool DriverWithoutScreen(const char *driver) {
 void Decide(u64 now) {
     sU.asked = true;
     const char *v = Port_GetEnv(Sw::UpdateCheck);
+    // Render tests never reach out to the release service unless the switch asks for it.
+    const bool screen = !DriverWithoutScreen(sN.videoDriver()) && !Port_EnvOn(Sw::RenderTest);
     if (v) sU.automatic = atoi(v) != 0;
-    else sU.automatic = !DriverWithoutScreen(sN.videoDriver()) && sN.setting("update_check", 1) != 0;
+    else sU.automatic = screen && sN.setting("update_check", 1) != 0;
     sU.nextCheck = now + kUpdRecheckMs;
     if (sU.automatic) sN.check();
 }
