@@ -1,6 +1,8 @@
 // The passive elements, the chat window and the quit prompt on a headless overlay: their
 // geometry and timing, and what they do with the player's input.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "overlay_fakes.h"
 #include "port/overlay/overlay.h"
@@ -179,5 +181,89 @@ TEST_F(OverlayElements, CollectibleNoticeAndToastDrawOutsideMenus) {
     EXPECT_GT(VerticesOf(IM_COL32(255, 168, 145, 0)), 0);  // the negative change
     EXPECT_FALSE(Frame(4900));  // both over
     gUiPresentW = gUiPresentH = 0;
+}
+
+// The meter's lines: the first alone without a session; the session's figures with the setup
+// ping when timing has them; the tag-team server ping outside a local battle.
+struct MeterCase {
+    const char *name;
+    int stats[10];  // ping, rollbacks/s, length, waits, waited, limit, delay, auto, peer, desync
+    bool session, relayed;
+    int timing[4];  // lowest, highest, samples, target
+    int tagRoom, tagLocal, tagPing;
+    std::vector<std::string> lines;  // after the first; "+" before one that continues the line
+};
+MeterCase gMeter;
+
+class OverlayMeter : public OverlayTest, public testing::WithParamInterface<MeterCase> {};
+
+TEST_P(OverlayMeter, ShowsTheLinesOfTheSession) {
+    gMeter = GetParam();
+    n.netStats = [](int out[10]) {
+        for (int i = 0; i < 10; i++) out[i] = gMeter.stats[i];
+        return gMeter.session ? 1 : 0;
+    };
+    n.lobbyRelayed = [] { return gMeter.relayed ? 1 : 0; };
+    n.netTimingStats = [](int out[4]) {
+        for (int i = 0; i < 4; i++) out[i] = gMeter.timing[i];
+        return gMeter.timing[3] > 0 ? 1 : 0;
+    };
+    n.tagNetwork = [] { return gMeter.tagRoom; };
+    n.tagLocalBattle = [] { return gMeter.tagLocal; };
+    n.tagPing = [] { return gMeter.tagPing; };
+    Ui_SetNeighboursForTest(&n);
+    UiMeterLine lines[16];
+    const int count = Ui_MeterLines(lines, 16);
+    ASSERT_GE(count, 1);
+    EXPECT_NE(std::string(lines[0].text).find(" fps   speed "), std::string::npos);
+    std::vector<std::string> rest;
+    for (int i = 1; i < count; i++) rest.push_back(std::string(lines[i].sameLine ? "+" : "") + lines[i].text);
+    EXPECT_EQ(rest, GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, OverlayMeter,
+    testing::Values(
+        MeterCase{"none", {}, false, false, {}, 0, 0, 0, {}},
+        MeterCase{"connected",
+                  {42, 3, 25, 2, 10, 8, 2, 1, 0, 0},
+                  true,
+                  true,
+                  {31, 48, 3, 8},
+                  0,
+                  0,
+                  0,
+                  {"ping 42 ms (relay)", "rollbacks 3/s, 2.5 frames", "waited 10 ms/s (2 times)",
+                   "delay 2 (auto), rollback up to 8", "Setup ping 31-48 ms", "+(3/8)"}},
+        MeterCase{"troubled",
+                  {-1, 0, 0, 9, 400, 0, 3, 0, 2, 77},
+                  true,
+                  false,
+                  {-1, 0, 0, 8},
+                  0,
+                  0,
+                  0,
+                  {"ping ...", "rollback off", "waited 400 ms/s (9 times)", "  nothing arrived from the other player",
+                   "delay 3, rollback up to 0", "desync since frame 77"}},
+        MeterCase{"tag_local", {}, false, false, {}, 1, 1, 0, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(OverlayElements, MeterShowsTheServerPingOfATagRoom) {
+    static int ping;
+    n.netStats = [](int *) { return 0; };
+    n.tagNetwork = [] { return 1; };
+    n.tagLocalBattle = [] { return 0; };
+    n.tagPing = [] { return ping; };
+    Ui_SetNeighboursForTest(&n);
+    UiMeterLine lines[4];
+    ping = 88;
+    ASSERT_EQ(Ui_MeterLines(lines, 4), 2);
+    const std::string known = lines[1].text;
+    EXPECT_EQ(known.substr(known.size() - 6), " 88 ms");
+    ping = -1;
+    ASSERT_EQ(Ui_MeterLines(lines, 4), 2);
+    const std::string unknown = lines[1].text;
+    EXPECT_EQ(unknown.substr(unknown.size() - 4), " ...");
+    EXPECT_EQ(unknown.substr(0, unknown.size() - 4), known.substr(0, known.size() - 6));
 }
 }  // namespace

@@ -7,11 +7,14 @@
 #include "overlay/ui_core.h"
 #include "port/core/settings.h"
 #include "port/menutext/menu_text.h"
+#include "port/menutext/menu_translation.h"
 
 namespace {
 constexpr u64 kFadeFrom = 6000, kFadeTo = 8000, kCopiedMs = 1500, kMeterEvery = 499;
 constexpr float kDragSlack = 50, kClickMoveSq = 16;
 constexpr int kChatChars = 160;
+constexpr int kMeterLines = 12;
+constexpr const char *kSetupPing = "Setup ping %d-%d ms";
 
 constexpr UiChatPreset kPresets[3] = {
     {2, 4, 0.28f, 240, 380},
@@ -68,6 +71,12 @@ void Send() {
 }  // namespace
 
 UiChatPreset Ui_ChatPreset(int size) { return kPresets[size >= 0 && size <= 2 ? size : 1]; }
+int Ui_ChatSize() {
+    if (sChatSize < 0) sChatSize = Port_Setting("chat_size", 1);
+    if (sChatSize > 2) sChatSize = 1;  // values outside 0-2 read as Normal
+    return sChatSize;
+}
+void Ui_ChatSizeSet(int size) { sChatSize = size >= 0 && size <= 2 ? size : 1; }
 int Ui_ChatFirst(int n, int rows) { return std::max(0, n - rows); }
 const char *Ui_ChatBuffer() { return sChatBuf; }
 
@@ -86,8 +95,7 @@ void Ui_ChatDraw(float s, u64 now) {
     UiState &ui = Ui_S();
     const UiNeighbours &n = Ui_N();
     const ImVec2 d = ImGui::GetIO().DisplaySize;
-    if (sChatSize < 0) sChatSize = Port_Setting("chat_size", 1);
-    const UiChatPreset p = Ui_ChatPreset(sChatSize);
+    const UiChatPreset p = Ui_ChatPreset(Ui_ChatSize());
     const bool typing = ui.chat;
     const float width = std::min(std::max(p.minW * s, d.x * p.factor), p.maxW * s);
     const int count = n.chatCount();
@@ -205,7 +213,6 @@ void Ui_MeterSample(u64 now, u32 blanks) {
 }
 
 void Ui_MeterDraw(float s) {
-    const UiNeighbours &n = Ui_N();
     ImGui::SetNextWindowPos(ImVec2(8 * s, 8 * s), ImGuiCond_Always);
     ImGui::SetNextWindowBgAlpha(0.6f);
     const ImGuiWindowFlags f = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
@@ -213,19 +220,56 @@ void Ui_MeterDraw(float s) {
                                ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
                                ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs;
     if (ImGui::Begin("##meter", nullptr, f)) {
-        ImGui::Text("%.0f fps   speed %.0f%%", static_cast<double>(sFps), static_cast<double>(sSpeed));
-        int st[10] = {};
-        if (n.netStats(st)) {
-            if (st[0] < 0) ImGui::TextUnformatted("ping ...");
-            else ImGui::Text("ping %d ms%s", st[0], n.lobbyRelayed() ? " (relay)" : "");
-            if (st[5] < 1) ImGui::TextUnformatted("rollback off");
-            else ImGui::Text("rollbacks %d/s, %.1f frames", st[1], st[2] / 10.0);
-            ImGui::Text("waited %d ms/s (%d times)", st[4], st[3]);
-            if (st[8] == 1) ImGui::TextColored(ImVec4(1, 0.8f, 0.3f, 1), "  the other player's game is behind");
-            if (st[8] == 2) ImGui::TextColored(ImVec4(1, 0.8f, 0.3f, 1), "  nothing arrived from the other player");
-            ImGui::Text("delay %d%s, rollback up to %d", st[6], st[7] ? " (auto)" : "", st[5]);
-            if (st[9]) ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "desync since frame %d", st[9]);
+        UiMeterLine lines[kMeterLines];
+        const int count = Ui_MeterLines(lines, kMeterLines);
+        for (int i = 0; i < count; i++) {
+            if (lines[i].sameLine) ImGui::SameLine();
+            if (lines[i].colour.w > 0) ImGui::TextColored(lines[i].colour, "%s", lines[i].text);
+            else ImGui::TextUnformatted(lines[i].text);
         }
     }
     ImGui::End();
+}
+
+int Ui_MeterLines(UiMeterLine *out, int max) {
+    const UiNeighbours &n = Ui_N();
+    int count = 0;
+    auto add = [&](ImVec4 colour, bool sameLine, const char *fmt, auto... args) {
+        if (count >= max) return;
+        UiMeterLine &l = out[count++];
+        snprintf(l.text, sizeof l.text, fmt, args...);
+        l.colour = colour;
+        l.sameLine = sameLine;
+    };
+    const ImVec4 plain(0, 0, 0, 0), amber(1, 0.8f, 0.3f, 1), red(1, 0.4f, 0.4f, 1);
+    add(plain, false, "%.0f fps   speed %.0f%%", static_cast<double>(sFps), static_cast<double>(sSpeed));
+    int st[10] = {};
+    if (n.netStats(st)) {
+        if (st[0] < 0) add(plain, false, "%s", "ping ...");
+        else add(plain, false, "ping %d ms%s", st[0], n.lobbyRelayed() ? " (relay)" : "");
+        if (st[5] < 1) add(plain, false, "%s", "rollback off");
+        else add(plain, false, "rollbacks %d/s, %.1f frames", st[1], st[2] / 10.0);
+        add(plain, false, "waited %d ms/s (%d times)", st[4], st[3]);
+        if (st[8] == 1) add(amber, false, "%s", "  the other player's game is behind");
+        if (st[8] == 2) add(amber, false, "%s", "  nothing arrived from the other player");
+        add(plain, false, "delay %d%s, rollback up to %d", st[6], st[7] ? " (auto)" : "", st[5]);
+        int timing[4] = {};
+        if (n.netTimingStats(timing) && timing[0] >= 0) {
+            // The online text is data: filled by substitution, never used as a format.
+            char lo[16], hi[16], setup[96];
+            snprintf(lo, sizeof lo, "%d", timing[0]);
+            snprintf(hi, sizeof hi, "%d", timing[1]);
+            const char *args[] = {lo, hi};
+            if (!MenuTranslation_Fill(PortOnline_Text(kSetupPing), args, 2, setup, sizeof setup))
+                MenuTranslation_Fill(kSetupPing, args, 2, setup, sizeof setup);
+            add(plain, false, "%s", setup);
+            if (timing[2] > 0) add(plain, true, "(%d/%d)", timing[2], timing[3]);
+        }
+        if (st[9]) add(red, false, "desync since frame %d", st[9]);
+    } else if (n.tagNetwork() && !n.tagLocalBattle()) {
+        const int ping = n.tagPing();
+        if (ping < 0) add(plain, false, "%s ...", PortOnline_Text("server ping"));
+        else add(plain, false, "%s %d ms", PortOnline_Text("server ping"), ping);
+    }
+    return count;
 }

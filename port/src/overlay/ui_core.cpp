@@ -11,9 +11,11 @@
 #include <imgui_impl_sdlgpu3.h>
 
 #include "overlay/ui_core.h"
+#include "overlay/ui_net.h"
 #include "overlay/ui_play.h"
 #include "overlay/ui_script.h"
 #include "overlay/ui_settings.h"
+#include "overlay/ui_update.h"
 #include "port/a11y/speech.h"
 #include "port/core/env.h"
 #include "port/core/menu_phase.h"
@@ -30,6 +32,8 @@
 #include "port/overlay/overlay.h"
 #include "port/overlay/overlay_hud.h"
 #include "port/overlay/overlay_input.h"
+#include "port/netplay/net_play.h"
+#include "port/tagnet/tag_team_net.h"
 
 namespace {
 // ---- real neighbours ----
@@ -52,6 +56,7 @@ constexpr UiNeighbours kReal = {
     PortChat_Line,    PortChat_Say,       PortChat_Muted,        PortChat_SetMuted,   PortHud_Hidden,
     RealMenuMode,     Port_QuelmViewerActive, Port_ProfileMediaRead, Port_ProfileCardForPlayer,
     Port_ProfileRankedRating, RealMakeTexture, RealFreeTexture, RealLanguage,
+    Port_NetTimingStats, Port_TagNetwork,     Port_TagLocalBattle,   Port_TagPing,
 };
 UiNeighbours sN = kReal;
 
@@ -430,6 +435,8 @@ void Ui_ResetForTest() {
     Ui_PicturesResetForTest();
     Ui_PlayResetForTest();
     Ui_SettingsResetForTest();
+    Ui_UpdateResetForTest();
+    Ui_NetResetForTest();
 }
 
 void Ui_StartHeadlessForTest(float w, float h) {

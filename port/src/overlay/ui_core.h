@@ -60,6 +60,11 @@ struct UiNeighbours {
     u64 (*makeTexture)(u8 *rgba, int w, int h);
     void (*freeTexture)(u64 texture);
     int (*dataLanguage)();  // 0 Spanish, 1 English, 2 Brazilian Portuguese
+    // the meter's network lines
+    int (*netTimingStats)(int out[4]);
+    int (*tagNetwork)();
+    int (*tagLocalBattle)();
+    int (*tagPing)();
 };
 const UiNeighbours &Ui_N();
 // Null restores the real neighbours.
@@ -117,7 +122,7 @@ void (*Ui_NoticeSink())(const char *);
 // ---- the per-frame layer (ui_frame.cpp) ----
 struct UiShow {
     bool window, quit, updPrompt, notice, meter, chat, banner, bannerBlocking, encounter, header, toast, zorvane,
-        saving, watchers, hudEditor, bars, duel, stageName, songName;
+        saving, watchers, hudEditor, bars, duel, stageName, songName, updLine;
 };
 // Steps 1 to 25 of the frame: feeds, timers and what shows; no ImGui call.
 void Ui_FramePlan(u64 now, UiShow *show);
@@ -143,6 +148,10 @@ struct UiHeaderView {
 void Ui_BannerCopy(UiBannerView *out);
 void Ui_HeaderCopy(UiHeaderView *out);
 void Ui_FeedsResetForTest();
+// A notice of the overlay's own that shows for `ms` from the next built frame.
+void Ui_NoticeFor(const char *text, u64 ms);
+// The saving state as the game last fed it (above 0 while saving).
+int Ui_SavingState();
 bool Ui_MeterOn();
 
 // ---- settings window (ui_settings*.cpp) and HUD placement editor (hud_placement.cpp) ----
@@ -181,10 +190,21 @@ struct UiChatPreset {
     float factor, minW, maxW;
 };
 UiChatPreset Ui_ChatPreset(int size);
+// The "chat_size" preset (read once, 0-2) and its change by the Online tab.
+int Ui_ChatSize();
+void Ui_ChatSizeSet(int size);
 // The first line shown of n with the preset's rows.
 int Ui_ChatFirst(int n, int rows);
 void Ui_ChatDraw(float s, u64 now);
 void Ui_MeterDraw(float s);
+// The meter's lines this frame: text, colour (alpha 0: the style's) and whether it continues the
+// line before; returns how many (at most `max`).
+struct UiMeterLine {
+    char text[96];
+    ImVec4 colour;
+    bool sameLine;
+};
+int Ui_MeterLines(UiMeterLine *out, int max);
 void Ui_MeterSample(u64 now, u32 blanks);
 const char *Ui_ChatBuffer();
 void Ui_ChatResetForTest();

@@ -12,8 +12,10 @@
 #include "overlay/added_names.h"
 #include "overlay/ui_core.h"
 #include "overlay/ui_duel_cards.h"
+#include "overlay/ui_net.h"
 #include "overlay/ui_play.h"
 #include "overlay/ui_script.h"
+#include "overlay/ui_update.h"
 #include "overlay/profile_editor.h"
 #include "port/a11y/ui_a11y.h"
 #include "port/core/env.h"
@@ -63,6 +65,7 @@ struct Zorvane {
 std::mutex sBannerLock;
 char sNotice[256];
 bool sNoticeNew;
+u64 sNoticeMs = kNoticeMs;  // how long the next notice shows
 Banner sBanner{{}, {}, {}, {}, -1, 0, 0};
 Header sHeader;
 Toast sToast;
@@ -137,7 +140,21 @@ void Port_UiNotice(const char *text) {
     std::lock_guard<std::mutex> lock(sBannerLock);
     Copy(sNotice, sizeof sNotice, text);
     sNoticeNew = true;
+    sNoticeMs = kNoticeMs;
 }
+
+void Ui_NoticeFor(const char *text, u64 ms) {
+    if (auto sink = Ui_NoticeSink()) {
+        sink(text ? text : "");
+        return;
+    }
+    std::lock_guard<std::mutex> lock(sBannerLock);
+    Copy(sNotice, sizeof sNotice, text);
+    sNoticeNew = true;
+    sNoticeMs = ms;
+}
+
+int Ui_SavingState() { return sSaving.load(); }
 
 void Port_UiBanner(const char *text, int ms) {
     const u64 now = Ui_N().nowMs();
@@ -198,6 +215,7 @@ void Ui_FeedsResetForTest() {
     sNotice[0] = sNoticeShown[0] = 0;
     sNoticeNew = false;
     sNoticeUntil = 0;
+    sNoticeMs = kNoticeMs;
     ClearBanner();
     sBannerCopy = sBanner;
     sHeader = sHeaderCopy = Header{};
@@ -264,6 +282,7 @@ void Ui_FramePlan(u64 now, UiShow *show) {
             ui.net = true;
             ui.profileEditor = editor;
             ui.inputCapture = 1;
+            Ui_NetOpened();
         }
     }
     {
@@ -271,7 +290,8 @@ void Ui_FramePlan(u64 now, UiShow *show) {
         if (sNoticeNew) {
             sNoticeNew = false;
             memcpy(sNoticeShown, sNotice, sizeof sNoticeShown);
-            sNoticeUntil = now + kNoticeMs;
+            sNoticeUntil = now + sNoticeMs;
+            sNoticeMs = kNoticeMs;
         }
         if (sBanner.until && now >= sBanner.until) ClearBanner();
         sBannerCopy = sBanner;
@@ -324,7 +344,8 @@ void Ui_FramePlan(u64 now, UiShow *show) {
 
 bool Ui_AnyShown(const UiShow &s) {
     return s.window || s.quit || s.updPrompt || s.notice || s.meter || s.chat || s.banner || s.header || s.toast ||
-           s.zorvane || s.saving || s.watchers || s.hudEditor || s.bars || s.duel || s.stageName || s.songName;
+           s.zorvane || s.saving || s.watchers || s.hudEditor || s.bars || s.duel || s.stageName || s.songName ||
+           s.updLine;
 }
 
 namespace {
@@ -359,9 +380,15 @@ bool Ui_FrameBuild() {
     if (ui.ready && !ui.headless) PortInput_MkoClipboard();
     UiShow show;
     Ui_FramePlan(now, &show);
+    char updLine[kUpdFillSize];
+    if (ui.ready) {
+        Ui_UpdateTick(now);
+        show.updPrompt = ui.updPromptOpen || ui.updPromptQueued;
+        show.updLine = Ui_UpdateLine(updLine);
+    }
     Ui_MeterSample(now, gPortLiveBlanks);
     ui.built = false;
-    UiA11y_Frame(ui.open && !ui.quit, !ui.quit);
+    UiA11y_Frame((ui.open || ui.updPromptOpen) && !ui.quit, !ui.quit);
     UiPlayShow play;
     {
         ImVec4 rect;
@@ -404,6 +431,7 @@ bool Ui_FrameBuild() {
     }
     ImGui::NewFrame();
     const float s = ui.uiScale;
+    Ui_UpdatePromptDraw();
     if (!ui.open && !ui.quit && !ui.chat && !ui.updPromptOpen && Port_Setting("hide_pointer", 1))
         ImGui::SetMouseCursor(ImGuiMouseCursor_None);
     ImVec4 present;
@@ -413,6 +441,7 @@ bool Ui_FrameBuild() {
     // The HUD editor takes the settings window's place while it is open.
     if (show.hudEditor) Ui_HudEditor();
     else if (ui.open && ui.net && ui.profileEditor) Ui_ProfileEditorWindow();
+    else if (ui.open && ui.net) Ui_NetWindow();
     else if (ui.open) Ui_SettingsBuild();
     UiA11y_End();
     if (ui.quit && n.quitFailed()) Ui_BuildQuit();
@@ -434,6 +463,7 @@ bool Ui_FrameBuild() {
     if (show.toast) Ui_RankedToast(sToastCopy.rating, sToastCopy.delta, now + 1 - sToastCopy.started);
     if (show.saving) Ui_SavingIcon(present, Ui_SavingOpacity(now));
     if (show.watchers) Watchers(s);
+    if (show.updLine) Ui_UpdateLineDraw(updLine);
     if (show.notice) Ui_OnlineMessage(sNoticeShown, n.quelmViewer() ? kNoticeAtReplay : kNoticeAt, false);
     for (int pad = 0; pad < 2; pad++) Ui_EmoteWheelDraw(play.wheel[pad], pad, present);
     if (play.voice) Ui_VoiceIndicatorDraw(present);

@@ -11,6 +11,7 @@
 #include "overlay/ui_core.h"
 #include "overlay/ui_play.h"
 #include "overlay/ui_settings.h"
+#include "overlay/ui_update.h"
 #include "port/a11y/ui_a11y.h"
 #include "port/audio/audio.h"
 #include "port/core/menu_phase.h"
@@ -765,6 +766,9 @@ void Ui_CheatsTab() {
 // ---- Misc ----
 void Ui_MiscTab() {
     const UiSettingsServices &sv = Ui_SettingsServices();
+    ImGui::TextDisabled(T("Automatic updates: %s"), Ui_UpdN().version());
+    Tip("The updater checks for signed releases and downloads them in the background. In an offline menu, it asks "
+        "before restarting to apply an update.");
     struct Skip {
         const char *label, *key, *tip;
     };
@@ -842,7 +846,6 @@ void Ui_TechTab() {
     ImGui::TextDisabled("QOR PS2 Port Gameplay Source v0.3.1 | Swift Counter 2 v0.9.0 | Bombardment v2.2");
 }
 
-// ---- the mods' own tab; the Online and Updates tabs are the network window's and the updater's ----
+// ---- the mods' own tab (the Online and Updates tabs live beside the network window and the updater) ----
 void Ui_ModsTab() { ModsUi_Tab(); }
-void Ui_OnlineTab() {}
-void Ui_UpdatesTab() {}
+

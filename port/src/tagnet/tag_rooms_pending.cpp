@@ -72,6 +72,7 @@ PENDING void Port_TagCapture() {
 PENDING int Port_TagTeam(int) { return 0; }
 PENDING int Port_TagConfirmed(int) { return 0; }
 PENDING int Port_TagLocalBattle() { return 0; }
+PENDING int Port_TagPing() { return -1; }
 // The draft's view of the room: no room, so no seats, nothing to draft and nothing kept; sends
 // are dropped. The menu clock stands still but for the test offset.
 PENDING int Port_TagOfflineMode() { return 0; }

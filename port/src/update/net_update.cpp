@@ -24,7 +24,7 @@ namespace {
 
 constexpr const char *kApiBase = "https://api.releases.example";
 constexpr const char *kRepository = "/repos/zarnoth-project/zarnoth";
-constexpr const char *kReleasePage = "https://releases.example/zarnoth-project/zarnoth/releases/latest";
+constexpr const char *kReleasePage = kUpdReleasePage;
 constexpr const char *kArchive = "Zarnoth-linux-x64.zip";
 constexpr const char *kSignature = "Zarnoth-linux-x64.zip.sig";
 constexpr const char *kMarker = "<!-- krv-update:";

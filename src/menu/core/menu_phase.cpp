@@ -12,6 +12,7 @@
 #include "battle/flow/battle_work.h"
 #include "maths/rand.h"
 #include "menu/core/menu_families.h"
+#include "menu/collection/save_on_leave.h"
 #include "menu/core/progress.h"
 #include "port/core/data_check.h"
 #include "port/core/env.h"
@@ -259,3 +260,5 @@ void MenuPhase_ResetForTest() {
 int MenuPhase_BattleReported() { return sFromMenu || sBattles > 0; }
 int MenuPhase_NetEntered() { return sNetEntered; }
 void MenuPhase_SetNeighboursForTest(const MenuPhaseNeighbours *n) { sN = n ? *n : kReal; }
+
+int Port_ProgressUnsaved() { return (Progress_Flags() & kProgressUnsaved) != 0; }

@@ -29,6 +29,9 @@ void Port_ParseStageReplace(const char *text, int extraStages, int *oldIds, int 
 int __wrap_Progress_Main(int arg);
 // Fills the battle setup record with the next attract-demo battle (never the last matchup again).
 void Demo_SetupBattle();
+// 1 while the game's progress differs from the memory card (a menu family changed it unsaved).
+// Any thread: one word of the progress record.
+int Port_ProgressUnsaved();
 // Menus with a 3D scene: 1 when the scene comes into view, 0 when it goes.
 void Port_MenuScene3D(int on);
 // Forgets every once-only mark, the replacements and the unlock snapshot (tests).

@@ -12,6 +12,8 @@ struct PortChatLine {
 
 // 1 when chat is enabled for this session.
 int PortChat_Enabled();
+// Turns chat on or off, saves "chat" and writes the settings file.
+void PortChat_EnabledSet(int on);
 // Number of lines kept, and line i (0 oldest); 0 when i is out of range.
 int PortChat_Count();
 int PortChat_Line(int i, PortChatLine *out);

@@ -8,3 +8,25 @@ int Lobby_RouteSend(const void *buf, int n, const sockaddr_in *to);
 int Lobby_RouteRecv(void *pkt, int n, const sockaddr_in *from);
 int Lobby_Active();
 int Lobby_IsMember(const sockaddr_in *addr);
+
+// ---- the network window's lobby attempt ----
+enum : int { kLobbyIdle = 0, kLobbyConnecting = 1, kLobbyReady = 2, kLobbySearching = 3, kLobbyIn = 5 };
+// This build's release number (major x 100 + minor of 0.major.minor), with the needed and the
+// latest ones.
+int Port_LobbyRelease(int *needed, int *latest);
+// Advances the attempt and returns its state (kLobby*; -2 other version, -3 see Port_LobbyError,
+// -4 no connection).
+int Port_LobbyPoll();
+void Port_LobbyCancel();
+// Starts the match of a connected attempt.
+void Port_LobbyLaunch();
+// 1 while the start waits for the game data fingerprint.
+int Port_LobbyCheckingData();
+// The last error message (data, never a format).
+const char *Port_LobbyError();
+// Opens a lobby with these first rules, with a room code (port 0) or on the port.
+int Port_LobbyCreate(int byCode, int port, int battle, int time, int speed, int rollback, int delay);
+// Queues joining a lobby by address.
+int Port_LobbyJoin(const char *address, int port);
+// Asks the matchmaking lobby to greet the service again.
+void Port_LobbyHelloAsk();

@@ -75,6 +75,9 @@ int Port_NetFixedStart();
 void Port_NetLeave();
 // 1 when the lobby view is active and no netplay session runs or starts.
 int Port_LobbyWantsScreen();
+// While an update blocks online play: the text to show ("update/online_off" or the updater's
+// note); else null.
+const char *Port_OnlineBlocked();
 // Tells the peers this machine has arrived at the menus.
 void Port_NetArrived();
 // The state log: one fight record per blank (record null, bytes 0 when there is none).

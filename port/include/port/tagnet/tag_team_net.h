@@ -94,6 +94,8 @@ int Port_TagTeam(int seat);
 int Port_TagConfirmed(int seat);
 // 1 when the room is a local battle (every fighter may be picked by every seat).
 int Port_TagLocalBattle();
+// The server ping in ms during a tag-team battle, negative when unknown (0 in a local room).
+int Port_TagPing();
 // ---- the room as the tag-team draft uses it ----
 // Room kind: the offline tag mode (0: no local room), free-for-all.
 int Port_TagOfflineMode();

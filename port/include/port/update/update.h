@@ -93,6 +93,10 @@ void Update_ResetForTest(const char *root);
 // tag (without its letter v) and the verified archive's SHA-256 text.
 void Update_SetStateForTest(int state, const char *tag, const char *sha);
 
+// The host of the project's release pages: the only one the interface opens in a browser.
+inline constexpr const char *kUpdReleaseHost = "releases.example";
+inline constexpr const char *kUpdReleasePage = "https://releases.example/zarnoth-project/zarnoth/releases/latest";
+
 // The must-update-before-online-play flag.
 int Update_OnlineRequired();
 // Stores the flag (normalised to 0 or 1) and returns its previous value; setting it starts a
