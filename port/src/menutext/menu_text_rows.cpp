@@ -71,29 +71,22 @@ struct Placed {
     int x, y, w, h;
 };
 
-// Copies a w x h canvas into its transpose (h x w), in tiles that stay in the cache: a column
-// walked with the canvas's stride would miss it at every sample.
-constexpr int kTile = 32;
-void Transpose(const float *src, float *dst, int w, int h, bool root) {
-    for (int y0 = 0; y0 < h; y0 += kTile)
-        for (int x0 = 0; x0 < w; x0 += kTile) {
-            const int y1 = std::min(h, y0 + kTile), x1 = std::min(w, x0 + kTile);
-            for (int y = y0; y < y1; y++)
-                for (int x = x0; x < x1; x++) {
-                    const float v = src[static_cast<size_t>(y) * w + x];
-                    dst[static_cast<size_t>(x) * h + y] = root ? std::sqrt(v) : v;
-                }
-        }
-}
+// Columns worked at a time: one cache line of each row.
+constexpr int kColumnBlock = 16;
 
-// Distance over a canvas: squared along the rows into tmp, then along the columns, each column
-// a contiguous line of the transposed canvas, then the root on the way back.
-void Distance2d(float *d, float *tmp, int fw, int fh, int *sites, float *bounds) {
+// Distance over a canvas: squared along the rows into tmp, then along the columns, then the root.
+// The columns go kColumnBlock at a time through two small contiguous buffers (fh x kColumnBlock
+// each, `in` and `out`): walking a column with the canvas's stride missed the cache at every sample.
+void Distance2d(float *d, float *tmp, int fw, int fh, int *sites, float *bounds, float *in, float *out) {
     for (int y = 0; y < fh; y++) menu_text_distance_line(d + y * fw, tmp + y * fw, fw, 1, sites, bounds);
-    Transpose(tmp, d, fw, fh, false);
-    for (int x = 0; x < fw; x++)
-        menu_text_distance_line(d + static_cast<size_t>(x) * fh, tmp + static_cast<size_t>(x) * fh, fh, 1, sites, bounds);
-    Transpose(tmp, d, fh, fw, true);
+    for (int x0 = 0; x0 < fw; x0 += kColumnBlock) {
+        const int n = std::min(kColumnBlock, fw - x0);
+        for (int y = 0; y < fh; y++)
+            for (int c = 0; c < n; c++) in[c * fh + y] = tmp[static_cast<size_t>(y) * fw + x0 + c];
+        for (int c = 0; c < n; c++) menu_text_distance_line(in + c * fh, out + c * fh, fh, 1, sites, bounds);
+        for (int y = 0; y < fh; y++)
+            for (int c = 0; c < n; c++) d[static_cast<size_t>(y) * fw + x0 + c] = std::sqrt(out[c * fh + y]);
+    }
 }
 
 // Separable tent filter of radius r (weights r - |k| + 1), samples clamped to the canvas.
@@ -297,6 +290,8 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
     const int side = std::max(fw, fh);
     int *sites = mem.Get<int>(static_cast<size_t>(side));
     float *bounds = mem.Get<float>(static_cast<size_t>(side) + 1);
+    float *columnsIn = mem.Get<float>(static_cast<size_t>(kColumnBlock) * fh);
+    float *columnsOut = mem.Get<float>(static_cast<size_t>(kColumnBlock) * fh);
     unsigned char *px = static_cast<unsigned char *>(malloc(N * 4));
     if (mem.failed || !px) {
         free(px);
@@ -333,13 +328,13 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
             const float f = static_cast<float>(fill[i]) / 255;
             faceD[i] = fill[i] >= 128 ? kFar : f * f;
         }
-        Distance2d(faceD, tmp, fw, fh, sites, bounds);
+        Distance2d(faceD, tmp, fw, fh, sites, bounds, columnsIn, columnsOut);
     }
     for (size_t i = 0; i < N; i++) {
         const float f = 1 - static_cast<float>(fill[i]) / 255;
         dist[i] = fill[i] == 0 ? kFar : f * f;
     }
-    Distance2d(dist, tmp, fw, fh, sites, bounds);
+    Distance2d(dist, tmp, fw, fh, sites, bounds, columnsIn, columnsOut);
     if (faceD) {
         for (size_t i = 0; i < N; i++) faceD[i] -= dist[i];
         Tent(faceD, tmp, fw, fh, r);
