@@ -330,10 +330,12 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
         }
         Distance2d(faceD, tmp, fw, fh, sites, bounds, columnsIn, columnsOut);
     }
-    for (size_t i = 0; i < N; i++) {
-        const float f = 1 - static_cast<float>(fill[i]) / 255;
-        dist[i] = fill[i] == 0 ? kFar : f * f;
+    float seed[256];  // per coverage byte, as each pixel worked it out
+    for (int v = 0; v < 256; v++) {
+        const float f = 1 - static_cast<float>(v) / 255;
+        seed[v] = v == 0 ? kFar : f * f;
     }
+    for (size_t i = 0; i < N; i++) dist[i] = seed[fill[i]];
     Distance2d(dist, tmp, fw, fh, sites, bounds, columnsIn, columnsOut);
     if (faceD) {
         for (size_t i = 0; i < N; i++) faceD[i] -= dist[i];
@@ -361,8 +363,15 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
     const float *bevelD = hasBevel ? dist : nullptr;
     float *shadowMap = tmp;
 
-    // Box sums as running sums over the clipped window.
+    // Box sums as running sums over the clipped window. A sum is at most window x 255: its
+    // quotient and its shadow value come from tables of the same divisions.
     const int window = 2 * r + 1;
+    std::vector<unsigned char> rowMean(static_cast<size_t>(window) * 255 + 1);
+    std::vector<float> shadowOf(static_cast<size_t>(window) * 255 + 1);
+    for (int v = 0; v <= window * 255; v++) {
+        rowMean[static_cast<size_t>(v)] = static_cast<unsigned char>(v / window);
+        shadowOf[static_cast<size_t>(v)] = static_cast<float>(v) / static_cast<float>(window * 255) * 0.65f;
+    }
     for (int y = 0; y < fh; y++) {
         const unsigned char *src = body + static_cast<size_t>(y) * fw;
         unsigned char *dst = blur + static_cast<size_t>(y) * fw;
@@ -371,7 +380,7 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
         for (int x = 0; x < fw; x++) {
             if (x + r < fw) sum += src[x + r];
             if (x - r - 1 >= 0) sum -= src[x - r - 1];
-            dst[x] = static_cast<unsigned char>(sum / window);
+            dst[x] = rowMean[static_cast<size_t>(sum)];
         }
     }
     std::vector<int> colSum(static_cast<size_t>(fw), 0);
@@ -385,7 +394,7 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
             int &sum = colSum[static_cast<size_t>(x)];
             if (add) sum += add[x];
             if (drop) sum -= drop[x];
-            dst[x] = static_cast<float>(sum) / static_cast<float>(window * 255) * 0.65f;
+            dst[x] = shadowOf[static_cast<size_t>(sum)];
         }
     }
 
