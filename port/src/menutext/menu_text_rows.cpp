@@ -419,7 +419,8 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
     const int shadowMode = L->shadow;
     const bool hasMiddle = L->hasMiddle, midGradient = L->midGradient;
     const bool darkDepth = L->depthMilli <= 999 && !hasBevel;
-    const float depthK = depthPixels > 0 ? static_cast<float>(L->depthMilli) * rf / 1000 / static_cast<float>(depthPixels) : 0;
+    const float depthK =
+        depthPixels > 0 ? static_cast<float>(L->depthMilli) * rf / 1000 / static_cast<float>(depthPixels) : 0;
     float unit[256];  // a byte's value over 255, as each pixel divided it
     for (int v = 0; v < 256; v++) unit[v] = static_cast<float>(v) / 255;
     const unsigned char *edge = outer ? outer : body;
@@ -516,7 +517,8 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
                 for (int c = 0; c < 4; c++) colour[c] = faceLine[c];
                 if (relief)
                     for (int c = 0; c < 4; c++)
-                        colour[c] = (1 - 0.95f * reliefK * faceShade) * (colour[c] + (255 - colour[c]) * 0.28f * reliefK * faceLight);
+                        colour[c] = (1 - 0.95f * reliefK * faceShade) *
+                                    (colour[c] + (255 - colour[c]) * 0.28f * reliefK * faceLight);
             }
             if (!needLine) {
             } else if (battle) {
@@ -527,8 +529,9 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
                 const float in2 = innerBand * innerBand;
                 for (int c = 0; c < 4; c++) {
                     const float lip = (1 - 0.3f * topShade) * bevelLight.v[c] + 0.3f * topShade * outerColor.v[c];
-                    const float core = (1 - outerBand) * ((1 - bottomShade) * outline.v[c] + bottomShade * outlineBottom.v[c]) +
-                                       outerBand * lip;
+                    const float core =
+                        (1 - outerBand) * ((1 - bottomShade) * outline.v[c] + bottomShade * outlineBottom.v[c]) +
+                        outerBand * lip;
                     const float left = (0.33f * innerBand * lip + (1 - 0.33f * innerBand) * core) * (1 - 0.7f * in2 * bottomShade) +
                                        0.7f * bottomShade * in2 * bevelDark.v[c];
                     const float right = outerBand * (0.65f * bevelLight.v[c] + 0.35f * outerColor.v[c]) +
@@ -538,7 +541,8 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
                 }
             }
             float pre[4];
-            for (int c = 0; c < 4; c++) pre[c] = b * (colour[c] + (255 - colour[c]) * 0.15f * edgeLight) + (f - b) * line[c];
+            for (int c = 0; c < 4; c++)
+                pre[c] = b * (colour[c] + (255 - colour[c]) * 0.15f * edgeLight) + (f - b) * line[c];
             if (outer)
                 for (int c = 0; c < 4; c++) pre[c] += (o - f) * outerColor.v[c];
             if (!battle)
