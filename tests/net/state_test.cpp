@@ -301,6 +301,28 @@ int StaticWriteBody() {
     Port_RollBack(1);
 }
 
+// Pages that end one track and start the next are neighbours in the page numbering: written
+// together, each goes back to its own memory.
+int TrackEndsBody() {
+    u8 *lastHeap = Heap() + kPortHeapSize - kPage;
+    u8 *arena = static_cast<u8 *>(Port_LowArenaBase());
+    u8 *page = StaticPage();
+    lastHeap[0] = arena[0] = page[0] = 1;
+    Port_RollSave();
+    lastHeap[0] = arena[0] = page[0] = 2;
+    if (Port_RollSave() == 1) {
+        CHILD_CHECK(lastHeap[0] == 2 && arena[0] == 2 && page[0] == 2);
+        return 0;
+    }
+    lastHeap[0] = arena[0] = page[0] = 3;
+    Port_RollBack(1);
+}
+
+TEST(RollStatic, NeighbouringPagesOfTwoTracksComeBack) {
+    ChildResult r = RunToy(TrackEndsBody);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST(RollStatic, GlobalsWrittenAfterASaveComeBack) {
     ChildResult r = RunToy(StaticWriteBody);
     EXPECT_EQ(r.status, 0) << r.err;

@@ -71,29 +71,22 @@ struct Placed {
     int x, y, w, h;
 };
 
-// Copies a w x h canvas into its transpose (h x w), in tiles that stay in the cache: a column
-// walked with the canvas's stride would miss it at every sample.
-constexpr int kTile = 32;
-void Transpose(const float *src, float *dst, int w, int h, bool root) {
-    for (int y0 = 0; y0 < h; y0 += kTile)
-        for (int x0 = 0; x0 < w; x0 += kTile) {
-            const int y1 = std::min(h, y0 + kTile), x1 = std::min(w, x0 + kTile);
-            for (int y = y0; y < y1; y++)
-                for (int x = x0; x < x1; x++) {
-                    const float v = src[static_cast<size_t>(y) * w + x];
-                    dst[static_cast<size_t>(x) * h + y] = root ? std::sqrt(v) : v;
-                }
-        }
-}
+// Columns worked at a time: one cache line of each row.
+constexpr int kColumnBlock = 16;
 
-// Distance over a canvas: squared along the rows into tmp, then along the columns, each column
-// a contiguous line of the transposed canvas, then the root on the way back.
-void Distance2d(float *d, float *tmp, int fw, int fh, int *sites, float *bounds) {
+// Distance over a canvas: squared along the rows into tmp, then along the columns, then the root.
+// The columns go kColumnBlock at a time through two small contiguous buffers (fh x kColumnBlock
+// each, `in` and `out`): walking a column with the canvas's stride missed the cache at every sample.
+void Distance2d(float *d, float *tmp, int fw, int fh, int *sites, float *bounds, float *in, float *out) {
     for (int y = 0; y < fh; y++) menu_text_distance_line(d + y * fw, tmp + y * fw, fw, 1, sites, bounds);
-    Transpose(tmp, d, fw, fh, false);
-    for (int x = 0; x < fw; x++)
-        menu_text_distance_line(d + static_cast<size_t>(x) * fh, tmp + static_cast<size_t>(x) * fh, fh, 1, sites, bounds);
-    Transpose(tmp, d, fh, fw, true);
+    for (int x0 = 0; x0 < fw; x0 += kColumnBlock) {
+        const int n = std::min(kColumnBlock, fw - x0);
+        for (int y = 0; y < fh; y++)
+            for (int c = 0; c < n; c++) in[c * fh + y] = tmp[static_cast<size_t>(y) * fw + x0 + c];
+        for (int c = 0; c < n; c++) menu_text_distance_line(in + c * fh, out + c * fh, fh, 1, sites, bounds);
+        for (int y = 0; y < fh; y++)
+            for (int c = 0; c < n; c++) d[static_cast<size_t>(y) * fw + x0 + c] = std::sqrt(out[c * fh + y]);
+    }
 }
 
 // Separable tent filter of radius r (weights r - |k| + 1), samples clamped to the canvas.
@@ -297,6 +290,8 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
     const int side = std::max(fw, fh);
     int *sites = mem.Get<int>(static_cast<size_t>(side));
     float *bounds = mem.Get<float>(static_cast<size_t>(side) + 1);
+    float *columnsIn = mem.Get<float>(static_cast<size_t>(kColumnBlock) * fh);
+    float *columnsOut = mem.Get<float>(static_cast<size_t>(kColumnBlock) * fh);
     unsigned char *px = static_cast<unsigned char *>(malloc(N * 4));
     if (mem.failed || !px) {
         free(px);
@@ -333,13 +328,15 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
             const float f = static_cast<float>(fill[i]) / 255;
             faceD[i] = fill[i] >= 128 ? kFar : f * f;
         }
-        Distance2d(faceD, tmp, fw, fh, sites, bounds);
+        Distance2d(faceD, tmp, fw, fh, sites, bounds, columnsIn, columnsOut);
     }
-    for (size_t i = 0; i < N; i++) {
-        const float f = 1 - static_cast<float>(fill[i]) / 255;
-        dist[i] = fill[i] == 0 ? kFar : f * f;
+    float seed[256];  // per coverage byte, as each pixel worked it out
+    for (int v = 0; v < 256; v++) {
+        const float f = 1 - static_cast<float>(v) / 255;
+        seed[v] = v == 0 ? kFar : f * f;
     }
-    Distance2d(dist, tmp, fw, fh, sites, bounds);
+    for (size_t i = 0; i < N; i++) dist[i] = seed[fill[i]];
+    Distance2d(dist, tmp, fw, fh, sites, bounds, columnsIn, columnsOut);
     if (faceD) {
         for (size_t i = 0; i < N; i++) faceD[i] -= dist[i];
         Tent(faceD, tmp, fw, fh, r);
@@ -366,8 +363,15 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
     const float *bevelD = hasBevel ? dist : nullptr;
     float *shadowMap = tmp;
 
-    // Box sums as running sums over the clipped window.
+    // Box sums as running sums over the clipped window. A sum is at most window x 255: its
+    // quotient and its shadow value come from tables of the same divisions.
     const int window = 2 * r + 1;
+    std::vector<unsigned char> rowMean(static_cast<size_t>(window) * 255 + 1);
+    std::vector<float> shadowOf(static_cast<size_t>(window) * 255 + 1);
+    for (int v = 0; v <= window * 255; v++) {
+        rowMean[static_cast<size_t>(v)] = static_cast<unsigned char>(v / window);
+        shadowOf[static_cast<size_t>(v)] = static_cast<float>(v) / static_cast<float>(window * 255) * 0.65f;
+    }
     for (int y = 0; y < fh; y++) {
         const unsigned char *src = body + static_cast<size_t>(y) * fw;
         unsigned char *dst = blur + static_cast<size_t>(y) * fw;
@@ -376,7 +380,7 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
         for (int x = 0; x < fw; x++) {
             if (x + r < fw) sum += src[x + r];
             if (x - r - 1 >= 0) sum -= src[x - r - 1];
-            dst[x] = static_cast<unsigned char>(sum / window);
+            dst[x] = rowMean[static_cast<size_t>(sum)];
         }
     }
     std::vector<int> colSum(static_cast<size_t>(fw), 0);
@@ -390,7 +394,7 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
             int &sum = colSum[static_cast<size_t>(x)];
             if (add) sum += add[x];
             if (drop) sum -= drop[x];
-            dst[x] = static_cast<float>(sum) / static_cast<float>(window * 255) * 0.65f;
+            dst[x] = shadowOf[static_cast<size_t>(sum)];
         }
     }
 
@@ -415,7 +419,8 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
     const int shadowMode = L->shadow;
     const bool hasMiddle = L->hasMiddle, midGradient = L->midGradient;
     const bool darkDepth = L->depthMilli <= 999 && !hasBevel;
-    const float depthK = depthPixels > 0 ? static_cast<float>(L->depthMilli) * rf / 1000 / static_cast<float>(depthPixels) : 0;
+    const float depthK =
+        depthPixels > 0 ? static_cast<float>(L->depthMilli) * rf / 1000 / static_cast<float>(depthPixels) : 0;
     float unit[256];  // a byte's value over 255, as each pixel divided it
     for (int v = 0; v < 256; v++) unit[v] = static_cast<float>(v) / 255;
     const unsigned char *edge = outer ? outer : body;
@@ -512,7 +517,8 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
                 for (int c = 0; c < 4; c++) colour[c] = faceLine[c];
                 if (relief)
                     for (int c = 0; c < 4; c++)
-                        colour[c] = (1 - 0.95f * reliefK * faceShade) * (colour[c] + (255 - colour[c]) * 0.28f * reliefK * faceLight);
+                        colour[c] = (1 - 0.95f * reliefK * faceShade) *
+                                    (colour[c] + (255 - colour[c]) * 0.28f * reliefK * faceLight);
             }
             if (!needLine) {
             } else if (battle) {
@@ -523,8 +529,9 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
                 const float in2 = innerBand * innerBand;
                 for (int c = 0; c < 4; c++) {
                     const float lip = (1 - 0.3f * topShade) * bevelLight.v[c] + 0.3f * topShade * outerColor.v[c];
-                    const float core = (1 - outerBand) * ((1 - bottomShade) * outline.v[c] + bottomShade * outlineBottom.v[c]) +
-                                       outerBand * lip;
+                    const float core =
+                        (1 - outerBand) * ((1 - bottomShade) * outline.v[c] + bottomShade * outlineBottom.v[c]) +
+                        outerBand * lip;
                     const float left = (0.33f * innerBand * lip + (1 - 0.33f * innerBand) * core) * (1 - 0.7f * in2 * bottomShade) +
                                        0.7f * bottomShade * in2 * bevelDark.v[c];
                     const float right = outerBand * (0.65f * bevelLight.v[c] + 0.35f * outerColor.v[c]) +
@@ -534,7 +541,8 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
                 }
             }
             float pre[4];
-            for (int c = 0; c < 4; c++) pre[c] = b * (colour[c] + (255 - colour[c]) * 0.15f * edgeLight) + (f - b) * line[c];
+            for (int c = 0; c < 4; c++)
+                pre[c] = b * (colour[c] + (255 - colour[c]) * 0.15f * edgeLight) + (f - b) * line[c];
             if (outer)
                 for (int c = 0; c < 4; c++) pre[c] += (o - f) * outerColor.v[c];
             if (!battle)

@@ -47,7 +47,6 @@ constexpr size_t kSideStack = 1 << 20;
 constexpr size_t kBelowFrame = 1024;  // stack bytes saved below the saving frame
 constexpr int kRingSize = 64;
 constexpr int kLogFirstCap = 256;
-constexpr int kTrackHeap = 0;
 constexpr u8 kHotAfter = 2;  // saves in a row that found a page changed: it stays writable
 constexpr int kStaticTrackMax = 8;  // listed regions tracked by page; any further ones are copied whole
 constexpr int kTrackMax = 2 + kStaticTrackMax;
@@ -69,7 +68,7 @@ struct Track {
     u8 *shadow;
     u32 pages;  // pages of the whole track
     u32 first;  // global number of its first page
-    bool arena; // only its used pages are tracked
+    bool arena;  // only its used pages are tracked
 };
 // Heap first, then the arena (when there is one), then the whole pages of listed static regions.
 Track sTrack[kTrackMax];
@@ -92,7 +91,7 @@ u32 *sStamp;
 // Pages changed at every save cost a fault and two protection changes each time for nothing: after
 // kHotAfter saves in a row they stay writable and count as written at every save, until a save
 // finds one unchanged.
-u8 *sStreak;    // saves in a row that found the page changed
+u8 *sStreak;      // saves in a row that found the page changed
 u32 *sChangedAt;  // the save that last found it changed
 struct sigaction sPrevAction;
 
