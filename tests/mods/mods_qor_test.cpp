@@ -1,4 +1,5 @@
 // The qor table: colours, pictures, settings, the look and split requests of a tick.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -75,17 +76,19 @@ TEST_F(ModsTest, PicturePathsStayInTheModsFolder) {
     Test_WriteFile(dir + "/outside.png", PngHead(4, 4));
     Write("a", "return {}");
     ASSERT_EQ(symlink((dir + "/outside.png").c_str(), (mods + "/a/link.png").c_str()), 0);
+    ASSERT_EQ(mkfifo((mods + "/a/pipe.png").c_str(), 0644), 0);
     Enabled("a", "for _, p in ipairs({'/etc/x.png', 'a/../b.png', 'a b.png', '', 'x\\0y.png'}) do\n"
                  "  local ok, e = pcall(qor.image, p)\n"
                  "  print('path', ok, e and e:find('a path in the mod', 1, true) ~= nil)\n"
                  "end\n"
-                 "print('link', qor.image('link.png'))\nreturn {}\n");
+                 "print('link', qor.image('link.png'))\nprint('pipe', qor.image('pipe.png'))\nreturn {}\n");
     const std::string log = Ticks();
     size_t refused = 0;
     for (size_t at = log.find("path false true\n"); at != std::string::npos; at = log.find("path false true\n", at + 1))
         refused++;
     EXPECT_EQ(refused, 5u) << log;
     EXPECT_NE(log.find("qor: mod a: link nil " + mods + "/a/link.png: outside the mod's folder\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("qor: mod a: pipe nil " + mods + "/a/pipe.png: not a PNG file\n"), std::string::npos) << log;
 }
 
 TEST_F(ModsTest, SettingsReadAsTheirKind) {

@@ -1,6 +1,7 @@
 // The sandbox: budgets that a script cannot catch, the memory ceiling, capped C functions, the
 // missing libraries, require inside the mod's folder, print, and errors that stop only their mod.
 #include <lua.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -133,6 +134,7 @@ const RequireCase kRequireErrors[] = {
     {"not_a_string", "require({})", "string expected"},
     {"syntax", "require('broken')", "broken.lua:1:"},
     {"link_outside", "require('outside')", "outside the mod's folder"},
+    {"named_pipe", "require('pipe')", "pipe.lua cannot be read"},
 };
 class ModsRequire : public ModsTest, public ::testing::WithParamInterface<RequireCase> {};
 
@@ -140,6 +142,7 @@ TEST_P(ModsRequire, RefusesWithAClearMessage) {
     Write("a", "return (", "broken.lua");
     Test_WriteFile(dir + "/secret.lua", "return 'secret'\n");
     ASSERT_EQ(symlink((dir + "/secret.lua").c_str(), (mods + "/a/outside.lua").c_str()), 0);
+    ASSERT_EQ(mkfifo((mods + "/a/pipe.lua").c_str(), 0644), 0);
     Write("a", std::string("local ok, e = pcall(function() return ") + GetParam().call + " end)\nprint('result', ok, e)\nreturn {}\n");
     Test_WriteFile(settings, "a=1\n");
     const std::string log = Ticks();

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdarg>
 #include <cstddef>
+#include <cstdio>
 
 #include "port/mods/mods.h"
 
@@ -59,6 +60,10 @@ void ModsState_Say(int i, const char *fmt, ...) __attribute__((format(printf, 2,
 // The full path of a file in mod i's folder; 0 when it does not fit or resolves (through links)
 // outside that folder.
 int ModsState_Inside(int i, const char *rel, char *out, int size);
+// 1 when something exists at the path.
+bool ModsState_Exists(const char *path);
+// A regular file opened for reading without blocking on a pipe or device; null otherwise.
+FILE *ModsState_OpenRegular(const char *path);
 // Reads a whole file of at most kModsFileMax bytes (terminated); null when it cannot. Free with free().
 char *ModsState_ReadFile(const char *path, long *size);
 

@@ -394,8 +394,10 @@ void SettingsSave() {
     char *old = ModsState_ReadFile(path, &oldSize);
     // Safer than truncating in place: the new text goes to a file beside it, renamed over the old.
     const std::string temp = std::string(path) + ".tmp";
-    FILE *f = fopen(temp.c_str(), "w");
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+    FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (!f) {
+        if (fd >= 0) close(fd);
         free(old);
         return;
     }

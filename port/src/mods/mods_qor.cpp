@@ -112,10 +112,8 @@ int LImage(lua_State *L) {
     // keeps the resolved path the overlay opens.
     char real[PATH_MAX];
     if (!ModsState_Inside(i, rel, real, kModsPicturePathMax)) {
-        FILE *probe = fopen(full, "rb");
         lua_pushnil(L);
-        if (probe) {
-            fclose(probe);
+        if (ModsState_Exists(full)) {
             lua_pushfstring(L, "%s: outside the mod's folder", full);
         } else {
             lua_pushfstring(L, "%s: not a PNG file", full);
@@ -123,7 +121,7 @@ int LImage(lua_State *L) {
         return 2;
     }
     unsigned char head[kPngHead];
-    FILE *f = fopen(real, "rb");
+    FILE *f = ModsState_OpenRegular(real);
     const bool read = f && fread(head, 1, sizeof head, f) == sizeof head;
     if (f) fclose(f);
     if (!read || memcmp(head, kPngSignature, sizeof kPngSignature) != 0 || memcmp(head + kPngChunkType, "IHDR", 4) != 0) {

@@ -11,7 +11,9 @@
 // installed and counts every 1,000 instructions.
 #include <lua.hpp>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -228,9 +230,7 @@ int LRequire(lua_State *L) {
 
     char path[kModsPathMax];
     snprintf(path, sizeof path, "%s/%s/%s.lua", Mods_Folder(), Mods_Entry(i).folder, rel);
-    FILE *probe = fopen(path, "rb");
-    if (!probe) return luaL_error(L, "require: no file %s", path);
-    fclose(probe);
+    if (!ModsState_Exists(path)) return luaL_error(L, "require: no file %s", path);
     // Safer than a plain open: a link in the mod's folder may not lead out of it.
     char real[PATH_MAX];
     char modRel[kModuleNameMax + 16];
@@ -446,8 +446,23 @@ int ModsState_Inside(int i, const char *rel, char *out, int size) {
     return 1;
 }
 
+bool ModsState_Exists(const char *path) {
+    struct stat st;
+    return stat(path, &st) == 0;
+}
+
+FILE *ModsState_OpenRegular(const char *path) {
+    // Safer than fopen: a named pipe or a device in a mod's folder would block the game thread.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    FILE *f = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+    if (!f) close(fd);
+    return f;
+}
+
 char *ModsState_ReadFile(const char *path, long *size) {
-    FILE *f = fopen(path, "rb");
+    FILE *f = ModsState_OpenRegular(path);
     if (!f) return nullptr;
     char *buf = nullptr;
     long n = -1;
