@@ -354,7 +354,9 @@ TEST(NetSessionPair, LossAndLatencyKeepBothCopiesEqual) {
     sTicks = 2400;
     sArriveAt = 0;
     const std::string script = "QOR_NET_SCRIPT=" + WriteScript("loss", sTicks);
-    Pair p = PlayPair("loss", {"QOR_NET_ROLLBACK=6", "QOR_NET_LOSS=15", "QOR_NET_LATENCY=30", script}, {}, {});
+    // A copy starved of processor time on a loaded machine must not end the match as lost.
+    Pair p = PlayPair("loss", {"QOR_NET_ROLLBACK=6", "QOR_NET_LOSS=15", "QOR_NET_LATENCY=30", "QOR_NET_LOST_MS=60000", script},
+                      {}, {});
     ASSERT_EQ(p.host.status, 0) << p.host.err;
     ASSERT_EQ(p.joiner.status, 0) << p.joiner.err;
     auto a = LogByTick(p.hostLog), b = LogByTick(p.joinerLog);

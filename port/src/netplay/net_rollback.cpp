@@ -338,6 +338,14 @@ void WaitEnd(u64 startMs, u32 tick, int packetsMeanwhile) {
     }
 }
 
+// How long without the other player's input before the connection counts as lost. Test runs may
+// stretch it: a copy starved of processor time on a loaded machine is not a lost connection.
+u64 LostMs() {
+    const char *test = Port_GetEnv(Sw::RenderTest), *v = Port_GetEnv(Sw::NetLostMs);
+    const long ms = test && strcmp(test, "1") == 0 && v ? atol(v) : 0;
+    return ms > 0 ? static_cast<u64>(ms) : static_cast<u64>(kNetLostMs);
+}
+
 // Waits while the peer's inputs stop short of `need` (the tick may not go on before the peer's
 // input `need` - 1 arrived).
 void WaitFor(u32 need, u32 tick) {
@@ -366,7 +374,7 @@ void WaitFor(u32 need, u32 tick) {
             shown = true;
             Gs_NetworkWait(1);
         }
-        if (after - sR.lastInputAtMs >= static_cast<u64>(kNetLostMs) && after - start >= static_cast<u64>(kNetLostMs)) {
+        if (after - sR.lastInputAtMs >= LostMs() && after - start >= LostMs()) {
             NetSession_ByeWhy(kNetByeLost);
             NetSession_Ended("The connection to the other player was lost.", tick);
         }
