@@ -670,7 +670,8 @@ int NetSession_Receive() {
 
 void Port_NetBeginTick(u32 tick) {
     const NetPlay &p = P();
-    if (p.mode == NetMode::None || p.mode == NetMode::Spectator) return;
+    // Without a socket there is no other copy to exchange inputs with (a mode set by itself).
+    if (p.mode == NetMode::None || p.mode == NetMode::Spectator || NetIo_Sock() < 0) return;
     sR.tick = tick;
     if (p.session && !NetSession_Arrived()) {
         StartupTick(tick);

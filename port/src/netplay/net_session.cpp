@@ -451,10 +451,8 @@ void Decide() {
     NetPlay &p = P();
     const char *host = Port_GetEnv(Sw::NetHost), *join = Port_GetEnv(Sw::NetJoin);
     const bool hostSet = host && *host, joinSet = join && *join;
-    if (!hostSet && !joinSet) {
-        p.mode = NetMode::None;
-        return;
-    }
+    // No session by switches: a mode another path set stays.
+    if (!hostSet && !joinSet) return;
     p.session = Port_GetEnv(Sw::NetSession) != nullptr;
     NetStartSession(hostSet ? NetMode::Host : NetMode::Joiner, host, join);
 }
