@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "battle/hud/btl_menu.h"
+#include "port/core/memory.h"
 #include "game_reader_fixture.h"
 
 namespace {
@@ -213,6 +214,33 @@ TEST_P(GameReaderWheel, ReadsTheHighlightedPlate) {
     EXPECT_EQ(Said(), (Lines{"Main Menu", c.item}));
 }
 INSTANTIATE_TEST_SUITE_P(Wheels, GameReaderWheel, ::testing::ValuesIn(kWheels),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct BadAddressCase {
+    const char *name;
+    GAddr menu;
+};
+const BadAddressCase kBadAddresses[] = {
+    {"unmapped", 0x0FFFFF00u},
+    {"misaligned", 1},  // one byte past the record's start
+    {"past_the_heap", kPortHeapBase + kPortHeapSize - 16},
+};
+class GameReaderBadAddress : public GameReader, public ::testing::WithParamInterface<BadAddressCase> {};
+
+TEST_P(GameReaderBadAddress, RecordsOutsideTheImageOrMisalignedAreNotRead) {
+    const BadAddressCase &c = GetParam();
+    TestMem_MapGameRegions();  // the heap's end is read as a table: it must be there
+    InMode(4);
+    sMainMenu.itemCount = 11;
+    GAddr at = c.menu == 1 ? Port_Addr(&sMainMenu) + 1 : c.menu;
+    gMainMenu = GamePtr<MainMenu>{at};
+    sDialog.flags = kDialogOpen;
+    sDialog.msgTbl = at;
+    gDialog = GamePtr<Dialog>::of(&sDialog);
+    Tick(3);
+    EXPECT_EQ(Said(), Lines{});
+}
+INSTANTIATE_TEST_SUITE_P(Addresses, GameReaderBadAddress, ::testing::ValuesIn(kBadAddresses),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // ---- duel ----

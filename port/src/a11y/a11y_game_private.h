@@ -12,15 +12,16 @@ bool A11y_InImage(u64 addr, u64 n);
 // The bytes from `addr` to the end of the image region holding it (0 outside the image).
 u64 A11y_ImageRoom(u64 addr);
 
-// A record of type T at game address `a`, or null when it is absent or leaves the memory image.
+// A record of type T at game address `a`, or null when it is absent, leaves the memory image or
+// is not aligned for T (a damaged address: reading it would be undefined).
 template <class T>
 const T *A11y_View(GAddr a) {
-    return a && A11y_InImage(a, sizeof(T)) ? Port_Ptr<const T>(a) : nullptr;
+    return a && a % alignof(T) == 0 && A11y_InImage(a, sizeof(T)) ? Port_Ptr<const T>(a) : nullptr;
 }
-// Element i of an array of T at `a` (null when absent, i negative or outside the image).
+// Element i of an array of T at `a` (null when absent, i negative, misaligned or outside the image).
 template <class T>
 const T *A11y_At(GAddr a, int i) {
-    if (!a || i < 0) return nullptr;
+    if (!a || i < 0 || a % alignof(T) != 0) return nullptr;
     u64 at = u64{a} + static_cast<u64>(i) * sizeof(T);
     return A11y_InImage(at, sizeof(T)) ? Port_Ptr<const T>(static_cast<GAddr>(at)) : nullptr;
 }
