@@ -4,11 +4,31 @@
 
 #include <cstddef>
 
+#include "port/core/memory.h"
 #include "port/core/types.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define A11Y_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define A11Y_ASAN 1
+#endif
+#endif
+
+// The slow part of A11y_InImage: the low arena, and in address-checked builds the program image
+// up to its red zones (game_text.cpp).
+bool A11y_InImageRest(u64 addr, u64 n);
 // True when [addr, addr + n) lies in the memory image: the program image, the game heap range or
-// the low arena (game_text.cpp). Records hold game addresses: nothing is read outside it.
-bool A11y_InImage(u64 addr, u64 n);
+// the low arena. Records hold game addresses: nothing is read outside it. Every record of every
+// blank is checked, so the common ranges are tested here.
+inline bool A11y_InImage(u64 addr, u64 n) {
+    auto inside = [&](u64 base, u64 end) { return addr >= base && addr < end && n <= end - addr; };
+    if (inside(kPortHeapBase, u64{kPortHeapBase} + kPortHeapSize)) return true;
+#ifndef A11Y_ASAN
+    if (inside(reinterpret_cast<uintptr_t>(__executable_start), reinterpret_cast<uintptr_t>(_end))) return true;
+#endif
+    return A11y_InImageRest(addr, n);
+}
 // The bytes from `addr` to the end of the image region holding it (0 outside the image).
 u64 A11y_ImageRoom(u64 addr);
 

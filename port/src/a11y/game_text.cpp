@@ -10,13 +10,6 @@
 #include "port/a11y/speech.h"
 #include "port/core/memory.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define A11Y_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define A11Y_ASAN 1
-#endif
-#endif
 #ifdef A11Y_ASAN
 #include <sanitizer/asan_interface.h>
 #endif
@@ -81,7 +74,7 @@ u64 A11y_ImageRoom(u64 addr) {
     return Port_LowArenaBase() ? room(kPortLowBase, Port_LowRegionSize()) : 0;
 }
 
-bool A11y_InImage(u64 addr, u64 n) {
+bool A11y_InImageRest(u64 addr, u64 n) {
     u64 room = A11y_ImageRoom(addr);
     return room > 0 && n <= room;
 }
