@@ -31,8 +31,8 @@ alignas(16) ViewProgress sProgress;
 alignas(16) Option sOption;
 alignas(16) SaveData sSave;
 alignas(16) MsgWin sMsgWin;
-alignas(4) const char16_t sTexts[4][40] = {u"\uFEFFOptions", u"Save / Load", u"Change the screen settings.",
-                                           u"\uE001 Back"};
+alignas(4) const
+    char16_t sTexts[4][40] = {u"\uFEFFOptions", u"Save / Load", u"Change the screen settings.", u"\uE001 Back"};
 alignas(4) const char16_t sLine[] = u"\uFEFFChange how the game looks and sounds.";
 
 void Start() {
@@ -103,8 +103,8 @@ void BM_BlankOnUnchangedScreen(benchmark::State &state) {
     }
     auto t0 = std::chrono::steady_clock::now();
     RunFramesCountingAllocs(state, [] { Blank(true); });
-    const double blank =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / static_cast<double>(state.iterations());
+    const double blank = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                         static_cast<double>(state.iterations());
     state.counters["tick_over_empty"] = (blank - texts) / baseline;
     Bench_Budget(state, baseline * kAllowed * 1e6 + kTextBudgetUs * 4);
     NoScreen();

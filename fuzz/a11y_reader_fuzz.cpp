@@ -1,8 +1,8 @@
 // The game-state speech reader over records made of the input: the input (cut to whole 16-byte
-// lines) lies at the game heap's very end (nothing mapped after it), and every screen's record the readers walk starts inside it
-// at an offset its own byte of the input's head picks (byte k: offset 16 x byte k). Texts offered
-// by the font engine start inside it too. Three blanks are read; no read may leave the memory
-// image, and every phrase the reader hands on is a NUL-terminated text.
+// lines) lies at the game heap's very end (nothing mapped after it), and every screen's record the readers walk starts
+// inside it at an offset its own byte of the input's head picks (byte k: offset 16 x byte k). Texts offered by the font
+// engine start inside it too. Three blanks are read; no read may leave the memory image, and every phrase the reader
+// hands on is a NUL-terminated text.
 #include <cstdlib>
 #include <cstring>
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "battle/hud/btl_menu.h"
-#include "port/core/memory.h"
 #include "game_reader_fixture.h"
+#include "port/core/memory.h"
 
 namespace {
 
@@ -48,8 +48,8 @@ TEST_F(GameReader, DialogTitleAndChoices) {
     sDialog.msgIdx = 2;  // a message equal to the title is left out
     Tick(2);
     // A new text forgets the choice: it is said again behind the text.
-    EXPECT_EQ(Said(),
-              (Lines{"Memory card. Overwrite the data?", "+ No, 2 of 2", "Yes, 1 of 2", "Memory card", "+ Yes, 1 of 2"}));
+    EXPECT_EQ(Said(), (Lines{"Memory card. Overwrite the data?", "+ No, 2 of 2", "Yes, 1 of 2", "Memory card",
+                             "+ Yes, 1 of 2"}));
 }
 
 // ---- message window ----
@@ -93,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Voices, GameReaderMsgWin, ::testing::ValuesIn(kMsgWinCa
 // ---- shown texts ----
 
 TEST_F(GameReader, TextsDrawnTogetherAreJoinedInDrawOrder) {
-    GAddr a = Text(0, u"Round one"), b = Text(1, u"Ready?"), c = Text(2, u"Fight"), icons = Text(3, u"\uE001 123 \uE002");
+    GAddr a = Text(0, u"Round one"), b = Text(1, u"Ready?"), c = Text(2, u"Fight"),
+          icons = Text(3, u"\uE001 123 \uE002");
     for (int i = 0; i < 21; i++) {
         PortA11y_FontText(0, static_cast<int>(a), 0);
         PortA11y_FontText(0, static_cast<int>(icons), 0);  // no letter: never read
@@ -286,10 +287,11 @@ TEST_F(GameReader, VolumeLeftWithoutKeepingSaysTheChangeWasDropped) {
     sOption.state = kOptSoundPage;
     Tick();
     // The mode's name, then the screen's heading, the sub-page and its row.
-    EXPECT_EQ(Said(), (Lines{"Options", "Options", "Sound", "+ Volume, 2 of 5",
-                             "Volume. Left and right change it, X keeps it, triangle leaves and undoes what was not kept",
-                             "+ Music, 5 of 9", "Music, 6 of 9", "Volume change dropped, it was not kept with X",
-                             "+ Volume, 2 of 5"}));
+    EXPECT_EQ(Said(),
+              (Lines{"Options", "Options", "Sound", "+ Volume, 2 of 5",
+                     "Volume. Left and right change it, X keeps it, triangle leaves and undoes what was not kept",
+                     "+ Music, 5 of 9", "Music, 6 of 9", "Volume change dropped, it was not kept with X",
+                     "+ Volume, 2 of 5"}));
 }
 
 TEST_F(GameReader, VolumeKeptWithXSaysKept) {
@@ -326,22 +328,14 @@ struct FakeFight {
         fightOver = pauseOpen = menuPad = netActive = netMe = 0;
     }
     static constexpr A11yFightSource kSource = {
-        [] { return fighting; },
-        [](int) { return hp; },
-        [](int) { return hpMax; },
-        [](int) { return ki; },
-        [](int) { return blast; },
-        [](int) { return blastMax; },
-        [](int) { return powered; },
-        [](int) { return alive; },
-        [](int) { return 1; },
-        [] { return frame; },
-        [](int) { return identity; },
-        [](int side, int kind) { return side == 0 && kind == 1 ? finisher : 0; },
-        [] { return fightOver; },
-        [] { return pauseOpen; },
-        [] { return menuPad; },
-        [] { return netActive; },
+        [] { return fighting; },      [](int) { return hp; },
+        [](int) { return hpMax; },    [](int) { return ki; },
+        [](int) { return blast; },    [](int) { return blastMax; },
+        [](int) { return powered; },  [](int) { return alive; },
+        [](int) { return 1; },        [] { return frame; },
+        [](int) { return identity; }, [](int side, int kind) { return side == 0 && kind == 1 ? finisher : 0; },
+        [] { return fightOver; },     [] { return pauseOpen; },
+        [] { return menuPad; },       [] { return netActive; },
         [] { return netMe; },
     };
 };

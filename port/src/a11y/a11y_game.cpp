@@ -12,13 +12,13 @@
 #include "a11y/a11y_game_private.h"
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle_work.h"
+#include "menu/challenge/sim_screens.h"
 #include "menu/challenge/solo_sel.h"
 #include "menu/challenge/ub_main.h"
 #include "menu/challenge/ub_menu.h"
 #include "menu/challenge/ub_mission.h"
 #include "menu/challenge/ub_rank.h"
 #include "menu/challenge/ub_survival.h"
-#include "menu/challenge/sim_screens.h"
 #include "menu/collection/shop.h"
 #include "menu/core/menu_win.h"
 #include "menu/core/progress.h"
@@ -33,13 +33,13 @@
 
 namespace {
 
-constexpr int kTextBytes = 1024;     // a converted text
-constexpr int kTextUnits = 1024;     // units of a game text read at most
+constexpr int kTextBytes = 1024;  // a converted text
+constexpr int kTextUnits = 1024;  // units of a game text read at most
 constexpr int kShownMax = 64;
-constexpr int kShownKeep = 30;       // a text drawn again within this many blanks is the same showing
-constexpr int kShownRecent = 2;      // drawn within this many blanks: still on screen
-constexpr int kSettleBlanks = 19;    // on screen for more than this many blanks before it is read
-constexpr int kVoiceBefore = 10;     // a voice that started this close before a text says it
+constexpr int kShownKeep = 30;     // a text drawn again within this many blanks is the same showing
+constexpr int kShownRecent = 2;    // drawn within this many blanks: still on screen
+constexpr int kSettleBlanks = 19;  // on screen for more than this many blanks before it is read
+constexpr int kVoiceBefore = 10;   // a voice that started this close before a text says it
 constexpr u64 kFnvBasis = 0xcbf29ce484222325ull, kFnvPrime = 0x100000001b3ull;
 constexpr u16 kBom = 0xFEFF;
 
@@ -207,7 +207,8 @@ void ReadDialog() {
         sDlgChoice = -1;
     }
     // Choices follow the text they answer.
-    if (steady && d->choices && (d->flash.flags & kFlashInput) && (d->cursor == 0 || d->cursor == 1) && d->cursor != sDlgChoice) {
+    if (steady && d->choices && (d->flash.flags & kFlashInput) && (d->cursor == 0 || d->cursor == 1) &&
+        d->cursor != sDlgChoice) {
         sDlgChoice = d->cursor;
         A11y_SayItem(PortA11y_Tr(d->cursor == 0 ? "Yes" : "No"), d->cursor, 2, A11y_Follow());
     }

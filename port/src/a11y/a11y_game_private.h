@@ -91,9 +91,9 @@ bool A11y_OtherScreensActive();
 // The screen groups (a11y_game_select.cpp, a11y_game_story.cpp, a11y_game_collection.cpp).
 void A11y_ReadCharSelects();  // character select, single-fighter pick, tournament entry
 void A11y_ReadTeamSel();
-void A11y_ReadChallengeMenus();  // Challenge Battle menu, missions
+void A11y_ReadChallengeMenus();        // Challenge Battle menu, missions
 void A11y_ReadStoryScreens(int mode);  // tournament menu, saga select, episode list, training
-void A11y_ReadChallengeTops();  // survival, day-challenge top
+void A11y_ReadChallengeTops();         // survival, day-challenge top
 void A11y_ReadBracket();
 void A11y_ReadCollection();  // replay data, character reference, item shop, disc link
 bool A11y_EntrySelActive();
@@ -113,11 +113,11 @@ struct A11yFightSource {
     int (*alive)(int side);
     int (*hasFighter)(int side);
     int (*frame)();
-    int (*identity)(int side);         // active member x 65,536 + character + 1
-    int (*cue)(int side, int kind);    // usable transformations (kind 0) or Finisher Blast (1); -1 pauses
-    int (*fightOver)();                // the in-battle menu is the fight-over menu
-    int (*pauseOpen)();                // the battle work's pause-menu flag
-    int (*menuPad)();                  // the pad that opened the pause menu
+    int (*identity)(int side);       // active member x 65,536 + character + 1
+    int (*cue)(int side, int kind);  // usable transformations (kind 0) or Finisher Blast (1); -1 pauses
+    int (*fightOver)();              // the in-battle menu is the fight-over menu
+    int (*pauseOpen)();              // the battle work's pause-menu flag
+    int (*menuPad)();                // the pad that opened the pause menu
     int (*netActive)();
     int (*netMe)();
 };
