@@ -1,7 +1,10 @@
 // The game-state speech reader's blank: without any screen record (budget 20 us, as other work of
 // every blank), and on an unchanged options screen (its record, the save image, a message window
 // and four texts the font engine draws every blank, all said already), whose budget is 1.5 times
-// the first measured in the same run. Neither allocates.
+// the first measured in the same run, plus the texts' registrations. Those run in the font
+// engine's queueing, not in the blank, and have their own budget (0.1 us a text: a menu frame of
+// 200 text commands spends 20 us; measured on their own too). "tick_over_empty" is the blank
+// without the registrations over the blank without screen records (at most 1.5). None allocates.
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -22,13 +25,14 @@ namespace {
 constexpr int kWarmBlanks = 200, kBaselineBlanks = 20000;
 constexpr double kAllowed = 1.5;
 constexpr double kBlankBudgetUs = 20;  // every vertical blank, as the other per-blank work
+constexpr double kTextBudgetUs = 0.1;
 
 alignas(16) ViewProgress sProgress;
 alignas(16) Option sOption;
 alignas(16) SaveData sSave;
 alignas(16) MsgWin sMsgWin;
-alignas(4) const char16_t sTexts[4][40] = {u"\uFEFFOptions", u"Save / Load", u"Change the screen settings.",
-                                           u"\uE001 Back"};
+alignas(4) const
+    char16_t sTexts[4][40] = {u"\uFEFFOptions", u"Save / Load", u"Change the screen settings.", u"\uE001 Back"};
 alignas(4) const char16_t sLine[] = u"\uFEFFChange how the game looks and sounds.";
 
 void Start() {
@@ -58,9 +62,12 @@ void OptionsScreen() {
     gMsgWin = GamePtr<MsgWin>::of(&sMsgWin);
 }
 
+void DrawTexts() {
+    for (const auto &t : sTexts) PortA11y_FontText(0, static_cast<int>(Port_Addr(t)), 0);
+}
+
 void Blank(bool texts) {
-    if (texts)
-        for (const auto &t : sTexts) PortA11y_FontText(0, static_cast<int>(Port_Addr(t)), 0);
+    if (texts) DrawTexts();
     PortA11y_GameTick();
 }
 
@@ -88,11 +95,34 @@ void BM_BlankOnUnchangedScreen(benchmark::State &state) {
     const double baseline = Time(false, kBaselineBlanks);
     OptionsScreen();
     for (int i = 0; i < kWarmBlanks; i++) Blank(true);
+    double texts = 0;
+    {
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kBaselineBlanks; i++) DrawTexts();
+        texts = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / kBaselineBlanks;
+    }
+    auto t0 = std::chrono::steady_clock::now();
     RunFramesCountingAllocs(state, [] { Blank(true); });
-    Bench_Budget(state, baseline * kAllowed * 1e6);
+    const double blank = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                         static_cast<double>(state.iterations());
+    state.counters["tick_over_empty"] = (blank - texts) / baseline;
+    Bench_Budget(state, baseline * kAllowed * 1e6 + kTextBudgetUs * 4);
     NoScreen();
 }
 BENCHMARK(BM_BlankOnUnchangedScreen);
+
+// The four texts registered again (each hashed and found), as the font engine's queueing does
+// every frame for the texts it draws.
+void BM_TextsRegisteredAgain(benchmark::State &state) {
+    Start();
+    PortA11y_GameResetForTest();
+    OptionsScreen();
+    for (int i = 0; i < kWarmBlanks; i++) Blank(true);
+    RunFramesCountingAllocs(state, [] { DrawTexts(); });
+    Bench_Budget(state, kTextBudgetUs * 4);
+    NoScreen();
+}
+BENCHMARK(BM_TextsRegisteredAgain);
 
 }  // namespace
 

@@ -1,8 +1,8 @@
-// The game-state speech reader over records made of the input: the input lies at the game heap's
-// very end (nothing mapped after it), and every screen's record the readers walk starts inside it
-// at an offset its own byte of the input's head picks (byte k: offset 16 x byte k). Texts offered
-// by the font engine start inside it too. Three blanks are read; no read may leave the memory
-// image, and every phrase the reader hands on is a NUL-terminated text.
+// The game-state speech reader over records made of the input: the input (cut to whole 16-byte
+// lines) lies at the game heap's very end (nothing mapped after it), and every screen's record the readers walk starts
+// inside it at an offset its own byte of the input's head picks (byte k: offset 16 x byte k). Texts offered by the font
+// engine start inside it too. Three blanks are read; no read may leave the memory image, and every phrase the reader
+// hands on is a NUL-terminated text.
 #include <cstdlib>
 #include <cstring>
 
@@ -71,6 +71,9 @@ extern "C" int FUZZ_INITIALIZE(int *, char ***) {
 }
 
 extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
+    // Whole 16-byte lines, so records start aligned as the game's do (misaligned ones are
+    // refused, which the reader's tests cover).
+    size &= ~size_t{15};
     if (size < kRecords + kTexts || size > kMaxInput) return 0;
     const u32 n = static_cast<u32>(size);
     const GAddr base = FuzzWindow_Place(kPortHeapBase, kPortHeapSize, data, n);

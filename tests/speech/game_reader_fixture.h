@@ -19,7 +19,6 @@
 #include "sys/dialog.h"
 #include "sys/save.h"
 
-
 // Fake records live in static storage: the program image is part of the memory image.
 alignas(16) inline ViewProgress sProgress;
 alignas(16) inline Dialog sDialog;

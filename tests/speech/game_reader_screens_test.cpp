@@ -6,17 +6,17 @@
 #include "menu/challenge/ub_mission.h"
 #include "menu/challenge/ub_score.h"
 #include "menu/collection/dc_family.h"
-#include "menu/select/char_sel.h"
 #include "menu/collection/shop.h"
 #include "menu/core/chr_tbl.h"
+#include "menu/select/char_sel.h"
 #include "menu/select/team_sel.h"
 #include "menu/story/story.h"
 #include "menu/story/tour.h"
 #include "menu/story/tour_screen.h"
-#include "support/tour_files.h"
-#include "sys/heap.h"
 #include "port/a11y/game_text.h"
 #include "port/core/extras.h"
+#include "support/tour_files.h"
+#include "sys/heap.h"
 
 namespace {
 
@@ -124,9 +124,9 @@ TEST_F(GameReaderScreens, TeamTpIsAddedOnceOnEnteringTheMemberList) {
     s.cur = 0;
     Tick();
     // The mode's name, the screen's heading, the first member; the TP only on entering the list.
-    EXPECT_EQ(Said(), (Lines{"Team select, not read yet", "Team select", "+ Team 1: Member 1: Mira",
-                             "Member 1: Mira, 1 of 2. Team TP: 7 of 20", "Member 2: empty, 2 of 2",
-                             "Member 1: Mira, 1 of 2"}));
+    EXPECT_EQ(Said(),
+              (Lines{"Team select, not read yet", "Team select", "+ Team 1: Member 1: Mira",
+                     "Member 1: Mira, 1 of 2. Team TP: 7 of 20", "Member 2: empty, 2 of 2", "Member 1: Mira, 1 of 2"}));
 }
 
 // ---- songs ----
@@ -137,10 +137,8 @@ struct SongCase {
     std::string said;
 };
 const SongCase kSongs[] = {
-    {"game_song", 3, "Song 4"},
-    {"random", 24, "Al azar"},
-    {"custom_song", 256, "My Tune"},
-    {"custom_song_beyond_the_count", 257, "Cerrado"},
+    {"game_song", 3, "Song 4"},      {"random", 24, "Al azar"},
+    {"custom_song", 256, "My Tune"}, {"custom_song_beyond_the_count", 257, "Cerrado"},
     {"unknown", 99, "Cerrado"},
 };
 class GameReaderSong : public GameReaderScreens, public ::testing::WithParamInterface<SongCase> {};
@@ -180,9 +178,9 @@ TEST_F(GameReaderScreens, SagaPercentageOncePerVisit) {
     Tick();
     HistSel_UseStateForTest(&sHist);
     Tick();
-    EXPECT_EQ(Said(), (Lines{"Sorvel History, choose a saga", "+ Choose a saga, 1 of 2", "+ Completed: 25 percent",
-                             "Level: , 2 of 2", "Choose a saga, 1 of 2", "Choose a saga, 1 of 2",
-                             "+ Completed: 25 percent"}));
+    EXPECT_EQ(Said(),
+              (Lines{"Sorvel History, choose a saga", "+ Choose a saga, 1 of 2", "+ Completed: 25 percent",
+                     "Level: , 2 of 2", "Choose a saga, 1 of 2", "Choose a saga, 1 of 2", "+ Completed: 25 percent"}));
 }
 
 // ---- missions ----
@@ -275,8 +273,8 @@ TEST_F(GameReaderScreens, ReplaySlotListsEachTeamsNames) {
     Tick();
     sReplay.cursor = 1;
     Tick();
-    EXPECT_EQ(Said(), (Lines{"Data Center", "View replay data", "+ Replay 1 of 7: Rook, Vale, Mira versus Tarn, Mira, Rook",
-                             "Replay 2 of 7: empty"}));
+    EXPECT_EQ(Said(), (Lines{"Data Center", "View replay data",
+                             "+ Replay 1 of 7: Rook, Vale, Mira versus Tarn, Mira, Rook", "Replay 2 of 7: empty"}));
     slots[0].flags = 0;
 }
 

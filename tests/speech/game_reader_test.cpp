@@ -4,6 +4,7 @@
 
 #include "battle/hud/btl_menu.h"
 #include "game_reader_fixture.h"
+#include "port/core/memory.h"
 
 namespace {
 
@@ -47,8 +48,8 @@ TEST_F(GameReader, DialogTitleAndChoices) {
     sDialog.msgIdx = 2;  // a message equal to the title is left out
     Tick(2);
     // A new text forgets the choice: it is said again behind the text.
-    EXPECT_EQ(Said(),
-              (Lines{"Memory card. Overwrite the data?", "+ No, 2 of 2", "Yes, 1 of 2", "Memory card", "+ Yes, 1 of 2"}));
+    EXPECT_EQ(Said(), (Lines{"Memory card. Overwrite the data?", "+ No, 2 of 2", "Yes, 1 of 2", "Memory card",
+                             "+ Yes, 1 of 2"}));
 }
 
 // ---- message window ----
@@ -92,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Voices, GameReaderMsgWin, ::testing::ValuesIn(kMsgWinCa
 // ---- shown texts ----
 
 TEST_F(GameReader, TextsDrawnTogetherAreJoinedInDrawOrder) {
-    GAddr a = Text(0, u"Round one"), b = Text(1, u"Ready?"), c = Text(2, u"Fight"), icons = Text(3, u"\uE001 123 \uE002");
+    GAddr a = Text(0, u"Round one"), b = Text(1, u"Ready?"), c = Text(2, u"Fight"),
+          icons = Text(3, u"\uE001 123 \uE002");
     for (int i = 0; i < 21; i++) {
         PortA11y_FontText(0, static_cast<int>(a), 0);
         PortA11y_FontText(0, static_cast<int>(icons), 0);  // no letter: never read
@@ -215,6 +217,33 @@ TEST_P(GameReaderWheel, ReadsTheHighlightedPlate) {
 INSTANTIATE_TEST_SUITE_P(Wheels, GameReaderWheel, ::testing::ValuesIn(kWheels),
                          [](const auto &info) { return std::string(info.param.name); });
 
+struct BadAddressCase {
+    const char *name;
+    GAddr menu;
+};
+const BadAddressCase kBadAddresses[] = {
+    {"unmapped", 0x0FFFFF00u},
+    {"misaligned", 1},  // one byte past the record's start
+    {"past_the_heap", kPortHeapBase + kPortHeapSize - 16},
+};
+class GameReaderBadAddress : public GameReader, public ::testing::WithParamInterface<BadAddressCase> {};
+
+TEST_P(GameReaderBadAddress, RecordsOutsideTheImageOrMisalignedAreNotRead) {
+    const BadAddressCase &c = GetParam();
+    TestMem_MapGameRegions();  // the heap's end is read as a table: it must be there
+    InMode(4);
+    sMainMenu.itemCount = 11;
+    GAddr at = c.menu == 1 ? Port_Addr(&sMainMenu) + 1 : c.menu;
+    gMainMenu = GamePtr<MainMenu>{at};
+    sDialog.flags = kDialogOpen;
+    sDialog.msgTbl = at;
+    gDialog = GamePtr<Dialog>::of(&sDialog);
+    Tick(3);
+    EXPECT_EQ(Said(), Lines{});
+}
+INSTANTIATE_TEST_SUITE_P(Addresses, GameReaderBadAddress, ::testing::ValuesIn(kBadAddresses),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // ---- duel ----
 
 TEST_F(GameReader, DuelSettingsHeadingOnlyFromTheTop) {
@@ -258,10 +287,11 @@ TEST_F(GameReader, VolumeLeftWithoutKeepingSaysTheChangeWasDropped) {
     sOption.state = kOptSoundPage;
     Tick();
     // The mode's name, then the screen's heading, the sub-page and its row.
-    EXPECT_EQ(Said(), (Lines{"Options", "Options", "Sound", "+ Volume, 2 of 5",
-                             "Volume. Left and right change it, X keeps it, triangle leaves and undoes what was not kept",
-                             "+ Music, 5 of 9", "Music, 6 of 9", "Volume change dropped, it was not kept with X",
-                             "+ Volume, 2 of 5"}));
+    EXPECT_EQ(Said(),
+              (Lines{"Options", "Options", "Sound", "+ Volume, 2 of 5",
+                     "Volume. Left and right change it, X keeps it, triangle leaves and undoes what was not kept",
+                     "+ Music, 5 of 9", "Music, 6 of 9", "Volume change dropped, it was not kept with X",
+                     "+ Volume, 2 of 5"}));
 }
 
 TEST_F(GameReader, VolumeKeptWithXSaysKept) {
@@ -298,22 +328,14 @@ struct FakeFight {
         fightOver = pauseOpen = menuPad = netActive = netMe = 0;
     }
     static constexpr A11yFightSource kSource = {
-        [] { return fighting; },
-        [](int) { return hp; },
-        [](int) { return hpMax; },
-        [](int) { return ki; },
-        [](int) { return blast; },
-        [](int) { return blastMax; },
-        [](int) { return powered; },
-        [](int) { return alive; },
-        [](int) { return 1; },
-        [] { return frame; },
-        [](int) { return identity; },
-        [](int side, int kind) { return side == 0 && kind == 1 ? finisher : 0; },
-        [] { return fightOver; },
-        [] { return pauseOpen; },
-        [] { return menuPad; },
-        [] { return netActive; },
+        [] { return fighting; },      [](int) { return hp; },
+        [](int) { return hpMax; },    [](int) { return ki; },
+        [](int) { return blast; },    [](int) { return blastMax; },
+        [](int) { return powered; },  [](int) { return alive; },
+        [](int) { return 1; },        [] { return frame; },
+        [](int) { return identity; }, [](int side, int kind) { return side == 0 && kind == 1 ? finisher : 0; },
+        [] { return fightOver; },     [] { return pauseOpen; },
+        [] { return menuPad; },       [] { return netActive; },
         [] { return netMe; },
     };
 };

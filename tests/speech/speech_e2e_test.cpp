@@ -25,8 +25,8 @@ void Write(const std::string &path, const std::string &bytes) { Test_WriteFile(p
 
 // The options archive (file 453 of the data): word 1 the packed options section.
 std::string OptionsArchive() {
-    const std::string packed = Test_StoredBytePairs(
-        optfile::Resource(optfile::Clip(), optfile::MusicList({1, 4, 9}), bootfile::DialogFile()));
+    const std::string packed =
+        Test_StoredBytePairs(optfile::Resource(optfile::Clip(), optfile::MusicList({1, 4, 9}), bootfile::DialogFile()));
     std::string arc(64, '\0');
     arc[4] = 64;
     arc += packed;
@@ -73,18 +73,17 @@ TestRunResult RunMenus(const std::string &dir, const std::vector<std::string> &p
     Test_WriteFile(dir + "/pad.bin", Test_PadScript(presses, 140));
     return Test_Run({dir + "/Zarnoth"},
                     {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves",
-                     "KRV_RENDER_TEST=1", "QOR_GS=soft", "QOR_PAD_PLAY=" + dir + "/pad.bin", "QOR_PAD",
-                     "QOR_MENU_MODE", "QOR_MKO", "QOR_DEMO", "QOR_REPLAY", "QOR_A11Y_LANG=en", "QOR_A11Y_ASK",
+                     "KRV_RENDER_TEST=1", "QOR_GS=soft", "QOR_PAD_PLAY=" + dir + "/pad.bin", "QOR_PAD", "QOR_MENU_MODE",
+                     "QOR_MKO", "QOR_DEMO", "QOR_REPLAY", "QOR_A11Y_LANG=en", "QOR_A11Y_ASK",
                      "QOR_A11Y_LOG=" + dir + "/menus.log", "KRV_PAD_END_QUIT=120"},
                     dir, 60);
 }
 
 TestRunResult RunDemo(const std::string &dir, const std::string &log, const std::vector<std::string> &more) {
-    std::vector<std::string> env = {"QOR_DATA",        "QOR_SETTINGS=",      "KRV_RENDER_TEST=1",
-                                    "KRV_BATTLE_FRAMES=400", "QOR_GS=off",   "QOR_PAD_PLAY",
-                                    "QOR_REPLAY",      "QOR_DEMO=1",         "QOR_CHARA=4",
-                                    "KRV_TEST_OPP_CHARA=9", "KRV_TEST_STAGE=12", "QOR_A11Y_LANG=en",
-                                    "QOR_A11Y_ASK=90", "QOR_A11Y_LOG=" + log};
+    std::vector<std::string> env = {
+        "QOR_DATA",          "QOR_SETTINGS=",    "KRV_RENDER_TEST=1", "KRV_BATTLE_FRAMES=400", "QOR_GS=off",
+        "QOR_PAD_PLAY",      "QOR_REPLAY",       "QOR_DEMO=1",        "QOR_CHARA=4",           "KRV_TEST_OPP_CHARA=9",
+        "KRV_TEST_STAGE=12", "QOR_A11Y_LANG=en", "QOR_A11Y_ASK=90",   "QOR_A11Y_LOG=" + log};
     env.insert(env.end(), more.begin(), more.end());
     return Test_Run({dir + "/Zarnoth"}, env, dir, 300);
 }
@@ -94,8 +93,8 @@ TestRunResult RunDemo(const std::string &dir, const std::string &log, const std:
 TEST(SpeechRun, MenusFromTheTitleToTheOptionsAreSpoken) {
     const std::string dir = Install("speech-run-menus");
     // New game, then ten rows down the main menu's wheel to Options, confirm, and one row down.
-    std::vector<std::string> presses = {"start", "cross", "cross", "wait", "wait", "wait", "wait",
-                                        "wait",  "wait",  "wait",  "wait"};
+    std::vector<std::string> presses = {"start", "cross", "cross", "wait", "wait", "wait",
+                                        "wait",  "wait",  "wait",  "wait", "wait"};
     for (int i = 0; i < 10; i++) presses.push_back("down");
     presses.insert(presses.end(), {"cross", "wait", "wait", "wait", "wait", "wait", "wait", "down", "wait", "wait"});
     const TestRunResult r = RunMenus(dir, presses);
@@ -112,8 +111,8 @@ TEST(SpeechRun, MenusFromTheTitleToTheOptionsAreSpoken) {
 TEST(SpeechRun, DemoBattleGaugesAreTheSameUnderTheSyncTest) {
     const std::string dir = Install("speech-run-demo");
     std::vector<std::string> runs[2];
-    const std::vector<std::string> more[2] = {
-        {"QOR_SYNCTEST"}, {"QOR_SYNCTEST=60", "QOR_SYNCTEST_ROLL=1", "QOR_SYNCTEST_DEPTH=4"}};
+    const std::vector<std::string> more[2] = {{"QOR_SYNCTEST"},
+                                              {"QOR_SYNCTEST=60", "QOR_SYNCTEST_ROLL=1", "QOR_SYNCTEST_DEPTH=4"}};
     for (int i = 0; i < 2; i++) {
         const std::string log = dir + "/demo" + std::to_string(i) + ".log";
         const TestRunResult r = RunDemo(dir, log, more[i]);

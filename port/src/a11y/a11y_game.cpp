@@ -12,13 +12,13 @@
 #include "a11y/a11y_game_private.h"
 #include "battle/fighter/btl_char.h"
 #include "battle/flow/battle_work.h"
+#include "menu/challenge/sim_screens.h"
 #include "menu/challenge/solo_sel.h"
 #include "menu/challenge/ub_main.h"
 #include "menu/challenge/ub_menu.h"
 #include "menu/challenge/ub_mission.h"
 #include "menu/challenge/ub_rank.h"
 #include "menu/challenge/ub_survival.h"
-#include "menu/challenge/sim_screens.h"
 #include "menu/collection/shop.h"
 #include "menu/core/menu_win.h"
 #include "menu/core/progress.h"
@@ -33,13 +33,13 @@
 
 namespace {
 
-constexpr int kTextBytes = 1024;     // a converted text
-constexpr int kTextUnits = 1024;     // units of a game text read at most
+constexpr int kTextBytes = 1024;  // a converted text
+constexpr int kTextUnits = 1024;  // units of a game text read at most
 constexpr int kShownMax = 64;
-constexpr int kShownKeep = 30;       // a text drawn again within this many blanks is the same showing
-constexpr int kShownRecent = 2;      // drawn within this many blanks: still on screen
-constexpr int kSettleBlanks = 19;    // on screen for more than this many blanks before it is read
-constexpr int kVoiceBefore = 10;     // a voice that started this close before a text says it
+constexpr int kShownKeep = 30;     // a text drawn again within this many blanks is the same showing
+constexpr int kShownRecent = 2;    // drawn within this many blanks: still on screen
+constexpr int kSettleBlanks = 19;  // on screen for more than this many blanks before it is read
+constexpr int kVoiceBefore = 10;   // a voice that started this close before a text says it
 constexpr u64 kFnvBasis = 0xcbf29ce484222325ull, kFnvPrime = 0x100000001b3ull;
 constexpr u16 kBom = 0xFEFF;
 
@@ -207,7 +207,8 @@ void ReadDialog() {
         sDlgChoice = -1;
     }
     // Choices follow the text they answer.
-    if (steady && d->choices && (d->flash.flags & kFlashInput) && (d->cursor == 0 || d->cursor == 1) && d->cursor != sDlgChoice) {
+    if (steady && d->choices && (d->flash.flags & kFlashInput) && (d->cursor == 0 || d->cursor == 1) &&
+        d->cursor != sDlgChoice) {
         sDlgChoice = d->cursor;
         A11y_SayItem(PortA11y_Tr(d->cursor == 0 ? "Yes" : "No"), d->cursor, 2, A11y_Follow());
     }
@@ -246,25 +247,50 @@ bool IsLetter(u32 c) {
 }
 bool IsBreak(u16 c) { return c == '\n' || c == '\r'; }
 
-// FNV-1a-64 over the text's units (whole units, low byte first), up to the terminator, 1,024 units,
-// the image's end, or the first line break of a one-line text. Returns the unit count.
-int HashText(GAddr str, bool oneLine, u64 *hash, bool *letter) {
-    u64 h = kFnvBasis;
+// Lanes of a 64-bit word of four units equal to `unit` (the top bit of each such lane set).
+u64 LanesEqual(u64 w, u64 unit) {
+    constexpr u64 kOnes = 0x0001000100010001ull, kTops = 0x8000800080008000ull;
+    u64 x = w ^ (unit * kOnes);
+    return (x - kOnes) & ~x & kTops;
+}
+
+// The text's identity: an FNV-1a-64 style hash that takes eight units (two 64-bit words) a step
+// and then single units, up to the terminator, 1,024 units, the image's end, or the first line
+// break of a one-line text. Every drawn text is hashed every blank, so a step per unit would
+// make an unchanged screen cost twice a blank without texts. Returns the unit count.
+int HashText(GAddr str, bool oneLine, u64 *hash) {
     u64 room = A11y_ImageRoom(str) / 2;
     int max = room < kTextUnits ? static_cast<int>(room) : kTextUnits;
     const u8 *p = Port_Ptr<const u8>(str);
+    auto ends = [&](u64 w) { return LanesEqual(w, 0) || (oneLine && (LanesEqual(w, '\n') || LanesEqual(w, '\r'))); };
+    // Two words a step into two independent chains: the multiplications overlap.
+    u64 h0 = kFnvBasis, h1 = kFnvBasis ^ kFnvPrime;
     int n = 0;
-    bool any = false;
+    for (; n + 8 <= max; n += 8) {
+        u64 w0, w1;
+        memcpy(&w0, p + 2 * n, 8);
+        memcpy(&w1, p + 2 * n + 8, 8);
+        if (ends(w0) || ends(w1)) break;
+        h0 = (h0 ^ w0) * kFnvPrime;
+        h1 = (h1 ^ w1) * kFnvPrime;
+        h0 ^= h0 >> 32;
+        h1 ^= h1 >> 32;
+    }
+    u64 h = (h0 ^ (h1 >> 7) ^ (h1 << 57)) * kFnvPrime;
     for (; n < max; n++) {
         u16 c = static_cast<u16>(p[2 * n] | p[2 * n + 1] << 8);
         if (!c || (oneLine && IsBreak(c))) break;
-        any = any || IsLetter(c);
-        h = (h ^ (c & 0xFF)) * kFnvPrime;
-        h = (h ^ (c >> 8)) * kFnvPrime;
+        h = (h ^ c) * kFnvPrime;
     }
     *hash = h;
-    if (letter) *letter = any;
     return n;
+}
+
+bool HasLetter(GAddr str, int len) {
+    const u8 *p = Port_Ptr<const u8>(str);
+    for (int i = 0; i < len; i++)
+        if (IsLetter(static_cast<u16>(p[2 * i] | p[2 * i + 1] << 8))) return true;
+    return false;
 }
 
 // Screens whose own readers speak: while any has a work record, shown texts are not read.
@@ -306,7 +332,7 @@ void ReadShown(bool menuRead) {
     for (int k = 0; k < count; k++) {
         const A11yShown &e = sShown[collected[k]];
         u64 hash;
-        int n = HashText(e.str, e.oneLine != 0, &hash, nullptr);
+        int n = HashText(e.str, e.oneLine != 0, &hash);
         if (hash != e.hash) continue;  // the address holds another text now
         int u = 0;
         for (int j = 0; j < n && j < e.len; j++) {
@@ -500,9 +526,7 @@ void PortA11y_FontText(int kind, int text, int flags) {
     GAddr str = static_cast<GAddr>(text);
     bool oneLine = flags & 1;
     u64 hash;
-    bool letter;
-    int len = HashText(str, oneLine, &hash, &letter);
-    if (!letter) return;
+    int len = HashText(str, oneLine, &hash);
     // A screen draws its texts in the same order every blank: the entry after the last one
     // matched is tried first. (At most one entry matches: a new one is made only when none does.)
     A11yShown &next = sShown[sShownHint];
@@ -523,6 +547,7 @@ void PortA11y_FontText(int kind, int text, int flags) {
         }
         if (e.last < sShown[oldest].last) oldest = i;
     }
+    if (!HasLetter(str, len)) return;  // numbers and icons alone are not read
     sShownHint = (oldest + 1) % kShownMax;
     A11yShown &e = sShown[oldest];
     e = {hash, str, len, oneLine ? 1 : 0, sBlank, sBlank, PortA11y_Frame(), ++sShownOrder, 0};

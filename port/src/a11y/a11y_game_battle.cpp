@@ -34,7 +34,7 @@ GAddr sMenuSaid;
 int sCursorSaid = -1;
 bool sMenuHeading;
 int sFightSeen = -1;
-int sWatch[kSides];              // active member x 65,536 + character + 1; 0 none
+int sWatch[kSides];  // active member x 65,536 + character + 1; 0 none
 int sCueSaid[kSides][kKinds];
 int sCueRun[kSides][kKinds];
 int sLastFrame = -1;
@@ -57,7 +57,8 @@ int RealCue(int side, int kind) {
         if (BtlChar_TestFlag(c, BtlFlag::OppInTechnique)) return -1;
         int usable = 0;
         int needAllowed = BtlChar_TestFlag(c, BtlFlag::IgnoreFormAllowed) ? 0 : 1;
-        for (int slot = 0; slot < kTransformSlots; slot++) usable += BtlAct_CanTransform(c, slot, 1, needAllowed) ? 1 : 0;
+        for (int slot = 0; slot < kTransformSlots; slot++)
+            usable += BtlAct_CanTransform(c, slot, 1, needAllowed) ? 1 : 0;
         return usable;
     }
     return BtlChar_TestFlag(c, BtlFlag::MaxPower) && !BtlChar_TestMemberUnk70(c) &&
@@ -68,10 +69,11 @@ int RealCue(int side, int kind) {
 int RealPauseOpen() { return (gBattleWork.flags & kBwPauseMenu) ? 1 : 0; }
 
 const A11yFightSource kReal = {
-    RealFighting,         BtlCharApi_GetHp,   BtlCharApi_GetHpMax, BtlCharApi_GetKi,    BtlCharApi_GetBlast,
-    BtlCharApi_GetBlastMax, BtlSide_IsPoweredUp, BtlSide_CountAlive, RealHasFighter,    BtlChar_GetFrame,
-    RealIdentity,         RealCue,            PauseMenu_Which,     RealPauseOpen,       BtlPause_GetMenuPad,
-    Port_NetActive,       Port_NetMe,
+    RealFighting,        BtlCharApi_GetHp,       BtlCharApi_GetHpMax, BtlCharApi_GetKi,
+    BtlCharApi_GetBlast, BtlCharApi_GetBlastMax, BtlSide_IsPoweredUp, BtlSide_CountAlive,
+    RealHasFighter,      BtlChar_GetFrame,       RealIdentity,        RealCue,
+    PauseMenu_Which,     RealPauseOpen,          BtlPause_GetMenuPad, Port_NetActive,
+    Port_NetMe,
 };
 const A11yFightSource *sSrc = &kReal;
 

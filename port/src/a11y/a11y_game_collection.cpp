@@ -106,9 +106,11 @@ void ReadMissions() {
     char phrase[kPhrase] = "", line[kName];
     if (m.level == 0) {
         if (m.level == sMisLevel && mission == sMisMission) return;
-        if (m.page != sMisPage && m.pageCount >= 2) A11y_Format(phrase, sizeof phrase, "Page %d of %d: ", m.page + 1, m.pageCount);
+        if (m.page != sMisPage && m.pageCount >= 2)
+            A11y_Format(phrase, sizeof phrase, "Page %d of %d: ", m.page + 1, m.pageCount);
         A11y_Append(phrase, sizeof phrase, "Mission %d", mission + 1);
-        if (text_line(line, sizeof line, text, kMissionTitleLine + mission) > 0) A11y_Append(phrase, sizeof phrase, ", %s", line);
+        if (text_line(line, sizeof line, text, kMissionTitleLine + mission) > 0)
+            A11y_Append(phrase, sizeof phrase, ", %s", line);
         const UbSave *save = SaveRecords();
         if (save && save->mission[mission].cleared) A11y_Append(phrase, sizeof phrase, "%s", PortA11y_Tr(", cleared"));
         A11y_Say(phrase, A11y_Follow());
@@ -311,7 +313,11 @@ void ReadCharRef() {
             A11y_Append(phrase, sizeof phrase, "%s", ". ");
         }
         if (item == 2) A11y_Append(phrase, sizeof phrase, "%s's comment", name);
-        else A11y_Append(phrase, sizeof phrase, "%s", PortA11y_Tr(item == 0 ? "Profile" : item == 1 ? "Voice" : "Model"));
+        else
+            A11y_Append(phrase, sizeof phrase, "%s",
+                        PortA11y_Tr(item == 0   ? "Profile"
+                                    : item == 1 ? "Voice"
+                                                : "Model"));
         A11y_AddPosition(phrase, sizeof phrase, item, kRefItems);
         A11y_Say(phrase, A11y_Follow());
         sRefItem = item;

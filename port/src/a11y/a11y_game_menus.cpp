@@ -24,28 +24,39 @@ constexpr int kSongsMax = 64;
 constexpr int kPhrase = 320;
 
 const char *const kMainMenuItems[kMainItems] = {
-    "Sorvel History", "Challenge Battle", "Sorvel World Tour", "Duel",     "Sorvel Net Battle", "Vezeravev A",
-    "Advanced Training", "Data Center",   "Character Reference", "Options", "Ormith",            "Morvast Kelvoro Online",
+    "Sorvel History",
+    "Challenge Battle",
+    "Sorvel World Tour",
+    "Duel",
+    "Sorvel Net Battle",
+    "Vezeravev A",
+    "Advanced Training",
+    "Data Center",
+    "Character Reference",
+    "Options",
+    "Ormith",
+    "Morvast Kelvoro Online",
 };
 const char *const kTitleItems[] = {"New Game", "Continue"};
 const char *const kYesNo[] = {"Yes", "No"};
 const char *const kDuelTop[] = {"1P vs CPU", "1P vs 2P", "CPU vs CPU", "Battle Settings"};
 const char *const kDuelType[] = {"Single Battle", "Team Battle", "TP Battle"};
 const char *const kDuelPoints[] = {"10 TP", "15 TP", "20 TP"};
-const char *const kDuelSettings[] = {"Duel Time",         "CPU Level", "Referee", "Transformation",
-                                     "Stage Destruction", "Restore Defaults"};
+const char *const kDuelSettings[] = {"Duel Time",      "CPU Level",         "Referee",
+                                     "Transformation", "Stage Destruction", "Restore Defaults"};
 const char *const kDuelTime[] = {"60", "90", "180", "240", "Infinite"};
 const char *const kCpuLevel[] = {"Very Weak", "Weak", "Normal", "Strong", "Very Strong"};
 // The three referees who are characters are named by neutral words here; the size and order hold.
-const char *const kReferee[] = {"Referee A", "Referee B", "Referee C", "Ormith", "Announcer 1", "Announcer 2", "Announcer 3"};
+const char *const kReferee[] = {"Referee A",   "Referee B",   "Referee C",  "Ormith",
+                                "Announcer 1", "Announcer 2", "Announcer 3"};
 // The save image's rule words of the settings rows 0..4 (the transformation row has two: 3 and 4).
 constexpr int kRowRule[5] = {0, 1, 2, 3, 5};
 constexpr int kTransform2pRule = 4;
 
-const char *const kOptionRows[20] = {nullptr,        "Save / Load",  "Screen",       "Sound",          "Controller",
-                                     "Exit",         nullptr,        "Screen type",  "Screen setting 2", "Screen position",
-                                     "Default",      nullptr,        "Stereo / Mono", "Volume",        "Sound test",
-                                     "Voices",       "Default",      "Button setup", "Vibration",      "Default"};
+const char *const kOptionRows[20] = {
+    nullptr,       "Save / Load",      "Screen",          "Sound",        "Controller", "Exit",          nullptr,
+    "Screen type", "Screen setting 2", "Screen position", "Default",      nullptr,      "Stereo / Mono", "Volume",
+    "Sound test",  "Voices",           "Default",         "Button setup", "Vibration",  "Default"};
 const char *const kSaveLoad[] = {"Save", "Load"};
 const char *const kScreenType[] = {"Type 1", "Type 2", "Type 3"};
 const char *const kScreenSetting[] = {"Choice 1", "Choice 2"};
@@ -214,7 +225,8 @@ void A11y_ReadTitle(int mode) {
         sTitleState = t->state;
         if (t->state == kTitlePressStart) A11y_Heading("Press START button");
     }
-    if (t->state == kTitleMenu && (t->cursor == 0 || t->cursor == 1) && t->cursor != sTitleCursor && t->itemCount >= 1) {
+    if (t->state == kTitleMenu && (t->cursor == 0 || t->cursor == 1) && t->cursor != sTitleCursor &&
+        t->itemCount >= 1) {
         sTitleCursor = t->cursor;
         A11y_SayItem(PortA11y_Tr(kTitleItems[t->cursor]), t->cursor, t->itemCount, A11y_Follow());
     }
@@ -256,7 +268,8 @@ void A11y_ReadDuel() {
     }
     int level = d->level;
     if (level < 0 || level >= kDuelLevels) return;
-    DuelKey key = {level, {d->sel[0], d->sel[1], d->sel[2], d->sel[3], d->sel[4]}, d->column, {d->value[0], d->value[1]},
+    DuelKey key = {level,         {d->sel[0], d->sel[1], d->sel[2], d->sel[3], d->sel[4]},
+                   d->column,     {d->value[0], d->value[1]},
                    d->valueCount, {}};
     if (const SaveData *save = A11y_View<SaveData>(gSaveData.addr)) memcpy(key.rule, save->rule, sizeof key.rule);
     if (sDuelKeyValid && memcmp(&key, &sDuelKey, sizeof key) == 0) return;
@@ -315,8 +328,18 @@ void A11y_ReadOptions() {
     }
     const SaveData *save = A11y_View<SaveData>(gSaveData.addr);
     const s32 *song = A11y_At<s32>(o->bgmIds, o->bgmCursor);
-    OptKey key = {o->state,  o->cursor, o->value, o->type, o->bgmCursor, o->bgmCount, o->pad, o->bgmVolume, o->seVolume,
-                  save ? save->bgmVolume : -1, save ? save->seVolume : -1, song ? *song : -1};
+    OptKey key = {o->state,
+                  o->cursor,
+                  o->value,
+                  o->type,
+                  o->bgmCursor,
+                  o->bgmCount,
+                  o->pad,
+                  o->bgmVolume,
+                  o->seVolume,
+                  save ? save->bgmVolume : -1,
+                  save ? save->seVolume : -1,
+                  song ? *song : -1};
     if (sOptKeyValid && memcmp(&key, &sOptKey, sizeof key) == 0) return;
     sOptKey = key;
     sOptKeyValid = true;
@@ -349,7 +372,8 @@ void A11y_ReadOptions() {
             sOptKeptSe = sOptSeenSe = o->seVolume;
             if (!sOptVolHelpSaid) {
                 sOptVolHelpSaid = true;
-                A11y_Heading("Volume. Left and right change it, X keeps it, triangle leaves and undoes what was not kept");
+                A11y_Heading(
+                    "Volume. Left and right change it, X keeps it, triangle leaves and undoes what was not kept");
             }
         } else if (o->bgmVolume != sOptKeptBgm || o->seVolume != sOptKeptSe) {
             sOptKeptBgm = o->bgmVolume;

@@ -4,23 +4,44 @@
 
 #include <cstddef>
 
+#include "port/core/memory.h"
 #include "port/core/types.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define A11Y_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define A11Y_ASAN 1
+#endif
+#endif
+
+// The slow part of A11y_InImage: the low arena, and in address-checked builds the program image
+// up to its red zones (game_text.cpp).
+bool A11y_InImageRest(u64 addr, u64 n);
 // True when [addr, addr + n) lies in the memory image: the program image, the game heap range or
-// the low arena (game_text.cpp). Records hold game addresses: nothing is read outside it.
-bool A11y_InImage(u64 addr, u64 n);
+// the low arena. Records hold game addresses: nothing is read outside it. Every record of every
+// blank is checked, so the common ranges are tested here.
+inline bool A11y_InImage(u64 addr, u64 n) {
+    auto inside = [&](u64 base, u64 end) { return addr >= base && addr < end && n <= end - addr; };
+    if (inside(kPortHeapBase, u64{kPortHeapBase} + kPortHeapSize)) return true;
+#ifndef A11Y_ASAN
+    if (inside(reinterpret_cast<uintptr_t>(__executable_start), reinterpret_cast<uintptr_t>(_end))) return true;
+#endif
+    return A11y_InImageRest(addr, n);
+}
 // The bytes from `addr` to the end of the image region holding it (0 outside the image).
 u64 A11y_ImageRoom(u64 addr);
 
-// A record of type T at game address `a`, or null when it is absent or leaves the memory image.
+// A record of type T at game address `a`, or null when it is absent, leaves the memory image or
+// is not aligned for T (a damaged address: reading it would be undefined).
 template <class T>
 const T *A11y_View(GAddr a) {
-    return a && A11y_InImage(a, sizeof(T)) ? Port_Ptr<const T>(a) : nullptr;
+    return a && a % alignof(T) == 0 && A11y_InImage(a, sizeof(T)) ? Port_Ptr<const T>(a) : nullptr;
 }
-// Element i of an array of T at `a` (null when absent, i negative or outside the image).
+// Element i of an array of T at `a` (null when absent, i negative, misaligned or outside the image).
 template <class T>
 const T *A11y_At(GAddr a, int i) {
-    if (!a || i < 0) return nullptr;
+    if (!a || i < 0 || a % alignof(T) != 0) return nullptr;
     u64 at = u64{a} + static_cast<u64>(i) * sizeof(T);
     return A11y_InImage(at, sizeof(T)) ? Port_Ptr<const T>(static_cast<GAddr>(at)) : nullptr;
 }
@@ -70,9 +91,9 @@ bool A11y_OtherScreensActive();
 // The screen groups (a11y_game_select.cpp, a11y_game_story.cpp, a11y_game_collection.cpp).
 void A11y_ReadCharSelects();  // character select, single-fighter pick, tournament entry
 void A11y_ReadTeamSel();
-void A11y_ReadChallengeMenus();  // Challenge Battle menu, missions
+void A11y_ReadChallengeMenus();        // Challenge Battle menu, missions
 void A11y_ReadStoryScreens(int mode);  // tournament menu, saga select, episode list, training
-void A11y_ReadChallengeTops();  // survival, day-challenge top
+void A11y_ReadChallengeTops();         // survival, day-challenge top
 void A11y_ReadBracket();
 void A11y_ReadCollection();  // replay data, character reference, item shop, disc link
 bool A11y_EntrySelActive();
@@ -92,11 +113,11 @@ struct A11yFightSource {
     int (*alive)(int side);
     int (*hasFighter)(int side);
     int (*frame)();
-    int (*identity)(int side);         // active member x 65,536 + character + 1
-    int (*cue)(int side, int kind);    // usable transformations (kind 0) or Finisher Blast (1); -1 pauses
-    int (*fightOver)();                // the in-battle menu is the fight-over menu
-    int (*pauseOpen)();                // the battle work's pause-menu flag
-    int (*menuPad)();                  // the pad that opened the pause menu
+    int (*identity)(int side);       // active member x 65,536 + character + 1
+    int (*cue)(int side, int kind);  // usable transformations (kind 0) or Finisher Blast (1); -1 pauses
+    int (*fightOver)();              // the in-battle menu is the fight-over menu
+    int (*pauseOpen)();              // the battle work's pause-menu flag
+    int (*menuPad)();                // the pad that opened the pause menu
     int (*netActive)();
     int (*netMe)();
 };

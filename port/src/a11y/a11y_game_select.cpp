@@ -132,7 +132,8 @@ void StagePick(const StageView &s, GAddr musicIds, int musicCount, int rows, int
             value = 1000 + s.playing;
         } else {
             StageName(phrase, sizeof phrase, s.stage);
-            if (rows >= 2 && (s.row != sStage.row || sStage.state != stageState)) AddRow(phrase, sizeof phrase, s.row, rows);
+            if (rows >= 2 && (s.row != sStage.row || sStage.state != stageState))
+                AddRow(phrase, sizeof phrase, s.row, rows);
             value = s.stage;
         }
     } else if (s.state == musicState) {
@@ -163,7 +164,8 @@ void CharSide(const CharSel *cs, int i) {
     switch (s->state) {
     case kCharSelGrid:
         Name(text, sizeof text, cs->nameText, cs->formText, s->chara);
-        if ((s->row != m.row || m.state != s->state) && cs->rows[i] >= 2) AddRow(text, sizeof text, s->row, cs->rows[i]);
+        if ((s->row != m.row || m.state != s->state) && cs->rows[i] >= 2)
+            AddRow(text, sizeof text, s->row, cs->rows[i]);
         pos = s->col;
         break;
     case kCharSelFormRow:
@@ -241,13 +243,15 @@ void TeamSide(const TeamSel *ts, int i) {
     switch (s->state) {
     case kTsGrid:
         Name(text, sizeof text, ts->nameText, ts->formText, s->chara);
-        if ((mem.row != m.row || m.state != s->state) && ts->rows[i] >= 2) AddRow(text, sizeof text, mem.row, ts->rows[i]);
+        if ((mem.row != m.row || m.state != s->state) && ts->rows[i] >= 2)
+            AddRow(text, sizeof text, mem.row, ts->rows[i]);
         pos = mem.col;
         break;
     case kTsForm:
         Name(text, sizeof text, ts->nameText, ts->formText, s->chara);
         pos = mem.form;
-        if (!(s->flags & kNoFormCount)) count = FormCount(ts->cells[i], ts->cellCount[i], mem.col + mem.row * kChrGridCols);
+        if (!(s->flags & kNoFormCount))
+            count = FormCount(ts->cells[i], ts->cellCount[i], mem.col + mem.row * kChrGridCols);
         break;
     case kTsPlate:
         ItemSet(text, sizeof text, mem.plate);
@@ -291,7 +295,8 @@ void TeamSide(const TeamSel *ts, int i) {
     m.slot = s->cur;
     A11y_AddPosition(text, sizeof text, pos, count);
     if (s->state == kTsTeam) {
-        if (entered && ts->battleType == kTpBattle) A11y_Append(text, sizeof text, ". Team TP: %d of %d", s->cost, ts->dpMax);
+        if (entered && ts->battleType == kTpBattle)
+            A11y_Append(text, sizeof text, ". Team TP: %d of %d", s->cost, ts->dpMax);
     } else if (slotMoved && s->cur < kTeamMembers) {
         char member[kPhrase];
         A11y_Format(member, sizeof member, "Member %d: %s", s->cur + 1, text);
@@ -407,10 +412,10 @@ void ReadSoloSel() {
         sPick = PickMemory{};
     }
     const UbPickState &st = s->state;
-    FighterPick({st.step, st.entry.col, st.entry.row, st.entry.form, st.entry.plate, st.entry.color, st.image,
-                 s->nameText, s->formText, s->grid, ClampCount(s->gridCount, kSoloGridRoom), s->rows, st.customCount,
-                 st.colorCount},
-                0, 1);
+    FighterPick(
+        {st.step, st.entry.col, st.entry.row, st.entry.form, st.entry.plate, st.entry.color, st.image, s->nameText,
+         s->formText, s->grid, ClampCount(s->gridCount, kSoloGridRoom), s->rows, st.customCount, st.colorCount},
+        0, 1);
 }
 
 void ReadEntrySel() {
@@ -429,8 +434,7 @@ void ReadEntrySel() {
     }
     const ESelEntry &en = e->state.entry[cur];
     FighterPick({e->state.step, en.col, en.row, en.form, en.custom, en.costume, e->state.image, e->nameText,
-                 e->formText, e->grid, ClampCount(e->gridCount, kESelGridRoom), e->rows, e->customCount,
-                 e->colorCount},
+                 e->formText, e->grid, ClampCount(e->gridCount, kESelGridRoom), e->rows, e->customCount, e->colorCount},
                 cur, entrants);
 }
 

@@ -148,7 +148,8 @@ void ReadSagaSel(int mode) {
             A11y_Say(PortA11y_Tr("Empty"), A11y_Follow());
         } else if (id >= 0 && id < kHistSagaCount) {
             A11y_Format(phrase, sizeof phrase, "Saga %d", id + 1);
-            if (save && (save->slot[id].flags & kSagaNew)) A11y_Append(phrase, sizeof phrase, "%s", PortA11y_Tr(", new"));
+            if (save && (save->slot[id].flags & kSagaNew))
+                A11y_Append(phrase, sizeof phrase, "%s", PortA11y_Tr(", new"));
             if (save)
                 A11y_Append(phrase, sizeof phrase, ", %d of %d episodes cleared",
                             Bits(static_cast<u32>(save->slot[id].val[1]) & ((1u << Hist_EpisodeCount(id)) - 1)),
@@ -239,7 +240,8 @@ void Entrant(const BracketScreen *b, int e, char *out, size_t cap) {
         return;
     }
     const BrkEntrant &en = b->model.ents[e];
-    chara_name(out, static_cast<int>(cap), b->nameText, b->formText, (en.flags & kEntrantCustom) ? kCustomChara : en.chara);
+    chara_name(out, static_cast<int>(cap), b->nameText, b->formText,
+               (en.flags & kEntrantCustom) ? kCustomChara : en.chara);
     if (en.flags & kEntrantPlayer) A11y_Append(out, cap, " (player %d)", en.player + 1);
 }
 

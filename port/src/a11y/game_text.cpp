@@ -10,6 +10,10 @@
 #include "port/a11y/speech.h"
 #include "port/core/memory.h"
 
+#ifdef A11Y_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 constexpr int kMaxEntries = 4096;
 constexpr u32 kMinOffset = 4, kMaxOffset = 0x1FFFFF;
@@ -55,12 +59,22 @@ u64 A11y_ImageRoom(u64 addr) {
     auto room = [&](u64 base, u64 size) { return addr >= base && addr < base + size ? base + size - addr : 0; };
     u64 progBase = reinterpret_cast<uintptr_t>(__executable_start);
     u64 progEnd = reinterpret_cast<uintptr_t>(_end);
-    if (u64 r = room(progBase, progEnd - progBase)) return r;
+    if (u64 r = room(progBase, progEnd - progBase)) {
+#ifdef A11Y_ASAN
+        // Address-checked builds: the red zones between the program's globals are no data; a
+        // damaged address into them reads up to the first one (records are far below 64 KiB).
+        constexpr u64 kLook = 64 * 1024;
+        if (r > kLook) r = kLook;
+        const void *bad = __asan_region_is_poisoned(Port_Ptr<void>(static_cast<GAddr>(addr)), r);
+        if (bad) r = reinterpret_cast<uintptr_t>(bad) - addr;
+#endif
+        return r;
+    }
     if (u64 r = room(kPortHeapBase, kPortHeapSize)) return r;
     return Port_LowArenaBase() ? room(kPortLowBase, Port_LowRegionSize()) : 0;
 }
 
-bool A11y_InImage(u64 addr, u64 n) {
+bool A11y_InImageRest(u64 addr, u64 n) {
     u64 room = A11y_ImageRoom(addr);
     return room > 0 && n <= room;
 }
