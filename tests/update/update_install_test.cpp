@@ -351,6 +351,12 @@ TEST_F(UpdateInstall, CleanupRollsBackACutOffInstall) {
     Test_WriteFile(root_ + "newdir/d.txt", "D2");
     Test_WriteFile(root_ + "e.txt.new", "E2");
     Test_WriteFile(root_ + "update/install-journal.txt", updinst::JournalText(j));
+    // Never while an install of this process runs.
+    auto cutOff = Tree(root_);
+    Update_SetStateForTest(UPD_INSTALLING, "", "");
+    Update_Cleanup();
+    EXPECT_EQ(Tree(root_), cutOff);
+    Update_SetStateForTest(UPD_IDLE, "", "");
     ::testing::internal::CaptureStderr();
     Update_Cleanup();
     std::string err = ::testing::internal::GetCapturedStderr();

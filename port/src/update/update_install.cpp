@@ -757,6 +757,8 @@ void Update_Install() {
 }
 
 void Update_Cleanup() {
+    // The journal and backups of a running install are its own.
+    if (updrec::State().load() == UPD_INSTALLING) return;
     updrec::Paths paths;
     updrec::GetPaths(&paths);
     const std::string root = paths.root, work = paths.work;
