@@ -219,6 +219,8 @@ struct RollBackCase {
     std::string why;  // without the put-back sentence
 };
 
+void PrintTo(const RollBackCase &c, std::ostream *os) { *os << c.name; }
+
 class UpdateRollBack : public UpdateInstall, public ::testing::WithParamInterface<RollBackCase> {};
 
 TEST_P(UpdateRollBack, LeavesTheExactOldFolder) {
