@@ -203,7 +203,7 @@ TEST_F(UpdateInstall, InstallsTheReleaseAndLeavesThePlayersFiles) {
     EXPECT_EQ(Update_LastResult(&version), 1);
     err = ::testing::internal::GetCapturedStderr();
     EXPECT_STREQ(version, "0.1.39.7");
-    EXPECT_NE(err.find("qor: update: updated to 0.1.39.7 (this is 0.1.39.6 R3.7)\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("qor: update: updated to 0.1.39.7 (this is 0.1.39.6-R3.7)\n"), std::string::npos) << err;
     EXPECT_FALSE(Test_FileExists(root_ + "update/result.txt"));
     EXPECT_EQ(Test_ReadFile(root_ + "update/result_seen.txt"), "ok 0.1.39.7\n");
     EXPECT_EQ(Update_LastResult(&version), 1);

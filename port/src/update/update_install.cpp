@@ -798,7 +798,7 @@ int Update_LastResult(const char **version) {
                 updinst::ResultVersion(text, bare, sizeof bare)) {
                 UpdateVer_Display(bare, sLastVersion, sizeof sLastVersion);
                 sLastAnswer = 1;
-                Log(LogLevel::Info, "qor: update: updated to %s (this is %s)\n", sLastVersion, Update_Version());
+                Log(LogLevel::Info, "qor: update: updated to %s (this is %s)\n", sLastVersion, kUpdProgramVersion);
             }
             rename(result.c_str(), (std::string(paths.work) + updinst::kResultSeen).c_str());
         }
