@@ -158,8 +158,11 @@ TEST_F(UpdateGate, RouteDocumentFitsOnlyWithItsTerminator) {
 // player's settings untouched.
 TEST_F(UpdateGate, WholeUpdateFromTheService) {
     ReleaseSpec r;
+    // A data file of several unpack chunks, not a multiple of them.
+    std::string data;
+    for (int i = 0; data.size() < (3u << 20) + 1; i++) data += std::to_string(i) + ",";
     r.archive = relzip::Build({{"Zarnoth/Zarnoth", "#!/bin/sh\necho run >> \"$(dirname \"$0\")/relaunched.txt\"\n", 0755},
-                               {"Zarnoth/Zarnoth.dat", "new data"},
+                               {"Zarnoth/Zarnoth.dat", data},
                                {"Zarnoth/qor_settings.txt", "release settings"}});
     ASSERT_FALSE(r.archive.empty());
     service_->Publish(r);
@@ -175,7 +178,7 @@ TEST_F(UpdateGate, WholeUpdateFromTheService) {
     ASSERT_EQ(state, UPD_INSTALLED) << err;
     EXPECT_NE(err.find("qor: update: installed 0.1.39.7: 2 files (1 of the player's left alone)\n"), std::string::npos)
         << err;
-    EXPECT_EQ(Test_ReadFile(root_ + "Zarnoth.dat"), "new data");
+    EXPECT_EQ(Test_ReadFile(root_ + "Zarnoth.dat"), data);
     EXPECT_EQ(Test_ReadFile(root_ + "qor_settings.txt"), "settings");
     EXPECT_FALSE(Test_FileExists(root_ + "update/Zarnoth-linux-x64.zip"));
     ::testing::internal::CaptureStderr();

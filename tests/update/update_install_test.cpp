@@ -203,7 +203,7 @@ TEST_F(UpdateInstall, InstallsTheReleaseAndLeavesThePlayersFiles) {
     EXPECT_EQ(Update_LastResult(&version), 1);
     err = ::testing::internal::GetCapturedStderr();
     EXPECT_STREQ(version, "0.1.39.7");
-    EXPECT_NE(err.find("qor: update: updated to 0.1.39.7 (this is 0.1.39.6 R3.7)\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("qor: update: updated to 0.1.39.7 (this is 0.1.39.6-R3.7)\n"), std::string::npos) << err;
     EXPECT_FALSE(Test_FileExists(root_ + "update/result.txt"));
     EXPECT_EQ(Test_ReadFile(root_ + "update/result_seen.txt"), "ok 0.1.39.7\n");
     EXPECT_EQ(Update_LastResult(&version), 1);
@@ -218,6 +218,8 @@ struct RollBackCase {
     const char *failAt;
     std::string why;  // without the put-back sentence
 };
+
+void PrintTo(const RollBackCase &c, std::ostream *os) { *os << c.name; }
 
 class UpdateRollBack : public UpdateInstall, public ::testing::WithParamInterface<RollBackCase> {};
 
@@ -351,6 +353,12 @@ TEST_F(UpdateInstall, CleanupRollsBackACutOffInstall) {
     Test_WriteFile(root_ + "newdir/d.txt", "D2");
     Test_WriteFile(root_ + "e.txt.new", "E2");
     Test_WriteFile(root_ + "update/install-journal.txt", updinst::JournalText(j));
+    // Never while an install of this process runs.
+    auto cutOff = Tree(root_);
+    Update_SetStateForTest(UPD_INSTALLING, "", "");
+    Update_Cleanup();
+    EXPECT_EQ(Tree(root_), cutOff);
+    Update_SetStateForTest(UPD_IDLE, "", "");
     ::testing::internal::CaptureStderr();
     Update_Cleanup();
     std::string err = ::testing::internal::GetCapturedStderr();

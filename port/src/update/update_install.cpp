@@ -11,6 +11,7 @@
 
 #include <SDL3/SDL_timer.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cinttypes>
 #include <cstdio>
@@ -48,6 +49,7 @@ constexpr unsigned kModeFile = 0644, kModeProgram = 0755, kModeExec = 0111, kMod
 constexpr size_t kResultReadMax = 256;
 constexpr size_t kListReadMax = 1 << 20;  // cleanup.txt, result.txt and the journal
 constexpr size_t kFontListMax = 4 << 20;
+constexpr size_t kUnpackChunk = 1 << 20;
 
 const char *const kPlayerFolders[] = {"saves/", "gamedata/", "mods/", "update/", "bars/",
                                       "net_session/", "screenshots/", "replays/", "shots/"};
@@ -146,13 +148,15 @@ bool Unpack(zip_t *archive, const Item &item, std::string *out) {
         return false;
     zip_file_t *f = zip_fopen_index(archive, item.index, 0);
     if (!f) return false;
-    out->assign(static_cast<size_t>(st.size), '\0');
-    size_t got = 0;
+    // The listed size is only a claim: memory grows with what the member really unpacks to.
+    const size_t size = static_cast<size_t>(st.size);
+    out->clear();
+    std::vector<char> chunk(kUnpackChunk);
     bool ok = true;
-    while (ok && got < out->size()) {
-        zip_int64_t n = zip_fread(f, &(*out)[got], out->size() - got);
+    while (ok && out->size() < size) {
+        zip_int64_t n = zip_fread(f, chunk.data(), std::min(chunk.size(), size - out->size()));
         if (n <= 0) ok = false;
-        else got += static_cast<size_t>(n);
+        else out->append(chunk.data(), static_cast<size_t>(n));
     }
     // One more read reaches the member's end, where the check sum is compared; a longer member
     // fails here too.
@@ -757,6 +761,8 @@ void Update_Install() {
 }
 
 void Update_Cleanup() {
+    // The journal and backups of a running install are its own.
+    if (updrec::State().load() == UPD_INSTALLING) return;
     updrec::Paths paths;
     updrec::GetPaths(&paths);
     const std::string root = paths.root, work = paths.work;
@@ -792,7 +798,7 @@ int Update_LastResult(const char **version) {
                 updinst::ResultVersion(text, bare, sizeof bare)) {
                 UpdateVer_Display(bare, sLastVersion, sizeof sLastVersion);
                 sLastAnswer = 1;
-                Log(LogLevel::Info, "qor: update: updated to %s (this is %s)\n", sLastVersion, Update_Version());
+                Log(LogLevel::Info, "qor: update: updated to %s (this is %s)\n", sLastVersion, kUpdProgramVersion);
             }
             rename(result.c_str(), (std::string(paths.work) + updinst::kResultSeen).c_str());
         }
