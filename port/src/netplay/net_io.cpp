@@ -55,6 +55,9 @@ int sReusePort;
 sockaddr_in sPunch[2];
 sockaddr_in sAlt;
 char sTargetText[INET_ADDRSTRLEN];
+// The datagram calls: the kernel's, or a benchmark's memory loop (NetIo_SetDatagramsForBench).
+NetIoSendFn sSendFn = sendto;
+NetIoRecvFn sRecvFn = recvfrom;
 // Traffic and test state.
 NetIoCounters sCount;
 u64 sLastRelayLogMs;
@@ -137,7 +140,7 @@ int NetSend(const void *buf, int n, const sockaddr_in *to) {
         sCount.outRelay++;
         return Relay_Send(sSock, buf, n, to);
     }
-    ssize_t sent = sSock >= 0 ? sendto(sSock, buf, static_cast<size_t>(n), 0, reinterpret_cast<const sockaddr *>(to), sizeof *to) : -1;
+    ssize_t sent = sSock >= 0 ? sSendFn(sSock, buf, static_cast<size_t>(n), 0, reinterpret_cast<const sockaddr *>(to), sizeof *to) : -1;
     if (sent != n) {
         sCount.failed++;
         return -1;
@@ -284,7 +287,7 @@ int NetIo_Recv(void *pkt, int size, sockaddr_in *from) {
     if (!from) from = &scratch;
     for (int burst = 0; burst < kRecvBurst; burst++) {
         socklen_t len = sizeof *from;
-        ssize_t got = recvfrom(sSock, pkt, static_cast<size_t>(size), 0, reinterpret_cast<sockaddr *>(from), &len);
+        ssize_t got = sRecvFn(sSock, pkt, static_cast<size_t>(size), 0, reinterpret_cast<sockaddr *>(from), &len);
         if (got <= 0) return static_cast<int>(got);
         int n = static_cast<int>(got);
         int kind = Relay_Unwrap(sSock, pkt, &n, from);
@@ -455,6 +458,11 @@ int NetIo_HostPunch(const sockaddr_in *from, const sockaddr_in *candidates, int 
 
 NetIoCounters NetIo_Counters() { return sCount; }
 
+void NetIo_SetDatagramsForBench(NetIoSendFn send, NetIoRecvFn recv) {
+    sSendFn = send ? send : sendto;
+    sRecvFn = recv ? recv : recvfrom;
+}
+
 void NetIo_ResetForTest() {
     CloseFd(sHandOver);
     CloseFd(sSock);
@@ -473,4 +481,6 @@ void NetIo_ResetForTest() {
     sLossPercent = sLatencyMs = 0;
     sMuteAt = -1;
     sDelayedCount = 0;
+    sSendFn = sendto;
+    sRecvFn = recvfrom;
 }

@@ -3,6 +3,7 @@
 // lobby and the connection set-up drive it with.
 #pragma once
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "port/core/types.h"
 #include "port/netplay/net_match.h"
@@ -58,5 +59,10 @@ void NetIo_PunchTargets();
 // game data differ (logged once per distinct value, the set of logged values bounded).
 int NetIo_FingerprintHeard(u64 theirs);
 NetIoCounters NetIo_Counters();
+// The socket's datagram calls, replaceable so that a benchmark can time the tick's own work apart
+// from the kernel's (null puts back sendto/recvfrom).
+using NetIoSendFn = ssize_t (*)(int, const void *, size_t, int, const sockaddr *, socklen_t);
+using NetIoRecvFn = ssize_t (*)(int, void *, size_t, int, sockaddr *, socklen_t *);
+void NetIo_SetDatagramsForBench(NetIoSendFn send, NetIoRecvFn recv);
 // Forgets the socket, targets, knocks, firewall list and counters (tests only).
 void NetIo_ResetForTest();
