@@ -54,19 +54,30 @@ int NoPad(int, u8 *) { return 0; }
 int NoSave() { return 0; }
 void NoAgain(u32, u32) {}
 
+// A non-blocking UDP socket on 127.0.0.1 and its address, or -1.
+int LoopbackSocket(sockaddr_in *self) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    self->sin_family = AF_INET;
+    self->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof *self;
+    if (fd < 0) return -1;
+    if (bind(fd, reinterpret_cast<sockaddr *>(self), sizeof *self) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr *>(self), &len) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // range(0): 1 passes the datagrams through memory (the budgeted figure), 0 through the socket.
 void BM_RollbackTickNoMisprediction(benchmark::State &state) {
     const bool inMemory = state.range(0) != 0;
     NetIo_ResetForTest();
     NetPlay_ResetForTest();
     NetSession_ResetForTest();
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
     sockaddr_in self{};
-    self.sin_family = AF_INET;
-    self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof self;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&self), sizeof self) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr *>(&self), &len) != 0) {
+    const int fd = LoopbackSocket(&self);
+    if (fd < 0) {
         state.SkipWithError("no socket on 127.0.0.1");
         return;
     }
@@ -96,13 +107,9 @@ BENCHMARK(BM_RollbackTickNoMisprediction)->ArgName("in_memory")->Arg(1)->Arg(0);
 
 // The floor under the tick: one datagram of an input packet's size to itself and back.
 void BM_LoopbackDatagram(benchmark::State &state) {
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
     sockaddr_in self{};
-    self.sin_family = AF_INET;
-    self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof self;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&self), sizeof self) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr *>(&self), &len) != 0) {
+    const int fd = LoopbackSocket(&self);
+    if (fd < 0) {
         state.SkipWithError("no socket on 127.0.0.1");
         return;
     }

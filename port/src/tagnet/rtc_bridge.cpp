@@ -93,19 +93,31 @@ void Post(RtcSide side, Fill fill) {
     if (s.count++ == 0 && s.wake) SDL_SignalSemaphore(s.wake);
 }
 
+// Queues an event about one peer record: its kind, connection, channel (-1 none), member, slot
+// and time, then what `more` adds.
+template <class More>
+void PostPeer(RtcSide side, RtcEventKind kind, const RtcPeer &p, int pc, int dc, More more) {
+    const u32 member = p.member.load();
+    const u64 at = SDL_GetTicks();
+    Post(side, [&](RtcEvent &e) {
+        e.kind = kind;
+        e.pc = pc;
+        e.dc = dc;
+        e.peer = member;
+        e.slot = p.slot;
+        e.at = at;
+        more(e);
+    });
+}
+void NothingMore(RtcEvent &) {}
+
 template <RtcSide S>
 void OnDescription(int pc, const char *sdp, const char *type, void *ptr) {
     RtcPeer *p = Record(S, ptr);
     if (!p || !sdp || !type || p->pc.load() != pc) return;
-    const u32 member = p->member.load();
-    Post(S, [&](RtcEvent &e) {
-        e.kind = RtcEventKind::Description;
-        e.pc = pc;
-        e.peer = member;
-        e.slot = p->slot;
+    PostPeer(S, RtcEventKind::Description, *p, pc, -1, [&](RtcEvent &e) {
         e.a = type;
         e.b = sdp;
-        e.at = SDL_GetTicks();
     });
 }
 
@@ -113,15 +125,9 @@ template <RtcSide S>
 void OnCandidate(int pc, const char *candidate, const char *mid, void *ptr) {
     RtcPeer *p = Record(S, ptr);
     if (!p || !candidate || p->pc.load() != pc) return;
-    const u32 member = p->member.load();
-    Post(S, [&](RtcEvent &e) {
-        e.kind = RtcEventKind::Candidate;
-        e.pc = pc;
-        e.peer = member;
-        e.slot = p->slot;
+    PostPeer(S, RtcEventKind::Candidate, *p, pc, -1, [&](RtcEvent &e) {
         e.a = candidate;
         if (mid) e.b = mid;
-        e.at = SDL_GetTicks();
     });
 }
 
@@ -129,15 +135,7 @@ template <RtcSide S>
 void OnChannel(int pc, int dc, void *ptr) {
     RtcPeer *p = Record(S, ptr);
     if (!p || p->pc.load() != pc) return;
-    const u32 member = p->member.load();
-    Post(S, [&](RtcEvent &e) {
-        e.kind = RtcEventKind::RemoteChannel;
-        e.pc = pc;
-        e.dc = dc;
-        e.peer = member;
-        e.slot = p->slot;
-        e.at = SDL_GetTicks();
-    });
+    PostPeer(S, RtcEventKind::RemoteChannel, *p, pc, dc, NothingMore);
 }
 
 template <RtcSide S>
@@ -145,50 +143,25 @@ void OnChanged(int pc, rtcState state, void *ptr) {
     RtcPeer *p = Record(S, ptr);
     // Only an end counts: a disconnection may still recover.
     if (!p || p->pc.load() != pc || (state != RTC_FAILED && state != RTC_CLOSED)) return;
-    const u32 member = p->member.load();
-    Post(S, [&](RtcEvent &e) {
-        e.kind = RtcEventKind::Ended;
-        e.pc = pc;
-        e.peer = member;
-        e.slot = p->slot;
-        e.at = SDL_GetTicks();
-    });
+    PostPeer(S, RtcEventKind::Ended, *p, pc, -1, NothingMore);
 }
 
 template <RtcSide S>
 void OnOpened(int dc, void *ptr) {
     RtcPeer *p = Record(S, ptr);
     if (!p || !Accepted(S, *p, dc)) return;
-    const u32 member = p->member.load();
-    const int pc = p->pc.load();
-    Post(S, [&](RtcEvent &e) {
-        e.kind = RtcEventKind::Opened;
-        e.pc = pc;
-        e.dc = dc;
-        e.peer = member;
-        e.slot = p->slot;
-        e.at = SDL_GetTicks();
-    });
+    PostPeer(S, RtcEventKind::Opened, *p, p->pc.load(), dc, NothingMore);
 }
 
 template <RtcSide S>
 void OnMessage(int dc, const char *data, int size, void *ptr) {
     RtcPeer *p = Record(S, ptr);
     if (!p || !data || size != kPeerFrameBytes || !Accepted(S, *p, dc)) return;
-    const u32 member = p->member.load();
-    const int pc = p->pc.load();
     const bool reliable = S == RtcSide::Room && p->control.load() == dc;
-    const u64 at = SDL_GetTicks();
-    Post(S, [&](RtcEvent &e) {
-        e.kind = RtcEventKind::Message;
-        e.pc = pc;
-        e.dc = dc;
-        e.peer = member;
-        e.slot = p->slot;
+    PostPeer(S, RtcEventKind::Message, *p, p->pc.load(), dc, [&](RtcEvent &e) {
         e.reliable = reliable;
         e.size = kPeerFrameBytes;
         CopyFrame(e.bytes, data);
-        e.at = at;
     });
 }
 
