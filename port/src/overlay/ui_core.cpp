@@ -152,28 +152,31 @@ void AddFonts(bool bold) {
         if (MenuText_FontFile(choice, path, sizeof path)) sFontBold = io.Fonts->AddFontFromFileTTF(path, kBoldFontPx);
 }
 
-// QOR_UI_OPEN: a tab number, 8 the quit prompt, 9 the network window, "profile" the profile card
-// editor, or a tab by name.
+// A number of QOR_UI_OPEN: 8 the quit prompt, 9 the network window, kOpenProfile the profile card
+// editor, 11 tab 9, else that tab.
+void OpenNumber(int n) {
+    sUi.forceTab = n == kOpenTab11 ? kTabNet : n;
+    if (n == kOpenQuit) {
+        sUi.forceTab = -1;
+        sUi.quit = true;
+        sN.quitRequest();
+    } else if (n == kOpenNet) {
+        sUi.forceTab = -1;
+        sUi.netMenuRequest = 1;
+    } else if (n == kOpenProfile) {
+        sUi.forceTab = -1;
+        sUi.netMenuRequest = 2;
+    }
+}
+
+// QOR_UI_OPEN: a number, "profile" the profile card editor, or a tab by name. A name chooses its
+// tab as it stands: "updates" is tab 11 itself, not the number 11.
 void OpenFromSwitch() {
     const char *v = Port_GetEnv(Sw::UiOpen);
     if (!v || !*v) return;
     if (!strcmp(v, "spectator")) sUi.forceTab = kTabSpectator;
     else if (!strcmp(v, "updates")) sUi.forceTab = kTabUpdates;
-    else if (!strcmp(v, "profile")) sUi.forceTab = kOpenProfile;
-    else sUi.forceTab = atoi(v);
-    if (sUi.forceTab == kOpenQuit) {
-        sUi.forceTab = -1;
-        sUi.quit = true;
-        sN.quitRequest();
-    } else if (sUi.forceTab == kOpenNet) {
-        sUi.forceTab = -1;
-        sUi.netMenuRequest = 1;
-    } else if (sUi.forceTab == kOpenProfile) {
-        sUi.forceTab = -1;
-        sUi.netMenuRequest = 2;
-    } else if (sUi.forceTab == kOpenTab11) {
-        sUi.forceTab = kTabNet;
-    }
+    else OpenNumber(strcmp(v, "profile") != 0 ? atoi(v) : kOpenProfile);
     sUi.overlayOpen = 1;
     sUi.open = !sUi.quit;
 }

@@ -1,6 +1,8 @@
 // Render tests only: "KRV_UI_SCRIPT" drives the overlay's widgets with the mouse as a player would,
 // through SDL's event queue and the overlay's own event routing. Steps, separated by ';':
 //   until:N            wait for the renderer's frame N
+//   wait:LABEL         wait for the widget however long it takes to come (a state of the game's
+//                      own making, not a frame count); the test's own guard bounds the run
 //   click:LABEL        move onto the widget, press, let go (a frame apart)
 //   clickleft:LABEL:DX the same DX points left of the widget's left edge (a combo's arrow side)
 //   drag:LABEL:DX:DY   press on the widget, move by (DX, DY) in four frames, let go
@@ -23,7 +25,7 @@ namespace {
 constexpr int kFindFrames = 600;  // frames a step waits for its widget before the script gives up
 constexpr int kDragSteps = 4;
 
-enum class Kind { Until, Click, ClickLeft, Drag };
+enum class Kind { Until, Wait, Click, ClickLeft, Drag };
 struct Step {
     Kind kind;
     std::string label;
@@ -66,6 +68,7 @@ bool Parse(const char *text, std::vector<Step> *out) {
         const std::vector<std::string> f = Split(one, ':');
         Step st;
         if (f[0] == "until" && f.size() == 2) st.kind = Kind::Until, st.frame = static_cast<u32>(strtoul(f[1].c_str(), nullptr, 10));
+        else if (f[0] == "wait" && f.size() == 2) st.kind = Kind::Wait, st.label = f[1];
         else if (f[0] == "click" && f.size() == 2) st.kind = Kind::Click, st.label = f[1];
         else if (f[0] == "clickleft" && f.size() == 3) st.kind = Kind::ClickLeft, st.label = f[1], st.dx = strtof(f[2].c_str(), nullptr);
         else if (f[0] == "drag" && f.size() == 4)
@@ -101,6 +104,7 @@ void Push(SDL_Window *window, SDL_EventType type, float x, float y) {
 // One frame of the current step; true when the step is over.
 bool Advance(const Step &st, SDL_Window *window) {
     if (st.kind == Kind::Until) return gGsFrame >= st.frame;
+    if (st.kind == Kind::Wait) return Find(st.label) != nullptr;
     if (sS.phase == 0) {
         const Widget *w = Find(st.label);
         if (!w) {
