@@ -184,6 +184,29 @@ TEST_F(CardTest, TheSavesFolderDefaultsToSavesHere) {
     EXPECT_TRUE(Test_FileExists(here + "/saves/card1/SAVE"));
 }
 
+// Another card in the slot: the saves switch is cached, so only the explicit call moves the card.
+// The other card reads as newly inserted; the own card comes back as it was, first look included.
+TEST_F(CardTest, AnotherCardRootAndBack) {
+    EXPECT_EQ(Result(func_002A25B8(0, 0, nullptr, nullptr, nullptr)), -1);  // the own card's first look
+    Close(Open("SAVE", 3 | kMcModeCreate));
+    const std::string other = root + "/session";
+    setenv("QOR_SAVES", other.c_str(), 1);  // not seen: the switch was read already
+    EXPECT_EQ(Result(func_002A27A8(0, 0, "SAVE", 0, 0, nullptr)), 1);
+    Port_McSetRoot(other.c_str());
+    EXPECT_EQ(Result(func_002A25B8(0, 0, nullptr, nullptr, nullptr)), -1);  // a new card
+    EXPECT_EQ(Result(func_002A27A8(0, 0, "SAVE", 0, 0, nullptr)), 0);
+    int h = Open("SESSION", 3 | kMcModeCreate);
+    EXPECT_EQ(Write(h, "x"), 1);
+    Close(h);
+    EXPECT_TRUE(Test_FileExists(other + "/card1/SESSION"));
+    Port_McSetRoot(nullptr);
+    EXPECT_EQ(Result(func_002A25B8(0, 0, nullptr, nullptr, nullptr)), 0);  // not new again
+    EXPECT_EQ(Result(func_002A27A8(0, 0, "SAVE", 0, 0, nullptr)), 1);
+    EXPECT_FALSE(Test_FileExists(card + "/SESSION"));
+    Port_McSetRoot("");  // already the own card: nothing changes
+    EXPECT_EQ(Result(func_002A25B8(0, 0, nullptr, nullptr, nullptr)), 0);
+}
+
 // A save that does not complete keeps the old save whole: the card file is only replaced by
 // a finished write. Each case runs in a child process that fails or dies partway.
 struct CutCase {

@@ -38,6 +38,8 @@ int sLastResult;
 bool sSeen;
 int sFreeClusters = kCardFreeClusters;  // tests may make the card fuller
 int sFaultIn;                           // tests: the host step that fails (counted down; 0 none)
+std::string sRoot;                      // another card's folder (empty: the player's own)
+bool sOwnSeen;                          // the own card's first-look report while another is in
 
 // Each host step that changes the card asks first; the step the test chose fails.
 bool Fault() { return sFaultIn > 0 && --sFaultIn == 0; }
@@ -50,7 +52,7 @@ int Pend(int cmd, int result) {
 
 std::string CardDir() {
     const char *root = Port_GetEnv(Sw::Saves);
-    std::string dir = root ? root : "saves";
+    std::string dir = !sRoot.empty() ? sRoot : root ? root : "saves";
     mkdir(dir.c_str(), 0755);
     dir += "/card1";
     mkdir(dir.c_str(), 0755);
@@ -300,13 +302,26 @@ int func_002A2498(int, int *cmd, int *result) {
 }
 }
 
+void Port_McSetRoot(const char *folder) {
+    const bool other = folder && *folder;
+    if (other && sRoot.empty()) sOwnSeen = sSeen;
+    if (other) {
+        sRoot = folder;
+        sSeen = false;
+    } else if (!sRoot.empty()) {
+        sRoot.clear();
+        sSeen = sOwnSeen;
+    }
+}
+
 void Port_McResetForTest() {
     for (int h = 0; h < kMcHandles; h++) {
         DropHost(h);
         sMc[h] = McHandle{};
     }
     sLastCmd = sLastResult = 0;
-    sSeen = false;
+    sSeen = sOwnSeen = false;
+    sRoot.clear();
     sFaultIn = 0;
     sFreeClusters = kCardFreeClusters;
 }

@@ -350,6 +350,9 @@ void NetIo_PunchTargets() {
         if (t.sin_port) Punch(t);
 }
 
+sockaddr_in NetIo_PunchTarget() { return sPunch[0]; }
+void NetIo_SetPunchTarget(const sockaddr_in &to) { sPunch[0] = to; }
+
 void NetIo_TakeWatchers(char (*texts)[kMatchWatcherText], int count, u32 generation) {
     if (count <= 0 || (sWatchSeen && generation == sWatchGeneration)) return;
     sWatchSeen = true;

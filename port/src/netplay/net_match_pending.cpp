@@ -4,6 +4,7 @@
 #include "port/netplay/net_match.h"
 
 PENDING int Match_SocketBusy() { return 0; }
+PENDING void Match_Cancel() {}
 // No searches: no counts, every start fails.
 PENDING const char *Port_LobbyQuickRefusal() { return nullptr; }
 PENDING void Port_LobbyQueuesAsk() {}

@@ -222,6 +222,7 @@ void Options(NetMode role) {
         snprintf(p.name[own], kNetNameSize, "%s", NetIo_MyName());
         p.options[own] = NetPlay_OwnOptions();
     }
+    p.voiceAlt = NetRestart_VoiceAlt();
     p.rules = o.rules;
     const char *rules = Port_GetEnv(Sw::NetRules);
     if (rules && *rules) p.rules = static_cast<u32>(strtoul(rules, nullptr, 0));
@@ -422,6 +423,11 @@ void NetStartSession(NetMode role, const char *host, const char *join) {
         }
         fprintf(stderr, "qor: net: joining %s (player 2)...\n", join);
     }
+    const char *punch = Port_GetEnv(Sw::NetPunch);
+    sockaddr_in first{};
+    bool unknownPunch = false;
+    if (punch && *punch && !NetIo_PunchTarget().sin_port && ParseTarget(punch, &first, &unknownPunch))
+        NetIo_SetPunchTarget(first);
     Greet(role, host);
     if (role == NetMode::Host) {
         fprintf(stderr, "qor: net: round trip %d ms%s\n", r.setupRttMs, "");
@@ -457,6 +463,8 @@ void Decide() {
     NetStartSession(hostSet ? NetMode::Host : NetMode::Joiner, host, join);
 }
 }  // namespace
+
+void NetSession_Start(NetMode role, const char *host, const char *join) { NetStartSession(role, host, join); }
 
 u64 NetSession_NowMs() { return sClock ? sClock() : RealMs(); }
 
@@ -618,6 +626,10 @@ void Port_NetLeave() {
         sByeSent = true;
         for (int i = 0; i < kByeRepeats; i++) SendWord(NetKind::Bye, sByeWhy ? sByeWhy : kNetByeLeft, 0, p.peer);
     }
+    // Back to the menus: a session started in this process puts the game back as it was; one that
+    // could not be started here started the program again, which does so once more.
+    if (Port_SessionAsked()) Port_SessionReturn();
+    if (p.session && !Port_RollCan()) Port_NetRelaunch(0, nullptr, 0);
     Port_ExitFlushed(ExitStatus::Ok);
 }
 

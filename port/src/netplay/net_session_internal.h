@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 
 #include "port/core/types.h"
+#include "port/netplay/net_play.h"
 #include "port/netplay/net_wire.h"
 
 enum : int {
@@ -75,6 +76,13 @@ void NetSession_IdleStart();
 // The peer asked to end (bye, desync, lobby): non-zero end kind.
 int NetSession_EndKind();
 
+// The whole start of a session (role, the port text of a host, the address:port text of a joiner
+// or spectator); returns only with a connected session.
+void NetSession_Start(NetMode role, const char *host, const char *join);
+// Whether the session plays the other voice set: QOR_NET_VOICE, else the own save's choice taken
+// when the session was asked for in this process.
+int NetRestart_VoiceAlt();
+
 // Ends of the match; never return.
 [[noreturn]] void NetSession_Ended(const char *why, u32 tick);
 [[noreturn]] void NetSession_Gone(u32 tick);
@@ -104,5 +112,9 @@ int NetSession_PadRead(u8 *pad);
 // Tests: the session's clock (null: the steady clock); forgets the session and its decision.
 void NetSession_SetClockForTest(u64 (*ms)());
 void NetSession_ResetForTest();
+// Tests: the program a relaunch replaces the process with (null: the program itself).
+void NetRestart_SetProgramForTest(const char *path);
+// Tests: forgets the snapshots' state, the session test and the remembered saves location.
+void NetRestart_ResetForTest();
 // Benchmarks: the tick's snapshot save (null: the real one).
 void NetSession_SetSaveForBench(int (*save)());

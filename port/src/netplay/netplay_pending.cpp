@@ -10,7 +10,6 @@
 #include "port/netplay/net_session.h"
 #include "port/update/update.h"
 
-PENDING void Port_SessionPoll() {}
 PENDING void Port_LobbyAuto() {}
 
 PENDING ExitStatus Match_SignTest() {

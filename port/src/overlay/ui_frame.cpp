@@ -23,6 +23,7 @@
 #include "port/gs/input.h"
 #include "port/gs/video.h"
 #include "port/menutext/menu_text.h"
+#include "port/netplay/net_session.h"
 #include "port/overlay/hud_placement.h"
 #include "port/overlay/overlay.h"
 #include "port/overlay/overlay_input.h"
@@ -271,6 +272,7 @@ void Ui_FramePlan(u64 now, UiShow *show) {
         n.say(n.label("Back to the game"), 1);
     }
     if (ui.ready) {
+        if (gPortNetWindowClose.exchange(0)) ui.netWindowClose = 1;  // back from an online session
         if (ui.netWindowClose) {
             ui.netWindowClose = ui.netMenuRequest = 0;
             Ui_SetOpen(false);

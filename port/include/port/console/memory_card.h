@@ -48,6 +48,14 @@ int func_002A2AC8(int port);  // format: changes nothing
 int func_002A2498(int mode, int *cmd, int *result);
 }
 
+// Puts another card in the slot: from the next command on the card is "card1" under `folder`
+// (an online session's throw-away card), and its first card-info reports a newly inserted card.
+// Null or empty: the player's own card again ("QOR_SAVES", else "saves"), with the first-look
+// report as it stood before the switch. Handles already open stay on their files. The switch is
+// explicit because the saves switch is read once and cached: changing the environment alone
+// would leave the game on the player's own card.
+void Port_McSetRoot(const char *folder);
+
 // Closes every handle (an unfinished write is dropped) and forgets the pending result and
 // the first card-info report.
 void Port_McResetForTest();

@@ -55,6 +55,9 @@ sockaddr_in NetIo_AltTarget();
 int NetIo_ReusePort();
 // Sends a punch to every punch target (the host while it waits for its joiner).
 void NetIo_PunchTargets();
+// The first punch target (port 0 when none), and setting it (a session's QOR_NET_PUNCH).
+sockaddr_in NetIo_PunchTarget();
+void NetIo_SetPunchTarget(const sockaddr_in &to);
 // The other side's fingerprint was heard: 1 when it matches or nothing is known here, 0 when the
 // game data differ (logged once per distinct value, the set of logged values bounded).
 int NetIo_FingerprintHeard(u64 theirs);

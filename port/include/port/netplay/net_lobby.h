@@ -8,6 +8,9 @@ int Lobby_RouteSend(const void *buf, int n, const sockaddr_in *to);
 int Lobby_RouteRecv(void *pkt, int n, const sockaddr_in *from);
 int Lobby_Active();
 int Lobby_IsMember(const sockaddr_in *addr);
+// A netplay session has ended (`retrySpectator`: a spectator asks to watch again): 1 when the
+// lobby goes on and keeps the socket.
+int Lobby_SessionEnded(int retrySpectator);
 
 // ---- the network window's lobby attempt ----
 enum : int { kLobbyIdle = 0, kLobbyConnecting = 1, kLobbyReady = 2, kLobbySearching = 3, kLobbyIn = 5 };

@@ -5,6 +5,8 @@
 enum : int { kMatchWatchersMax = 165, kMatchWatcherText = 64 };
 // 1 while the matchmaking thread holds the netplay socket.
 int Match_SocketBusy();
+// Ends a search: the thread runs out on its own.
+void Match_Cancel();
 // The spectators' address texts known to matchmaking (at most `max`) and their generation.
 int Match_Watchers(char (*texts)[kMatchWatcherText], int max, u32 *generation);
 

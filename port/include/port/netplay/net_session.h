@@ -1,6 +1,8 @@
 // The netplay session as the platform core sees it: per-blank polls, the session's state, its
 // pad input and the rollback layer's change tracking. The session layer defines these.
 #pragma once
+#include <atomic>
+
 #include "port/core/types.h"
 
 void Port_SessionPoll();
@@ -96,3 +98,29 @@ int Port_NetTournamentResult();
 // Asks for a netplay session in role 1 host, 2 joiner or 3 spectator, at `address` (text, may be
 // empty) and `port`; the restart layer starts it at its next poll.
 void Port_SessionRequest(int role, const char *address, int port);
+
+// ---- the in-process session restart ----
+// A session starts the game over from the snapshot taken at the first blank and, once it ends,
+// puts back the snapshot taken when it was asked for; without a region list the program starts
+// itself again instead. Game thread only.
+// 1 when the boot snapshot was taken (sessions then run in this process).
+int Port_SessionCan();
+// 1 while a session started in this process runs.
+int Port_SessionAsked();
+// Ends the session and puts the game back as it was when the session was asked for.
+[[noreturn]] void Port_SessionReturn();
+// Prepares the session's own memory card and starts the netplay session (returns connected).
+void Port_NetSessionBegin(int role, const char *address, int port);
+// After a session: counts it, tells the lobby, closes what the lobby does not keep and puts the
+// player's own card back.
+void Port_NetSessionEnd();
+// Sessions ended so far in this process.
+int Port_NetSessionsEnded();
+// Starts the program again: role 1-3 with that session in its environment (`join` the address of
+// a joiner or spectator), role 0 at the menus. Ends the process with status 2 when it cannot.
+[[noreturn]] void Port_NetRelaunch(int role, const char *join, int port);
+// Starts the program again for a menu language change (passed in QOR_MENU_LANG when there is no
+// settings file).
+[[noreturn]] void Port_Restart(const char *language);
+// Set when the player is back from an in-process session; the overlay closes its network window.
+extern std::atomic<int> gPortNetWindowClose;

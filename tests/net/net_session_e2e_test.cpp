@@ -1,0 +1,258 @@
+// Whole programs on 127.0.0.1: two copies of the game play a session from their start to the duel
+// with rollback and lost datagrams and log the same states.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "port/core/data_check.h"
+#include "support/game_run.h"
+#include "support/pad_script.h"
+#include "support/team_files.h"
+#include "support/test_support.h"
+#include "support/title_menu_files.h"
+#include "support/versus_files.h"
+#include "support/window_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+void Write(const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); }
+
+std::string ReadIfThere(const std::string &path) { return Test_FileExists(path) ? Test_ReadFile(path) : ""; }
+
+int FreePort() {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// A release folder with the title, main-menu and versus data and the table that accepts its base
+// programs.
+// Every time limit 10 seconds: a short duel that the clock ends.
+constexpr s16 kShortFights[8] = {10, 10, 10, 10, 10, 10, 10, 10};
+
+std::string Install(const std::string &name) {
+    const std::string dir = Test_InstallGame(name);
+    menufile::WriteTitleMenuFiles(dir + "/gamedata", Write);
+    versusfile::WriteVersusFiles(dir + "/gamedata", Write);
+    EXPECT_TRUE(teamfile::WriteResultMenuList(dir, kShortFights));
+    const std::string data = dir + "/gamedata";
+    // An online duel loads its stage's split-screen file: the synthetic stage's, under that entry.
+    fs::copy_file(data + "/phnvus1/01534.bin", data + "/phnvus1/01633.bin", fs::copy_options::overwrite_existing);
+    Test_WriteFile(data + "/disc/BIN/KLX4.BIN", std::string(4096, '\x5A'));
+    std::string table = "# the synthetic data's base programs\n";
+    for (const char *rel : {"disc/MDRV_512.40", "disc/BIN/KLX4.BIN", "disc/BIN/KLXP.BIN"}) {
+        const std::string b = Test_ReadFile(data + "/" + rel);
+        char line[160];
+        const u32 crc = Port_Crc32(0, b.data(), b.size());
+        snprintf(line, sizeof line, "%s %zu %08x %zu %08x\n", rel, b.size(), crc, b.size(), crc);
+        table += line;
+    }
+    Test_WriteFile(dir + "/base-files.txt", table);
+    fs::remove_all(dir + "/saves");
+    Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
+    return dir;
+}
+
+// The environment every copy shares: its own folder's data, settings and card, the synthetic base
+// programs accepted, loopback only.
+std::vector<std::string> BaseEnv(const std::string &dir) {
+    return {"QOR_DATA",
+            "QOR_SETTINGS=" + dir + "/settings.txt",
+            "QOR_SAVES=" + dir + "/saves",
+            "KRV_RENDER_TEST=1",
+            "KRV_NET_TEST_LOOPBACK=1",
+            "KRV_TEST_BASE_FILES=" + dir + "/base-files.txt",
+            "QOR_PAD",
+            "QOR_MENU_MODE",
+            "QOR_MKO",
+            "QOR_DEMO",
+            "QOR_REPLAY",
+            "QOR_NET_HOST",
+            "QOR_NET_JOIN",
+            "QOR_NET_SESSION",
+            "KRV_MAINMENU_REVIEW"};
+}
+
+// A new game on the card of the release in `dir` (the run ends 30 frames after its presses).
+bool MakeSave(const std::string &dir) {
+    Test_WriteFile(dir + "/new.bin", Test_PadScript({"start", "cross", "cross", "wait", "wait", "wait", "wait", "wait",
+                                                     "wait", "wait", "wait"},
+                                                    140));
+    std::vector<std::string> env = BaseEnv(dir);
+    for (const std::string &s :
+         std::vector<std::string>{"QOR_GS=soft", "QOR_PAD_PLAY=" + dir + "/new.bin", "KRV_PAD_END_QUIT=30"})
+        env.push_back(s);
+    const TestRunResult r = Test_Run({dir + "/Zarnoth"}, env, dir, 120);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.status == 0 && fs::is_directory(dir + "/saves/card1");
+}
+
+// Starts the program in `dir` with `env` on top of the test's own environment; output to files.
+pid_t Launch(const std::string &dir, const std::vector<std::string> &env) {
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open((dir + "/run.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open((dir + "/run.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        for (const std::string &e : env) {
+            const size_t eq = e.find('=');
+            if (eq == std::string::npos) unsetenv(e.c_str());
+            else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+        }
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        const std::string exe = dir + "/Zarnoth";
+        execl(exe.c_str(), exe.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits until `done` holds or both programs ended, bounded by the guard; then stops what still
+// runs. Returns whether `done` held.
+bool WatchPair(pid_t a, pid_t b, int idleSeconds, const std::function<bool()> &done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kTestRunGuardFactor * idleSeconds);
+    bool ok = false, aDone = false, bDone = false;
+    while (std::chrono::steady_clock::now() < until) {
+        if (done()) {
+            ok = true;
+            break;
+        }
+        aDone = aDone || waitpid(a, nullptr, WNOHANG) == a;
+        bDone = bDone || waitpid(b, nullptr, WNOHANG) == b;
+        if (aDone && bDone) {
+            ok = done();
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (pid_t p : {a, b}) {
+        kill(p, SIGKILL);
+        waitpid(p, nullptr, 0);
+    }
+    return ok;
+}
+
+// A state log's lines by blank, the last one for each (a re-run replaces what the prediction gave):
+// the whole-memory hash, and the fight's health, positions and clock (without the random word,
+// see below), empty outside fights.
+struct LogLine {
+    std::string memory, fight;
+};
+std::map<u32, LogLine> LogByBlank(const std::string &path) {
+    std::map<u32, LogLine> out;
+    std::istringstream in(ReadIfThere(path));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        u32 blank;
+        LogLine v;
+        if (!(l >> blank >> v.memory)) continue;
+        const size_t hp = line.find(" hp "), rnd = line.find(" rnd ");
+        if (hp != std::string::npos && rnd != std::string::npos) v.fight = line.substr(hp, rnd - hp);
+        out[blank] = v;
+    }
+    return out;
+}
+
+size_t FightLines(const std::string &path) {
+    const std::string text = ReadIfThere(path);
+    size_t n = 0;
+    for (size_t at = text.find(" hp "); at != std::string::npos; at = text.find(" hp ", at + 1)) n++;
+    return n;
+}
+
+// The blank from which the script's presses count: past the meeting at the select (about blank
+// 1,960 of the synthetic start-up run) and the select's opening.
+constexpr int kScriptLead = 2200;
+
+TEST(NetSessionE2e, TwoGamesMeetAtTheSelectAndPlayTheDuelAlike) {
+    const std::string host = Install("net-duel-host"), joiner = Install("net-duel-joiner");
+    // Both cards hold the same save (a fresh card would stop the start at the card's questions).
+    ASSERT_TRUE(MakeSave(host));
+    fs::copy(host + "/saves", joiner + "/saves", fs::copy_options::recursive);
+    // The versus run's select presses, each side's on its own pad (online, side 1 picks for
+    // itself): side 0 takes fighter 4 (Cross on the fighter, the item plates, the costume), side 1
+    // goes Left from the random cell to fighter 4 and takes it the same way, then side 0 goes Left
+    // to stage 12 and takes it; Cross after the fight. Before, the start-up run plays idle inputs
+    // whatever the script holds: the presses start after both are at the select.
+    const std::vector<std::string> pad0 = {"cross", "cross", "cross", "wait", "wait", "wait", "wait", "left", "cross"};
+    const std::vector<std::string> pad1 = {"left", "cross", "cross", "cross", "wait", "wait", "wait", "wait", "wait"};
+    std::string bytes = Test_PadScript(std::vector<std::string>{}, kScriptLead);
+    for (size_t i = 0; i < pad0.size() + 40; i++)
+        for (int t = 0; t < 12; t++) {
+            const std::string &a = i < pad0.size() ? pad0[i] : "cross", &b = i < pad1.size() ? pad1[i] : "cross";
+            bytes += Test_PadPacket(t < 4 ? Test_PadButton(a) : 0) + Test_PadPacket(t < 4 ? Test_PadButton(b) : 0);
+        }
+    const std::string script = host + "/pads.bin";
+    Test_WriteFile(script, bytes);
+    const int port = FreePort();
+    const auto env = [&](const std::string &dir, const std::string &role) {
+        std::vector<std::string> e = BaseEnv(dir);
+        const std::vector<std::string> more = {"QOR_GS=off",       "QOR_NET_SESSION=1",
+                                               "QOR_NET_ROLLBACK=6", "QOR_NET_LOSS=15",
+                                               "QOR_NET_LOST_MS=60000", "QOR_NET_SCRIPT=" + script,
+                                               "QOR_HASH=" + dir + "/hash.txt", "QOR_PAD_PLAY", role};
+        e.insert(e.end(), more.begin(), more.end());
+        return e;
+    };
+    const pid_t h = Launch(host, env(host, "QOR_NET_HOST=" + std::to_string(port)));
+    const pid_t j = Launch(joiner, env(joiner, "QOR_NET_JOIN=127.0.0.1:" + std::to_string(port)));
+    // Until both have logged 600 blanks of the duel.
+    const bool ok = WatchPair(h, j, 240, [&] {
+        return FightLines(host + "/hash.txt") >= 600 && FightLines(joiner + "/hash.txt") >= 600;
+    });
+    const std::string he = ReadIfThere(host + "/run.err"), je = ReadIfThere(joiner + "/run.err");
+    EXPECT_TRUE(ok) << "host:\n" << he << "\njoiner:\n" << je;
+    for (const std::string *err : {&he, &je}) {
+        EXPECT_NE(err->find("qor: net: both at the character select (blank "), std::string::npos) << *err;
+        EXPECT_NE(err->find("krv: versus select handed off fighters 4 and 4 on stage 12"), std::string::npos) << *err;
+        EXPECT_EQ(err->find("differ"), std::string::npos) << *err;  // the session's own checks agreed
+    }
+    auto a = LogByBlank(host + "/hash.txt"), b = LogByBlank(joiner + "/hash.txt");
+    ASSERT_GT(a.size(), 2000u);
+    ASSERT_GT(b.size(), 2000u);
+    // Blanks both logged, but the last few of the shorter log: they may hold predictions nobody
+    // confirmed before the programs were stopped. The whole memory is the same on both through the
+    // start-up run and the select with its picks; from the battle's loading on each copy keeps its
+    // own view (its own fighter's camera), and the platform's random word, which the view's camera
+    // draws from, goes apart with it: the fight is compared by health, positions and clock.
+    const u32 last = std::min(a.rbegin()->first, b.rbegin()->first) - 16;
+    const u32 picked = kScriptLead + 9 * 12;
+    u32 fights = 0;
+    for (const auto &[blank, line] : a) {
+        if (blank > last) break;
+        const auto other = b.find(blank);
+        ASSERT_NE(other, b.end()) << "blank " << blank;
+        if (blank <= picked) {
+            ASSERT_EQ(line.memory, other->second.memory) << "blank " << blank;
+        }
+        ASSERT_EQ(line.fight, other->second.fight) << "blank " << blank;
+        fights += !line.fight.empty();
+    }
+    EXPECT_GT(fights, 400u) << "the duel was not logged";
+}
+}  // namespace
