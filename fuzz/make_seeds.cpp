@@ -4779,6 +4779,33 @@ void UiMenuPngSeeds() {
     Seed("ui_menu_png", "side-4097", tall);
     Seed("ui_menu_png", "not-a-picture", "GIF89a");
 }
+
+// Texts handed to the overlay (ui_outside_text): updater state, lobby state pick, language, then
+// page, latest, why, cannot, notes, lobby error, refusal and clipboard, NUL-separated.
+void UiOutsideTextSeeds() {
+    const auto texts = [](u8 upd, u8 lobby, u8 flags, std::initializer_list<std::string> fields) {
+        Bytes b;
+        for (u8 v : {upd, lobby, flags}) b.push_back(static_cast<char>(v));
+        bool first = true;
+        for (const std::string &f : fields) {
+            if (!first) b.push_back('\0');
+            first = false;
+            b += f;
+        }
+        return b;
+    };
+    Seed("ui_outside_text", "ready-release-page",
+         texts(6, 4, 9, {"https://releases.example/zarnoth-project/zarnoth/releases/latest", "0.1.40", "", "",
+                         "Faster menus.\nFewer stalls.", "Room full", "", "ab-12 cd"}));
+    Seed("ui_outside_text", "formats-everywhere",
+         texts(9, 4, 12, {"https://releases.example@evil.example/", "%s%n%x{version}", "{percent}% %d {version}",
+                          "%n%n%n", "%s", "Room %s%n full", "%p%p", "%%%"}));
+    Seed("ui_outside_text", "downloading-other-host",
+         texts(4, 2, 5, {"https://releases.example.evil/x", "0.1.41", "why", "cannot install here", "",
+                         "", "Refused for now", "\xc3\xa9\xc3\xa9zz99"}));
+    Seed("ui_outside_text", "long-error", texts(3, 4, 1, {"http://releases.example/", std::string(40, '9'), "", "",
+                                                          std::string(5000, 'n'), std::string(300, 'e'), "", ""}));
+}
 }  // namespace
 
 
@@ -5108,6 +5135,7 @@ int main(int argc, char **argv) {
     NameFont();
     UiPictureSeeds();
     UiMenuPngSeeds();
+    UiOutsideTextSeeds();
     TourTablesSeeds();
     MainMenuData();
     StageReplacements();

@@ -1,8 +1,11 @@
 // The network window and the Online tab on a headless overlay with a fake lobby: the stored
 // choices, the room code's paste and typing rules, the action buttons' conditions, the quick-match
 // search limit and queue counts, what each lobby state does and the closing notice.
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include <imgui_internal.h>
 
 #include "overlay/ui_net.h"
 #include "port/core/env.h"
@@ -312,6 +315,34 @@ TEST_F(NetWindowTest, BackCancelsTheAttemptAndCloses) {
     EXPECT_FALSE(Ui_S().open);
 }
 
+// The overlay's own ways of putting the window away leave a running search as "Back" does.
+TEST_F(NetWindowTest, EscapeTheOverlayKeyAndCircleLeaveTheAttempt) {
+    enum Way { kEscape, kOverlayKey, kCircle };
+    for (const Way way : {kEscape, kOverlayKey, kCircle}) {
+        gL = Lobby{};
+        gL.clipboard = "AB12CD";
+        OpenNet("join");
+        ASSERT_TRUE(Click("Paste"));
+        ASSERT_TRUE(Click("Join the lobby"));
+        Frames();
+        ASSERT_EQ(gL.state, kNetStateSearching) << way;
+        ASSERT_TRUE(NetOpen()) << way;
+        if (way == kEscape) EXPECT_EQ(Send(Key(SDL_SCANCODE_ESCAPE)), 1);
+        else if (way == kOverlayKey) Ui_Toggle();
+        else Pad(ImGuiKey_GamepadFaceRight);
+        Frames();
+        EXPECT_EQ(gL.cancels, 1) << way;
+        EXPECT_FALSE(Ui_S().open) << way;
+        EXPECT_EQ(Port_OverlayOpen(), 0) << way;
+    }
+    // The settings window has no attempt to leave.
+    gL = Lobby{};
+    OpenOn(kTabOnline);
+    EXPECT_EQ(Send(Key(SDL_SCANCODE_ESCAPE)), 1);
+    EXPECT_FALSE(Ui_S().open);
+    EXPECT_EQ(gL.cancels, 0);
+}
+
 TEST_F(NetWindowTest, LobbyErrorIsShownAsText) {
     gL.error = "Room %s%n full";
     OpenNet("host");
@@ -441,6 +472,52 @@ TEST_F(NetWindowTest, OnlineTabOpensTheWindowAndChangesTheChatSize) {
     Frames(2);
     EXPECT_TRUE(NetOpen());
     EXPECT_EQ(gL.hellos, 1);
+}
+
+// The chat size chosen on the Online tab is saved and sizes the chat window at once; a stored size
+// outside 0-2 reads as Normal. 1280 x 720 display: width = min(max(minimum x s, 1280 x factor),
+// maximum x s).
+TEST_F(NetWindowTest, ChatSizeChoiceSizesTheChatWindow) {
+    struct Case {
+        const char *choice;
+        int size;
+        float factor, minimum, maximum;
+    };
+    static const Case kCases[] = {
+        {"Compact", 0, 0.28f, 240, 380}, {"Large", 2, 0.52f, 400, 100000}, {"Normal", 1, 0.42f, 320, 100000}};
+    gS.ints["chat_size"] = -1;
+    Ui_ChatResetForTest();
+    EXPECT_EQ(Ui_ChatSize(), 1);
+    gS.ints["chat_size"] = 7;
+    Ui_ChatResetForTest();
+    EXPECT_EQ(Ui_ChatSize(), 1);
+    for (const Case &c : kCases) {
+        OpenOn(kTabOnline);
+        // The combo (not reported by the probe) is the line under the chat checkbox.
+        const settings_test::Seen *box = Find("Online chat");
+        ASSERT_NE(box, nullptr) << c.choice;
+        MouseTo(box->x0 + 30, box->y1 + ImGui::GetStyle().ItemSpacing.y + ImGui::GetFrameHeight() / 2);
+        Frames();
+        Button(true);
+        Frames();
+        Button(false);
+        Frames(2);
+        ASSERT_TRUE(Click(c.choice)) << c.choice;
+        EXPECT_EQ(gS.ints["chat_size"], c.size) << c.choice;
+        EXPECT_EQ(Ui_ChatSize(), c.size) << c.choice;
+        Ui_SetOpen(false);
+        gW.net = 1;
+        gW.now += 100;
+        gW.lines = {PortChatLine{"gg", "Bo", gW.now, 0}};
+        Frames(2);
+        const ImGuiWindow *chat = ImGui::FindWindowByName("##chat");
+        ASSERT_NE(chat, nullptr) << c.choice;
+        EXPECT_TRUE(chat->Active) << c.choice;
+        const float s = Ui_Scale();
+        EXPECT_NEAR(chat->Size.x, std::min(std::max(c.minimum * s, 1280 * c.factor), c.maximum * s), 1.0f) << c.choice;
+        gW.net = 0;
+        gW.lines.clear();
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "overlay/ui_core.h"
+#include "overlay/ui_settings.h"
 #include "port/core/settings.h"
 #include "port/menutext/menu_text.h"
 #include "port/menutext/menu_translation.h"
@@ -72,8 +73,10 @@ void Send() {
 
 UiChatPreset Ui_ChatPreset(int size) { return kPresets[size >= 0 && size <= 2 ? size : 1]; }
 int Ui_ChatSize() {
-    if (sChatSize < 0) sChatSize = Port_Setting("chat_size", 1);
-    if (sChatSize > 2) sChatSize = 1;  // values outside 0-2 read as Normal
+    if (sChatSize < 0) {
+        sChatSize = Ui_SettingsServices().setting("chat_size", 1);
+        if (sChatSize < 0 || sChatSize > 2) sChatSize = 1;  // values outside 0-2 read as Normal
+    }
     return sChatSize;
 }
 void Ui_ChatSizeSet(int size) { sChatSize = size >= 0 && size <= 2 ? size : 1; }

@@ -246,6 +246,13 @@ int QuitDialogEvent(const SDL_Event *e) {
     return 1;
 }
 
+// The user puts the window away (Escape, the overlay key): leaving the network window leaves its
+// lobby attempt too, as its own close ways do, so no search or connection goes on unseen.
+void LeaveWindow() {
+    if (sUi.net && !sUi.profileEditor) Ui_NetLeft();
+    Ui_SetOpen(false);
+}
+
 // Step 10: the settings or network window is open.
 int WindowEvent(const SDL_Event *e) {
     if (sUi.capKind == kCapKey) {
@@ -276,7 +283,7 @@ int WindowEvent(const SDL_Event *e) {
                e->type == SDL_EVENT_GAMEPAD_AXIS_MOTION;
     }
     if (KeyDown(e, SDL_SCANCODE_ESCAPE)) {
-        Ui_SetOpen(false);
+        LeaveWindow();
         return 1;
     }
     sN.toImGui(e);
@@ -574,7 +581,8 @@ bool Ui_PadPressed(ImGuiKey key) {
 
 void Ui_Toggle() {
     if (!sUi.ready || sUi.quit || sUi.updPromptOpen) return;
-    Ui_SetOpen(!sUi.open);
+    if (sUi.open) LeaveWindow();
+    else Ui_SetOpen(true);
 }
 
 void Ui_LanguageChosen(const char *) {}

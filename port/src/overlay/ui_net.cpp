@@ -498,6 +498,7 @@ void Ui_NetPasteCode(const char *text, char out[kNetRoomCodeField]) {
 }
 
 void Ui_NetOpened() { sN.helloAsk(); }
+void Ui_NetLeft() { sN.cancel(); }
 
 void Ui_NetWindow() {
     UiState &ui = Ui_S();

@@ -60,6 +60,8 @@ constexpr u64 kNetSearchMs = 180000, kNetCountsEveryMs = 30000, kNetIdleMs = 120
 void Ui_NetWindow();
 // Called when the overlay opens the window: asks the lobby for a hello.
 void Ui_NetOpened();
+// Called when the user puts the window away by the overlay's own keys: any attempt is cancelled.
+void Ui_NetLeft();
 // The rollback choice (0-4) of a stored "net_rollback2" and the input delay choice (0-7) of a
 // stored "net_delay2".
 int Ui_NetRollbackChoice(int stored, bool rollbackPossible);
