@@ -169,7 +169,8 @@ void RankRow(char *out, size_t cap, int row) {
         A11y_Append(out, cap, "Rank %d: no record", row + 1);
         return;
     }
-    A11y_Append(out, cap, "Rank %d: %d points%s", row + 1, r->score * 100,
+    // Points are the score times 100, in 64 bits: a damaged save's score would overflow.
+    A11y_Append(out, cap, "Rank %d: %lld points%s", row + 1, static_cast<long long>(r->score) * 100,
                 r->cleared ? PortA11y_TrSense("ranking", ", cleared") : "");
 }
 

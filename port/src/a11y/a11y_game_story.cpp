@@ -199,7 +199,11 @@ void ReadTraining() {
         if (!t) sTrainLevel = sTrainItem = -1;
         return;
     }
-    int item = t->level == kTrainLevelList ? t->cur.row + t->cur.top : t->sel[t->level];
+    // A damaged cursor whose row and top overflow names no item.
+    const long long listItem = static_cast<long long>(t->cur.row) + t->cur.top;
+    int item = -1;
+    if (t->level != kTrainLevelList) item = t->sel[t->level];
+    else if (listItem == static_cast<int>(listItem)) item = static_cast<int>(listItem);
     if (t->level == sTrainLevel && item == sTrainItem) return;
     sTrainLevel = t->level;
     sTrainItem = item;

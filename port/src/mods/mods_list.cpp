@@ -262,8 +262,10 @@ void LoadOne(const char *folder) {
     ModsInfo &info = sInfo[i];
     m = Mod{};
     info = ModsInfo{};
-    snprintf(info.folder, sizeof info.folder, "%s", folder);
-    snprintf(info.name, sizeof info.name, "%s", folder);
+    // The listing keeps folder names shorter than the field; a longer one is not loaded.
+    if (snprintf(info.folder, sizeof info.folder, "%s", folder) >= static_cast<int>(sizeof info.folder)) return;
+    static_assert(sizeof info.name >= sizeof info.folder);
+    memcpy(info.name, info.folder, sizeof info.folder);
     char path[kModsPathMax];
     if (snprintf(path, sizeof path, "%s/%s/mod.lua", Mods_Folder(), folder) >= kModsPathMax) return;
     long size = 0;
@@ -283,7 +285,7 @@ void LoadOne(const char *folder) {
     } else {
         lua_State *L = m.L;
         char chunk[kModsPathMax];
-        snprintf(chunk, sizeof chunk, "@%s/mod.lua", folder);
+        snprintf(chunk, sizeof chunk, "@%s/mod.lua", info.folder);
         const int status = luaL_loadbufferx(L, text, static_cast<size_t>(size), chunk, "t");
         free(text);
         if (status != LUA_OK) {
