@@ -19,7 +19,7 @@
 namespace {
 constexpr int kPeerPort = 41000;
 constexpr u32 kHostHas = 700;  // both sides' inputs the host holds
-constexpr u32 kMostPerPacket = kNetSpecPayloadMax * kSpecRunMax;
+constexpr u32 kMostPerPacket = static_cast<u32>(kNetSpecPayloadMax) * kSpecRunMax;
 
 u64 sClock;
 u64 Clock() { return sClock += 5; }
