@@ -57,6 +57,7 @@ TEST(ChatClean, KeepsOnlyWellFormedPrintableText) {
          "b\x7f"
          "c",
          "abc"},
+        {"a space after a leading control", "\x01 j \xAF ", "j"},
         {"a C1 control", "a\xC2\x85z", "az"},
         {"an overlong three-byte form", "a\xE0\x80\x80z", "az"},
         {"a surrogate half", "a\xED\xA0\x80z", "az"},

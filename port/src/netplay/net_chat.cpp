@@ -126,11 +126,12 @@ int PortChat_Clean(const char *in, int len, char out[kTextMax + 1]) {
     const u8 *b = reinterpret_cast<const u8 *>(in);
     int i = 0, n = 0;
     if (!in || len < 0) len = 0;
-    while (i < len && b[i] == ' ') i++;
     while (i < len) {
         const int s = SequenceAt(b, len, i);
-        if (!s) {
-            i++;  // a bad byte is dropped alone
+        // A bad byte is dropped alone; a space before any kept text too (also one that followed a
+        // dropped control byte).
+        if (!s || (!n && b[i] == ' ')) {
+            i++;
             continue;
         }
         if (n + s > kTextMax) break;

@@ -30,8 +30,9 @@ void PortChat_Heard(u32 seq, const char *text, int len);
 int PortChat_Outgoing(u64 nowMs, u32 *seq, char text[160]);
 // Forgets lines, queue, sequence, repeats and rate limits (every session start and end).
 void PortChat_Reset();
-// Keeps only well-formed printable UTF-8 of `in`, without leading and trailing spaces, at most
-// 160 bytes: the length written to out (terminated, 161 bytes), 0 when nothing is left.
+// Keeps only well-formed printable UTF-8 of `in`, without spaces before the first kept character
+// or at the end, at most 160 bytes: the length written to out (terminated, 161 bytes), 0 when
+// nothing is left.
 int PortChat_Clean(const char *in, int len, char out[161]);
 // Tests: the chat's millisecond clock (null: the SDL tick clock).
 void PortChat_SetClockForTest(u64 (*ms)());
