@@ -3,7 +3,7 @@
 // connected, bit 2 the rest is one payload for the codec), then datagrams, each after a two-byte
 // little-endian length and a byte naming its sender (0 the host or the first watcher, else a
 // stranger's port). Properties: at most six watchers with terminated, printable names; a
-// spectator's log only grows, by at most what one payload can code, and only from the host; a
+// spectator's log only grows, by at most the 512 ticks of one packet, and only from the host; a
 // decoded log coded and decoded again comes back the same.
 #include <arpa/inet.h>
 
@@ -19,7 +19,7 @@
 namespace {
 constexpr int kPeerPort = 41000;
 constexpr u32 kHostHas = 700;  // both sides' inputs the host holds
-constexpr u32 kMostPerPacket = static_cast<u32>(kNetSpecPayloadMax) * kSpecRunMax;
+constexpr u32 kMostPerPacket = kSpecTicksPerPacket;
 
 u64 sClock;
 u64 Clock() { return sClock += 5; }

@@ -136,12 +136,6 @@ bool NotePut(NoteLog &l, u32 tick, u64 value) {
     return true;
 }
 
-void NoteFree(NoteLog &l) {
-    free(l.v);
-    free(l.has);
-    l = {};
-}
-
 struct Watcher {
     bool on;
     sockaddr_in addr;
@@ -526,7 +520,9 @@ void SpecData(const u8 *pkt, int n) {
         }
         return;
     }
-    SpecCodec_Decode(d.payload, static_cast<int>(d.payloadLength), d.first, d.ticks, sLog);
+    // A host never sends more than 512 ticks in a packet: a header naming more is not believed.
+    SpecCodec_Decode(d.payload, static_cast<int>(d.payloadLength), d.first,
+                     std::min<u32>(d.ticks, kSpecTicksPerPacket), sLog);
 }
 
 void SpecSetup(const u8 *pkt, int n) {
@@ -845,9 +841,10 @@ int SpecCodec_Decode(const u8 *payload, int len, u32 first, u32 ticks, SpecLog &
 
 // ---- the session's calls ----
 void NetSpec_Reset() {
-    SpecLog_Free(sLog);
-    NoteFree(sNotesSure);
-    NoteFree(sNotesOwn);
+    // The buffers stay for the next session: only their contents are forgotten.
+    sLog.n = 0;
+    for (NoteLog *l : {&sNotesSure, &sNotesOwn})
+        if (l->cap) memset(l->has, 0, l->cap);
     for (Watcher &w : sWatch) w = {};
     sSpecOpen = sListDirty = false;
     sServiceMs = sListMs = 0;
