@@ -521,8 +521,8 @@ void SpecData(const u8 *pkt, int n) {
         return;
     }
     // A host never sends more than 512 ticks in a packet: a header naming more is not believed.
-    SpecCodec_Decode(d.payload, static_cast<int>(d.payloadLength), d.first,
-                     std::min<u32>(d.ticks, kSpecTicksPerPacket), sLog);
+    SpecCodec_Decode(d.payload, static_cast<int>(d.payloadLength), d.first, std::min<u32>(d.ticks, kSpecTicksPerPacket),
+                     sLog);
 }
 
 void SpecSetup(const u8 *pkt, int n) {
