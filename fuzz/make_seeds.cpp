@@ -73,6 +73,7 @@
 #include "battle/hud/btl_menu.h"
 #include "gfx/tex.h"
 #include "port/netplay/net_wire.h"
+#include "netplay/net_spec_internal.h"
 #include "port/tagnet/peer_rtc.h"
 #include "gs/backend/gs_backend.h"
 #include "gs_chain_fuzz.h"
@@ -5085,6 +5086,72 @@ void NetSessionSeeds() {
     Seed("net_session", "joiner-connected", join);
 }
 
+// Spectator datagrams: a host admitting and hearing acks, a spectator taking set-up and data, and
+// payloads for the log's code alone.
+void NetSpecSeeds() {
+    u8 b[kNetDatagramMax];
+    auto add = [&](Bytes &s, int sender, int n) {
+        if (n <= 0) return;
+        Put(s, static_cast<u64>(n), 2);
+        Put(s, static_cast<u64>(sender), 1);
+        s.append(reinterpret_cast<const char *>(b), static_cast<size_t>(n));
+    };
+    NetSpecHello hello{};
+    hello.specVersion = kNetSpecVersion;
+    hello.version = kNetVersion;
+    memcpy(hello.name, "Eve", 3);
+    Bytes host(1, '\2');
+    add(host, 0, NetWire_EncodeSpecHello(hello, b, sizeof b));
+    add(host, 3, NetWire_EncodeSpecHello(hello, b, sizeof b));
+    add(host, 0, NetWire_EncodeSpecAck({200, 0}, b, sizeof b));
+    add(host, 0, NetWire_EncodeSpecAck({100, 1}, b, sizeof b));
+    hello.probe = 1;
+    add(host, 9, NetWire_EncodeSpecHello(hello, b, sizeof b));
+    add(host, 3, NetWire_EncodeHeader(NetKind::SpecBye, b, sizeof b));
+    Seed("net_spec", "host-watchers", host);
+    // Identical ticks: the first record, then runs; varied ticks: both flags.
+    u8 rec[kSpecRecord * 40];
+    for (int t = 0; t < 40; t++) {
+        memcpy(rec + t * kSpecRecord, kNetIdleInput, kNetPad);
+        memcpy(rec + t * kSpecRecord + kNetPad, kNetIdleInput, kNetPad);
+        rec[t * kSpecRecord + 2] = static_cast<u8>(t / 4);
+        rec[t * kSpecRecord + kNetPad + 3] = static_cast<u8>(t / 7);
+    }
+    u8 payload[kNetSpecPayloadMax];
+    u32 ticks = 0;
+    const int len = SpecCodec_Encode(rec, 40, payload, sizeof payload, &ticks);
+    NetSpecSetup setup{};
+    setup.version = kNetVersion;
+    setup.delay = 2;
+    setup.logTicks = 40;
+    memcpy(setup.name[0], "Host", 4);
+    NetSpecData data{};
+    data.ticks = ticks;
+    data.logTicks = 40;
+    data.payloadLength = static_cast<u32>(len);
+    data.payload = payload;
+    data.notes = 1;
+    data.note[0] = {32, 0x1234};
+    Bytes spec(1, '\1');
+    add(spec, 0, NetWire_EncodeSpecSetup(setup, b, sizeof b));
+    spec[0] = 3;
+    add(spec, 0, NetWire_EncodeSpecData(data, b, sizeof b));
+    data.first = 50;
+    add(spec, 0, NetWire_EncodeSpecData(data, b, sizeof b));
+    add(spec, 0, NetWire_EncodeWord(NetKind::SpecNo, {2, 0}, b, sizeof b));
+    Seed("net_spec", "spectator-data", spec);
+    Seed("net_spec", "codec-varied", Bytes(1, '\4') + Bytes(reinterpret_cast<const char *>(payload), static_cast<size_t>(len)));
+    Seed("net_spec", "codec-runs", Bytes(1, '\4') + Bytes(reinterpret_cast<const char *>(payload), 1 + kSpecRecord) +
+                                       Lit("\xFF\xFF\xAA\x01"));
+}
+
+void ChatCleanSeeds() {
+    Seed("chat_clean", "spaces", "  hi  ");
+    Seed("chat_clean", "controls", Lit("a\x01" "b\x7f" "\xC2\x85" "c\xE0\x80\x80" "d\xED\xA0\x80"));
+    Seed("chat_clean", "valid", "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 %s%n");
+    Seed("chat_clean", "long", std::string(159, 'b') + "\xE2\x82\xAC" + std::string(50, 'c'));
+}
+
 // Script mods: the entry script's length (2 bytes), the blanks to run, the script, the mods
 // settings file.
 void ModsSeeds() {
@@ -5129,6 +5196,8 @@ int main(int argc, char **argv) {
     ModsSeeds();
     NetPackets();
     NetSessionSeeds();
+    NetSpecSeeds();
+    ChatCleanSeeds();
     PeerFrameSeeds();
     PeerPingSeeds();
     ReplacementFonts();

@@ -10,12 +10,14 @@
 #include <cstring>
 
 #include "netplay/net_session_internal.h"
+#include "netplay/net_spec_internal.h"
 #include "port/audio/sound_fx.h"
 #include "port/core/env.h"
 #include "port/core/menu_phase.h"
 #include "port/core/settings.h"
 #include "port/gs/gpu_services.h"
 #include "port/gs/gs_core.h"
+#include "port/netplay/net_chat.h"
 #include "port/netplay/net_io.h"
 #include "port/netplay/net_play.h"
 #include "port/netplay/net_session.h"
@@ -290,7 +292,7 @@ bool Accepted(NetKind kind, const sockaddr_in &from) {
 
 // Sends the voice room key (side 0) and its repeat.
 void VoiceKey() {
-    if (sR.me != 0 || !P().connected) return;
+    if (sR.me != 0 || !P().connected || P().mode != NetMode::Host) return;
     if (!sR.voiceKeyMade) {
         sR.voiceKeyMade = PortVoice_NewKey(sR.voiceKey) ? 1 : -1;
         if (sR.voiceKeyMade > 0) PortVoice_DuelKey(sR.voiceKey, 0, P().name[0]);
@@ -402,6 +404,7 @@ void SyncCheck(u32 sure, u32 tick) {
         const NetSyncNote &own = sR.mine[Slot(t)];
         if (own.tick == t && sR.published.tick != t) {
             sR.published = own;
+            NetSpec_HostNote(t, own.value);
             const long apart = NumberOr(Sw::TestApart, -1);
             if (Port_EnvOn(Sw::RenderTest) && apart >= 0 && static_cast<u32>(apart) == t) sR.published.value ^= 1;
         }
@@ -598,8 +601,12 @@ int NetSession_Handle(const u8 *pkt, int n, const sockaddr_in &from) {
     NetStart &s = NetStart_State();
     int handled = 0;
     NetKind kind;
-    if (!NetWire_Header(pkt, n, &kind) || NetWire_Class(kind) != NetClass::Player) return 0;
-    if (!Accepted(kind, from)) return 0;
+    if (!NetWire_Header(pkt, n, &kind)) return 0;
+    if (NetWire_Class(kind) == NetClass::Spectator) {
+        NetSpec_Handle(pkt, n, from);
+        return 0;
+    }
+    if (NetWire_Class(kind) != NetClass::Player || !Accepted(kind, from)) return 0;
     switch (kind) {
     case NetKind::Hello:
         if (p.mode == NetMode::Host) TakeHello(pkt, n, from);
@@ -649,14 +656,34 @@ int NetSession_Handle(const u8 *pkt, int n, const sockaddr_in &from) {
         if (p.connected && NetWire_DecodeWord(kind, pkt, n, &w)) NetSession_ArrivalHeard(w.value, w.second, from);
         break;
     }
-    default: break;  // chat, voice and punches are taken by their own layers
+    case NetKind::Chat: {
+        NetChat c;
+        if (p.connected && NetWire_DecodeChat(pkt, n, &c))
+            PortChat_Heard(c.seq, c.text, static_cast<int>(c.length));
+        break;
+    }
+    default: break;  // voice and punches are taken by their own layers
     }
     return handled;
+}
+
+// Own chat lines that are due go to the peer.
+void SendChat() {
+    const NetPlay &p = P();
+    if (!p.connected || p.mode == NetMode::Spectator) return;
+    NetChat c{};
+    for (int len; (len = PortChat_Outgoing(NetSession_NowMs(), &c.seq, c.text)) >= 0;) {
+        c.length = static_cast<u32>(len);
+        u8 buf[kNetDatagramMax];
+        const int n = NetWire_EncodeChat(c, buf, sizeof buf);
+        if (n > 0) NetIo_SendToPeer(buf, n);
+    }
 }
 
 int NetSession_Receive() {
     NetIo_SendDelayed();
     VoiceKey();
+    SendChat();
     int handled = 0;
     u8 pkt[kNetDatagramMax];
     sockaddr_in from{};
@@ -665,14 +692,19 @@ int NetSession_Receive() {
         if (n <= 0) break;
         handled |= NetSession_Handle(pkt, n, from);
     }
+    NetSpec_PlayerService();
     return handled;
 }
 
 void Port_NetBeginTick(u32 tick) {
     const NetPlay &p = P();
     // Without a socket there is no other copy to exchange inputs with (a mode set by itself).
-    if (p.mode == NetMode::None || p.mode == NetMode::Spectator || NetIo_Sock() < 0) return;
+    if (p.mode == NetMode::None || NetIo_Sock() < 0) return;
     sR.tick = tick;
+    if (p.mode == NetMode::Spectator) {
+        NetSpec_Tick(tick);
+        return;
+    }
     if (p.session && !NetSession_Arrived()) {
         StartupTick(tick);
         return;
@@ -684,12 +716,13 @@ void Port_NetBeginTick(u32 tick) {
 
 void Port_NetInput(int player, u8 *data) {
     const NetPlay &p = P();
-    if (player < 0 || player > 1 || p.mode == NetMode::None || p.mode == NetMode::Spectator) {
+    if (player < 0 || player > 1 || p.mode == NetMode::None) {
         memcpy(data, kNetIdleInput, kNetPad);
         return;
     }
     const u32 t = sR.tick;
-    if (sR.rollMax > 0 && player != sR.me) memcpy(data, Used(t), kNetPad);
+    if (p.mode == NetMode::Spectator) NetSpec_Input(player, t, data);
+    else if (sR.rollMax > 0 && player != sR.me) memcpy(data, Used(t), kNetPad);
     else if (t < sR.have[player]) memcpy(data, In(player, t), kNetPad);
     else memcpy(data, kNetIdleInput, kNetPad);
     // A development rules block is recognised and removed.

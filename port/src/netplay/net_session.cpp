@@ -14,11 +14,13 @@
 
 #include "common/exit_status.h"
 #include "netplay/net_session_internal.h"
+#include "netplay/net_spec_internal.h"
 #include "port/core/data_check.h"
 #include "port/core/env.h"
 #include "port/core/quit.h"
 #include "port/gs/gs_core.h"
 #include "port/gs/video.h"
+#include "port/netplay/net_chat.h"
 #include "port/netplay/net_io.h"
 #include "port/netplay/net_play.h"
 #include "port/netplay/net_session.h"
@@ -343,6 +345,7 @@ void DataAgree() {
 
 void ByeAtExit() {
     const NetPlay &p = P();
+    if (p.mode == NetMode::Host) NetSpec_Leave();
     if (p.mode == NetMode::None || p.mode == NetMode::Spectator || !p.connected || sByeSent) return;
     sByeSent = true;
     for (int i = 0; i < kByeRepeats; i++) SendWord(NetKind::Bye, sByeWhy ? sByeWhy : kNetByeQuit, 0, p.peer);
@@ -368,6 +371,8 @@ void ResetAll(NetMode role) {
     sBannerKind = 0;
     sBannerName[0] = 0;
     sHaveDialled = sHaveGreeted = false;
+    NetSpec_Reset();
+    PortChat_Reset();
 }
 
 // The whole start; returns only with a connected session.
@@ -405,7 +410,8 @@ void NetStartSession(NetMode role, const char *host, const char *join) {
     } else {
         bool unknown = false;
         if (!join || !strchr(join, ':')) {
-            fprintf(stderr, "qor: net: QOR_NET_JOIN wants <address>:<port>\n");
+            if (role == NetMode::Spectator) fprintf(stderr, "qor: net: QOR_NET_SPECTATE wants <address>:<port>\n");
+            else fprintf(stderr, "qor: net: QOR_NET_JOIN wants <address>:<port>\n");
             Port_ExitFlushed(ExitStatus::Fatal);
         }
         if (!ParseTarget(join, &sDialled, &unknown)) {
@@ -420,6 +426,12 @@ void NetStartSession(NetMode role, const char *host, const char *join) {
                 fprintf(stderr, "qor: net: cannot use port %d\n", reuse);
                 StartFails(nullptr);
             }
+        }
+        if (role == NetMode::Spectator) {
+            fprintf(stderr, "qor: net: watching the match of %s...\n", join);
+            NetSpec_Greet(sDialled, join);
+            sConnectedAtMs = NetSession_NowMs() | 1;
+            return;
         }
         fprintf(stderr, "qor: net: joining %s (player 2)...\n", join);
     }
@@ -455,18 +467,23 @@ void NetStartSession(NetMode role, const char *host, const char *join) {
 void Decide() {
     sDecided = true;
     NetPlay &p = P();
-    const char *host = Port_GetEnv(Sw::NetHost), *join = Port_GetEnv(Sw::NetJoin);
-    const bool hostSet = host && *host, joinSet = join && *join;
+    const char *host = Port_GetEnv(Sw::NetHost), *join = Port_GetEnv(Sw::NetJoin),
+               *watch = Port_GetEnv(Sw::NetSpectate);
+    const bool hostSet = host && *host, joinSet = join && *join, watchSet = watch && *watch;
     // No session by switches: a mode another path set stays.
-    if (!hostSet && !joinSet) return;
+    if (!hostSet && !joinSet && !watchSet) return;
     p.session = Port_GetEnv(Sw::NetSession) != nullptr;
-    NetStartSession(hostSet ? NetMode::Host : NetMode::Joiner, host, join);
+    if (hostSet) NetStartSession(NetMode::Host, host, nullptr);
+    else if (joinSet) NetStartSession(NetMode::Joiner, nullptr, join);
+    else NetStartSession(NetMode::Spectator, nullptr, watch);
 }
 }  // namespace
 
 void NetSession_Start(NetMode role, const char *host, const char *join) { NetStartSession(role, host, join); }
 
 u64 NetSession_NowMs() { return sClock ? sClock() : RealMs(); }
+
+void NetSession_StartFails(const char *notice) { StartFails(notice); }
 
 void NetSession_SetClockForTest(u64 (*ms)()) { sClock = ms; }
 
@@ -626,6 +643,8 @@ void Port_NetLeave() {
         sByeSent = true;
         for (int i = 0; i < kByeRepeats; i++) SendWord(NetKind::Bye, sByeWhy ? sByeWhy : kNetByeLeft, 0, p.peer);
     }
+    NetSpec_Leave();
+    PortChat_Reset();
     // Back to the menus: a session started in this process puts the game back as it was; one that
     // could not be started here started the program again, which does so once more.
     if (Port_SessionAsked()) Port_SessionReturn();

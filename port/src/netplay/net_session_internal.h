@@ -85,6 +85,9 @@ int NetRestart_VoiceAlt();
 
 // Ends of the match; never return.
 [[noreturn]] void NetSession_Ended(const char *why, u32 tick);
+// A start that cannot go on: the notice (may be null), then the menus in a session, else the
+// process ends.
+[[noreturn]] void NetSession_StartFails(const char *notice);
 [[noreturn]] void NetSession_Gone(u32 tick);
 // The bye reason this side sends (0 none yet); set only when not set.
 void NetSession_ByeWhy(u32 reason);

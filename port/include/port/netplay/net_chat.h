@@ -21,6 +21,21 @@ int PortChat_Line(int i, PortChatLine *out);
 int PortChat_Say(const char *text);
 int PortChat_Muted();
 void PortChat_SetMuted(int on);
+
+// ---- the session's side (game thread) ----
+// A received chat packet: kept once per sequence number, at most one line per 500 ms.
+void PortChat_Heard(u32 seq, const char *text, int len);
+// The next line due for sending (three sends 120 ms apart): its length with the text copied
+// (no terminator) and its sequence number, or -1 when nothing is due.
+int PortChat_Outgoing(u64 nowMs, u32 *seq, char text[160]);
+// Forgets lines, queue, sequence, repeats and rate limits (every session start and end).
+void PortChat_Reset();
+// Keeps only well-formed printable UTF-8 of `in`, without spaces before the first kept character
+// or at the end, at most 160 bytes: the length written to out (terminated, 161 bytes), 0 when
+// nothing is left.
+int PortChat_Clean(const char *in, int len, char out[161]);
+// Tests: the chat's millisecond clock (null: the SDL tick clock).
+void PortChat_SetClockForTest(u64 (*ms)());
 // The name of the player in seat `side` into out (cap bytes); 0 when unknown.
 int Port_NetName(int side, char *out, int cap);
 // The 1-vs-1 session's ten numbers: ping ms, rollbacks/s, average rollback length (tenths of

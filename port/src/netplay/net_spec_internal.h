@@ -1,0 +1,57 @@
+// Spectators (net_spec.cpp) as the session, the tests, the benchmark and the fuzz target reach
+// them: the match log's run-length codec, the packet handler and the host's and the spectator's
+// per-tick work. Game thread only.
+#pragma once
+#include <netinet/in.h>
+
+#include "port/core/types.h"
+#include "port/netplay/net_wire.h"
+
+enum : int {
+    kSpecRecord = 2 * kNetPad,  // one tick of the match log: side 0's input, then side 1's
+    kSpecTicksPerPacket = 512,
+    kSpecRunMax = 128,
+    kSpecMax = 6,
+};
+constexpr u32 kSpecMaxTicks = 1000000;  // the longest match log kept
+
+// A match log: `n` records of kSpecRecord bytes.
+struct SpecLog {
+    u8 *rec;
+    u32 n, cap;
+};
+// Makes room for `need` records (doubling from 65536, never beyond kSpecMaxTicks); false when it
+// cannot.
+bool SpecLog_Reserve(SpecLog &log, u32 need);
+void SpecLog_Free(SpecLog &log);
+
+// Encodes up to 512 of the `count` records at `recs` into at most `cap` payload bytes: the first
+// as flag 3 with both inputs, a tick equal to the one before as part of a run byte 0x80 | (r - 1),
+// else a flag byte (bit 0 side 0 changed, bit 1 side 1) and the changed inputs. Stops before a
+// record that would not fit. Returns the bytes written; *ticks the records encoded.
+int SpecCodec_Encode(const u8 *recs, u32 count, u8 *out, int cap, u32 *ticks);
+// Decodes a payload whose first record is tick `first`, at most `ticks` records, appending to
+// `log` each tick that is exactly its next one. -1 when the packet is unusable (a run or a partial
+// record first); else the ticks appended. A flag 0 or above 3, a truncated record or a log that
+// cannot grow ends the decoding.
+int SpecCodec_Decode(const u8 *payload, int len, u32 first, u32 ticks, SpecLog &log);
+
+// A spectator packet (kinds 20..28) heard by a player or a spectator.
+void NetSpec_Handle(const u8 *pkt, int n, const sockaddr_in &from);
+// Forgets watchers, the logs, the check values and the spectator's state (every session start).
+void NetSpec_Reset();
+// Players: the host's log, its watchers and the list to the peer (from every receive, at most
+// every 16 ms); the host's confirmed check value of a tick.
+void NetSpec_PlayerService();
+void NetSpec_HostNote(u32 tick, u64 value);
+// The spectator's greeting of the host at `target` until it is set up; ends the session on a
+// refusal, the match's end or silence.
+void NetSpec_Greet(const sockaddr_in &target, const char *targetText);
+// The spectator's tick: checks, service, lead control and waits; the input of a side at a tick.
+void NetSpec_Tick(u32 tick);
+void NetSpec_Input(int side, u32 tick, u8 *out);
+// Leaving: the host tells each watcher twice, a spectator tells the host.
+void NetSpec_Leave();
+// Tests: the log, and the spectator's host without a greeting.
+const SpecLog &NetSpec_Log();
+void NetSpec_SetHostForTest(const sockaddr_in &host);
