@@ -74,6 +74,7 @@
 #include "gfx/tex.h"
 #include "port/netplay/net_wire.h"
 #include "netplay/net_spec_internal.h"
+#include "netplay/net_relay_internal.h"
 #include "port/tagnet/peer_rtc.h"
 #include "gs/backend/gs_backend.h"
 #include "gs_chain_fuzz.h"
@@ -5152,6 +5153,40 @@ void ChatCleanSeeds() {
     Seed("chat_clean", "long", std::string(159, 'b') + "\xE2\x82\xAC" + std::string(50, 'c'));
 }
 
+// The relay server's datagrams: ChannelData, a Data indication, the answers the client waits for
+// (the fuzz target's transaction id "0123456789ab") and an Allocate answer.
+void TurnUnwrapSeeds() {
+    const u8 txn[kStunTxnSize] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b'};
+    const auto seed = [](const char *name, const u8 *p, int n) {
+        Seed("turn_unwrap", name, Bytes(reinterpret_cast<const char *>(p), static_cast<size_t>(n > 0 ? n : 0)));
+    };
+    const u8 channel[] = {0x40, 0x00, 0x00, 0x05, 'h', 'e', 'l', 'l', 'o', 0, 0, 0};
+    seed("channel-data", channel, sizeof channel);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = htonl(0x7F000002);
+    peer.sin_port = htons(4000);
+    u8 buf[256];
+    StunBuild b;
+    Stun_Begin(&b, buf, sizeof buf, StunType::DataIndication, txn);
+    Stun_AddAddress(&b, StunAttr::PeerAddress, peer);
+    Stun_Add(&b, StunAttr::Data, "QORN0001", 8);
+    seed("data-indication", buf, Stun_End(&b));
+    Stun_Begin(&b, buf, sizeof buf, StunType::ChannelBindSuccess, txn);
+    Stun_Add(&b, StunAttr::Integrity, "01234567890123456789", 20);
+    seed("bind-success", buf, Stun_End(&b));
+    const u8 stale[] = {0, 0, 4, 38, 'S', 't', 'a', 'l', 'e'};
+    Stun_Begin(&b, buf, sizeof buf, StunType::AllocateError, txn);
+    Stun_Add(&b, StunAttr::ErrorCode, stale, sizeof stale);
+    Stun_Add(&b, StunAttr::Realm, "realm", 5);
+    Stun_Add(&b, StunAttr::Nonce, "n0nce", 5);
+    seed("stale-nonce", buf, Stun_End(&b));
+    Stun_Begin(&b, buf, sizeof buf, StunType::AllocateSuccess, txn);
+    Stun_AddAddress(&b, StunAttr::RelayedAddress, peer);
+    Stun_AddU32(&b, StunAttr::Lifetime, 600);
+    seed("allocate-success", buf, Stun_End(&b));
+}
+
 // Script mods: the entry script's length (2 bytes), the blanks to run, the script, the mods
 // settings file.
 void ModsSeeds() {
@@ -5198,6 +5233,7 @@ int main(int argc, char **argv) {
     NetSessionSeeds();
     NetSpecSeeds();
     ChatCleanSeeds();
+    TurnUnwrapSeeds();
     PeerFrameSeeds();
     PeerPingSeeds();
     ReplacementFonts();

@@ -24,6 +24,8 @@ packages=(
   libcurl4-openssl-dev/bookworm-backports libcurl4/bookworm-backports curl/bookworm-backports
   # Tests: a virtual X server with software OpenGL and Vulkan, disc images, a websocket peer, audio.
   xvfb xauth libgl1-mesa-dri mesa-vulkan-drivers xorriso python3-websockets sox libsndfile1-dev
+  # The netplay relay's tests start their own TURN server on 127.0.0.1.
+  coturn
   # The screen-reader stand-in's voice (tests only).
   libespeak-ng-dev
   # The setup window: its font, the open-file dialog's helper and the opener of links and the log.

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,14 @@ TEST(GameProgram, StartsTheGameThreadWhenDataIsPresent) {
     EXPECT_NE(r.err.find("krv: game profile="), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("title screen"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("krv build identity"), std::string::npos) << r.err;
+    // Its four known-answer lines, in order and alone, and success.
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::regex_match(
+        r.out, std::regex("sign: sha256\\(abc\\) ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n"
+                          "sign: text QOR-SIGN-1\\|POST\\|/v1/quick\\|134\\|1791900000\\|[0-9a-f]{64}\n"
+                          "sign: dummy key [0-9a-f]{64}\n"
+                          "sign: build key none\n")))
+        << r.out;
 }
 
 // Every file under `dir` with its bytes.

@@ -366,14 +366,14 @@ void NetIo_TakeWatchers(char (*texts)[kMatchWatcherText], int count, u32 generat
         if (strncmp(t, kSeenPrefix, strlen(kSeenPrefix)) == 0) {
             // The spectator's observed address: only permitted at the relay.
             addr.sin_family = AF_INET;
-            if (inet_pton(AF_INET, t + strlen(kSeenPrefix), &addr.sin_addr) == 1) Relay_Permit(&addr);
+            if (inet_pton(AF_INET, t + strlen(kSeenPrefix), &addr.sin_addr) == 1) Relay_Permit(sSock, &addr);
         } else if (strncmp(t, kRelayPrefix, strlen(kRelayPrefix)) == 0) {
             if (!ParseAddrPort(t + strlen(kRelayPrefix), &addr)) continue;
-            Relay_Permit(&addr);
-            Relay_RoomPeer(&addr);
+            Relay_Permit(sSock, &addr);
+            Relay_RoomPeer(sSock, &addr);
             KnockAt(addr, now + kKnockRelayStartMs);
         } else if (ParseAddrPort(t, &addr)) {
-            Relay_Permit(&addr);
+            Relay_Permit(sSock, &addr);
             KnockAt(addr, now);
         }
     }

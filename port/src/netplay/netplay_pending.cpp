@@ -11,10 +11,6 @@
 
 PENDING void Port_LobbyAuto() {}
 
-PENDING ExitStatus Match_SignTest() {
-    fputs("qor: not implemented yet: Match_SignTest\n", stderr);
-    return ExitStatus::NotImplemented;
-}
 PENDING int Port_LobbyWantsScreen() { return 0; }
 // The updater's own note while it blocks online play.
 PENDING const char *Port_OnlineBlocked() { return Update_BlocksOnline() ? Update_OnlineNote() : nullptr; }
