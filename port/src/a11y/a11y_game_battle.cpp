@@ -48,7 +48,10 @@ int RealFighting() {
 int RealHasFighter(int side) { return BtlChar_FindBySide(side) ? 1 : 0; }
 int RealIdentity(int side) {
     BtlChar *c = BtlChar_FindBySide(side);
-    return c ? BtlCharApi_GetActiveMember(c->objId) * 65536 + BtlCharApi_GetChara(c->objId) + 1 : 0;
+    // A key that changes with the member or character; wraps rather than overflows.
+    return c ? static_cast<int>(static_cast<u32>(BtlCharApi_GetActiveMember(c->objId)) * 65536u +
+                                static_cast<u32>(BtlCharApi_GetChara(c->objId)) + 1u)
+             : 0;
 }
 int RealCue(int side, int kind) {
     BtlChar *c = BtlChar_FindBySide(side);

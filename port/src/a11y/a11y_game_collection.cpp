@@ -101,7 +101,7 @@ void ReadMissions() {
         return;
     }
     if (!Idle(m.flags) || m.cursor < 0 || m.cursor >= kMisPerPage || m.page < 0 || m.page >= m.pageCount) return;
-    int mission = m.cursor + m.page * kMisPerPage;
+    int mission = A11y_Cell(m.cursor, m.page, kMisPerPage);
     if (mission < 0 || mission >= kUbMissions) return;
     char phrase[kPhrase] = "", line[kName];
     if (m.level == 0) {
@@ -154,8 +154,8 @@ void ReadSurvival() {
         const UbSave *save = SaveRecords();
         const UbSaveBestB *b = save ? &save->bestB[s.cur] : nullptr;
         if (b && b->value > 0)
-            A11y_Append(phrase, sizeof phrase, ". Best: %d opponents beaten, time %d:%02d:%02d, score %d", b->value,
-                        b->hours, b->minutes, b->seconds, b->total * 100);
+            A11y_Append(phrase, sizeof phrase, ". Best: %d opponents beaten, time %d:%02d:%02d, score %lld", b->value,
+                        b->hours, b->minutes, b->seconds, static_cast<long long>(b->total) * 100);
     }
     A11y_Say(phrase, A11y_Follow());
 }

@@ -2,6 +2,7 @@
 // every screen reader speaks by, checked views of game records and the readers' entry points.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 
 #include "port/core/memory.h"
@@ -31,6 +32,11 @@ inline bool A11y_InImage(u64 addr, u64 n) {
 }
 // The bytes from `addr` to the end of the image region holding it (0 outside the image).
 u64 A11y_ImageRoom(u64 addr);
+
+// An index worked out from a record's (possibly damaged) numbers: -1 when it leaves int's range.
+inline int A11y_Index(long long v) { return v >= INT_MIN && v <= INT_MAX ? static_cast<int>(v) : -1; }
+// The cell at column `col` and row `row` of a grid `cols` wide (-1 as above).
+inline int A11y_Cell(int col, int row, int cols) { return A11y_Index(static_cast<long long>(row) * cols + col); }
 
 // A record of type T at game address `a`, or null when it is absent, leaves the memory image or
 // is not aligned for T (a damaged address: reading it would be undefined).

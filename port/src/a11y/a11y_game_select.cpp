@@ -172,7 +172,7 @@ void CharSide(const CharSel *cs, int i) {
         Name(text, sizeof text, cs->nameText, cs->formText, s->chara);
         pos = s->form;
         if (!(s->flags & kNoFormCount))
-            count = FormCount(cs->cells[i], cs->cellCount[i], s->col + s->row * kChrGridCols);
+            count = FormCount(cs->cells[i], cs->cellCount[i], A11y_Cell(s->col, s->row, kChrGridCols));
         break;
     case kCharSelItemPlates:
         ItemSet(text, sizeof text, s->customPlate);
@@ -188,7 +188,7 @@ void CharSide(const CharSel *cs, int i) {
         break;
     case kCharSelCustomGrid:
         Name(text, sizeof text, cs->nameText, cs->formText, s->chara);
-        pos = s->customCol + s->customRow * kChrGridCols;
+        pos = A11y_Cell(s->customCol, s->customRow, kChrGridCols);
         count = cs->customCount[i];
         break;
     default: snprintf(text, sizeof text, "%s", PortA11y_Tr("Ready")); break;
@@ -251,7 +251,7 @@ void TeamSide(const TeamSel *ts, int i) {
         Name(text, sizeof text, ts->nameText, ts->formText, s->chara);
         pos = mem.form;
         if (!(s->flags & kNoFormCount))
-            count = FormCount(ts->cells[i], ts->cellCount[i], mem.col + mem.row * kChrGridCols);
+            count = FormCount(ts->cells[i], ts->cellCount[i], A11y_Cell(mem.col, mem.row, kChrGridCols));
         break;
     case kTsPlate:
         ItemSet(text, sizeof text, mem.plate);
@@ -280,7 +280,7 @@ void TeamSide(const TeamSel *ts, int i) {
         break;
     case kTsCustomGrid:
         Name(text, sizeof text, ts->nameText, ts->formText, s->chara);
-        pos = mem.customCol + mem.customRow * kChrGridCols;
+        pos = A11y_Cell(mem.customCol, mem.customRow, kChrGridCols);
         count = ts->customCount[i];
         break;
     default: snprintf(text, sizeof text, "%s", PortA11y_Tr("Team ready")); break;
@@ -365,7 +365,7 @@ void FighterPick(const PickView &p, int entrant, int entrants) {
     case 1: {
         Name(text, sizeof text, p.names, p.forms, p.image);
         pos = p.form;
-        int cell = p.col + p.row * kChrGridCols;
+        int cell = A11y_Cell(p.col, p.row, kChrGridCols);
         if (cell >= 0 && cell < p.gridCount && p.grid[cell].formCount >= 1 && p.grid[cell].formCount <= kChrGridForms)
             count = p.grid[cell].formCount;
         break;

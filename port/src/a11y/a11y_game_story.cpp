@@ -199,11 +199,8 @@ void ReadTraining() {
         if (!t) sTrainLevel = sTrainItem = -1;
         return;
     }
-    // A damaged cursor whose row and top overflow names no item.
-    const long long listItem = static_cast<long long>(t->cur.row) + t->cur.top;
-    int item = -1;
-    if (t->level != kTrainLevelList) item = t->sel[t->level];
-    else if (listItem == static_cast<int>(listItem)) item = static_cast<int>(listItem);
+    int item =
+        t->level == kTrainLevelList ? A11y_Index(static_cast<long long>(t->cur.row) + t->cur.top) : t->sel[t->level];
     if (t->level == sTrainLevel && item == sTrainItem) return;
     sTrainLevel = t->level;
     sTrainItem = item;
