@@ -39,12 +39,17 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     }
     if (static_cast<int>(names.size()) < n) return 0;
     NfBuilder b{};
-    const int per = kNfSheetH / H;
-    const int sheets = (n + per - 1) / per;
-    for (int i = 0; i < sheets; i++) b.sheet[s][i] = static_cast<u8 *>(calloc(kNfSheetBytes, 1));
-    b.sheetCount[s] = sheets;
+    // At most four names: one sheet of either height holds them. The sheet is kept between inputs
+    // and cleared (a fresh half-megabyte block per input cost more in page faults than the build)
+    // and taken back before the builder is freed.
+    static_assert(kNfSheetH / kNfStageRowH >= 4);
+    static u8 *const kept = static_cast<u8 *>(malloc(kNfSheetBytes));
+    if (!kept) return 0;
+    memset(kept, 0, static_cast<size_t>(n) * H * kNfSheetW * 4);  // the strips the build reads
+    b.sheet[s][0] = kept;
+    b.sheetCount[s] = 1;
     for (int r = 0; r < n; r++) {
-        u8 *strip = b.sheet[s][r / per] + static_cast<size_t>(r % per) * H * kNfSheetW * 4;
+        u8 *strip = kept + static_cast<size_t>(r) * H * kNfSheetW * 4;
         for (int y = 0; y < H; y++)
             for (int x = 0; x < kArea && at < size; x++, at++) {
                 const int k = data[at] & 15;
@@ -98,6 +103,7 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     } else {
         for (const NfGlyph &g : st.g) FUZZ_CHECK(!g.px, "an unusable style kept a glyph");
     }
+    b.sheet[s][0] = nullptr;
     nf_builder_free(&b);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "menutext/label_cutter.h"
 #include "menutext/menu_label.h"
@@ -674,18 +675,21 @@ bool LetterPass(Build &b) {
                    static_cast<size_t>(bandRows[k]) * kNfSheetW * 4);
         if (!style_build(cut, kNfStyleStage, names, n, H)) continue;
         const NfStyle &st = cut->style[kNfStyleStage];
-        int bottoms[8], heights[8], found = 0;
+        // Vectors, not arrays of 8: GCC 12 at -O3 takes std::sort's first insertion run of 16 for a
+        // read past such an array (a false report that stops a release build).
+        std::vector<int> bottoms, heights;
         for (int c = kNfFirstChar; c <= kNfLastChar; c++) {
             if (!st.g[c].px) continue;
             if (!seen[c]) seen[c] = true, recognised++;
-            if (strchr(kCapitals, c) && found < 8) {
-                bottoms[found] = st.g[c].sy1 + 1;
-                heights[found++] = st.g[c].sy1 - st.g[c].sy0 + 1;
+            if (strchr(kCapitals, c) && bottoms.size() < 8) {
+                bottoms.push_back(st.g[c].sy1 + 1);
+                heights.push_back(st.g[c].sy1 - st.g[c].sy0 + 1);
             }
         }
+        const size_t found = bottoms.size();
         if (found) {
-            std::sort(bottoms, bottoms + found);
-            std::sort(heights, heights + found);
+            std::sort(bottoms.begin(), bottoms.end());
+            std::sort(heights.begin(), heights.end());
             g->hasFont = 1;
             g->fontBaseline = bottoms[found / 2];
             g->fontCap = heights[found / 2];

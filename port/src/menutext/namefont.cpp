@@ -36,6 +36,17 @@ constexpr int kOutlineReach = 4, kShadowReach = 5, kShadowSum = 8, kShadowDx = 4
 constexpr float kShadowVar = 3.125f;
 constexpr double kAlphaOut = 253.0078125;
 
+// A pixel's entry in a table of the columns xa..xb only.
+size_t SpanAt(int x, int y, int xa, int xb) { return static_cast<size_t>(y) * (xb - xa + 1) + (x - xa); }
+
+// Per-pixel passes: a fuzz build leaves them out of its coverage feedback (the decisions they feed
+// keep theirs). Tracing their comparisons took most of each run.
+#if defined(__clang__)
+#define NF_PIXEL_PASS __attribute__((no_sanitize("coverage"), noinline))
+#else
+#define NF_PIXEL_PASS
+#endif
+
 // Select-screen texture checks.
 constexpr u32 kPixSize = 0x20080, kClutSize = 0x480;
 constexpr u32 kXferHead = 96, kTrxRegAt = 48, kTrxRegNameAt = 56, kImageTagAt = 80;
@@ -169,13 +180,16 @@ struct Build {
     std::vector<Inst> inst;
     std::vector<Pair> pairs;
     std::vector<float> firstLeft, centres;
+    // Scratch of the name cuts, kept from one name to the next.
+    std::vector<int> pid, stack;
+    std::vector<s16> lab, prev;
     ~Build() {
         for (Inst &i : inst) free(i.px);
     }
     const u8 *Strip(int r) const { return nf_strip(b, s, r, H); }
 };
 
-bool MeasureStrips(Build &k) {
+NF_PIXEL_PASS bool MeasureStrips(Build &k) {
     NfStyle *st = k.st;
     const int H = k.H, W = kNfSheetW;
     // Outline colour: the most frequent opaque colour (first of equal counts).
@@ -211,9 +225,9 @@ bool MeasureStrips(Build &k) {
     const u32 oc = colour.empty() ? 0 : colour[best];
     for (int c = 0; c < 3; c++) st->outline[c] = static_cast<u8>(oc >> (8 * c));
 
-    // Fill strength: how far a channel rises above the outline.
+    // Fill strength: how far a channel rises above the outline (0..255, kept in place until the
+    // rows' full strengths are known).
     k.str.assign(static_cast<size_t>(k.n) * W * H, 0);
-    std::vector<int> strength(static_cast<size_t>(k.n) * W * H, 0);
     int full[kNfStageRowH] = {};
     for (int r = 0; r < k.n; r++) {
         const u8 *p = k.Strip(r);
@@ -223,7 +237,7 @@ bool MeasureStrips(Build &k) {
                 if (q[3] <= kFillAlpha) continue;
                 int v = 0;
                 for (int c = 0; c < 3; c++) v = std::max(v, q[c] - st->outline[c]);
-                strength[(static_cast<size_t>(r) * H + y) * W + x] = v;
+                k.str[(static_cast<size_t>(r) * H + y) * W + x] = static_cast<u8>(v);
                 if (v > full[y]) {
                     full[y] = v;
                     memcpy(st->ramp[y], q, 3);
@@ -251,10 +265,132 @@ bool MeasureStrips(Build &k) {
         for (int y = 0; y < H; y++)
             for (int x = 0; x < W; x++) {
                 const size_t i = (static_cast<size_t>(r) * H + y) * W + x;
-                int v = full[y] ? std::min(255, strength[i] * 255 / full[y]) : 0;
+                if (!k.str[i]) continue;  // stays 0
+                int v = full[y] ? std::min(255, k.str[i] * 255 / full[y]) : 0;
                 k.str[i] = static_cast<u8>(v < kStrengthMin ? 0 : v);
             }
     return true;
+}
+
+// The pieces of strength thr or more within columns xa..xb (4-connected), ids in pid (one entry
+// per pixel of those columns, row after row); false when there are more than kNfPiecesMax.
+NF_PIXEL_PASS bool FindPieces(const u8 *S, int H, int xa, int xb, int thr, std::vector<int> &pid,
+                              std::vector<int> &stack, std::vector<Piece> &pieces) {
+    const int W = kNfSheetW;
+    pieces.clear();
+    for (int y = 0; y < H; y++)
+        for (int x = xa; x <= xb; x++) {
+            const int at = y * W + x;
+            if (S[at] < thr || pid[SpanAt(x, y, xa, xb)] >= 0) continue;
+            if (static_cast<int>(pieces.size()) == kNfPiecesMax) return false;
+            const int id = static_cast<int>(pieces.size());
+            Piece pc{x, x, y, y, 0, id};
+            stack.assign(1, at);
+            pid[SpanAt(x, y, xa, xb)] = id;
+            while (!stack.empty()) {
+                const int c = stack.back();
+                stack.pop_back();
+                const int cx = c % W, cy = c / W;
+                pc.x0 = std::min(pc.x0, cx), pc.x1 = std::max(pc.x1, cx);
+                pc.y0 = std::min(pc.y0, cy), pc.y1 = std::max(pc.y1, cy);
+                pc.count++;
+                for (int d = 0; d < 4; d++) {
+                    const int nx = cx + kDx[d], ny = cy + kDy[d];
+                    if (nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
+                    const int ni = ny * W + nx;
+                    // Any strength lies inside the span, so pid is read only there.
+                    if (S[ni] < thr || pid[SpanAt(nx, ny, xa, xb)] >= 0) continue;
+                    pid[SpanAt(nx, ny, xa, xb)] = id;
+                    stack.push_back(ni);
+                }
+            }
+            pieces.push_back(pc);
+        }
+    return true;
+}
+
+// Columns of a strength strip that hold any strength.
+NF_PIXEL_PASS void InkSpan(const u8 *S, int H, int *xa, int *xb) {
+    const int W = kNfSheetW;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            if (S[y * W + x]) *xa = std::min(*xa, x), *xb = std::max(*xb, x);
+}
+
+// Letter number + 1 on the pixels of each letter's pieces, then spread to the faint rim.
+NF_PIXEL_PASS void LabelLetters(Build &k, const u8 *S, int xa, int xb, const std::vector<int> &letterOf,
+                                std::vector<Piece> &pieces) {
+    const int W = kNfSheetW, H = k.H;
+    const std::vector<int> &pid = k.pid;
+    std::vector<s16> &lab = k.lab, &prev = k.prev;
+    lab.assign(static_cast<size_t>(W) * H, 0);
+    for (int y = 0; y < H; y++)
+        for (int x = xa; x <= xb; x++) {
+            const size_t i = static_cast<size_t>(y) * W + x;
+            const int id = pid[SpanAt(x, y, xa, xb)];
+            if (id >= 0) lab[i] = static_cast<s16>(letterOf[static_cast<size_t>(Root(pieces, id))]);
+        }
+    for (int pass = 0; pass < kSpreadPasses; pass++) {
+        prev = lab;
+        bool changed = false;
+        for (int y = 0; y < H; y++)
+            for (int x = xa; x <= xb; x++) {
+                const int at = y * W + x;
+                if (prev[static_cast<size_t>(at)] || !S[at]) continue;
+                s16 ids[8];
+                int counts[8], m = 0;
+                for (int dy = -1; dy <= 1; dy++)
+                    for (int dx = -1; dx <= 1; dx++) {
+                        const int nx = x + dx, ny = y + dy;
+                        if ((!dx && !dy) || nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
+                        const s16 id = prev[static_cast<size_t>(ny * W + nx)];
+                        if (!id) continue;
+                        int j = 0;
+                        while (j < m && ids[j] != id) j++;
+                        if (j == m) ids[m] = id, counts[m++] = 0;
+                        counts[j]++;
+                    }
+                if (!m) continue;
+                int best = 0;
+                for (int j = 1; j < m; j++)
+                    if (counts[j] > counts[best]) best = j;
+                lab[static_cast<size_t>(at)] = ids[best];
+                changed = true;
+            }
+        if (!changed) break;
+    }
+}
+
+// Every letter's whole box and solid box (box[label]), in one pass.
+struct Boxes {
+    int bx0, bx1, by0, by1, sx0, sx1, sy0, sy1;
+};
+NF_PIXEL_PASS void LetterBoxes(const Build &k, const u8 *S, int xa, int xb, std::vector<Boxes> &box) {
+    const int W = kNfSheetW, H = k.H, L = static_cast<int>(box.size()) - 1;
+    const std::vector<s16> &lab = k.lab;
+    for (int y = 0; y < H; y++)
+        for (int x = xa; x <= xb; x++) {
+            const int at = y * W + x;
+            const int id = lab[static_cast<size_t>(at)];
+            if (id < 1 || id > L) continue;
+            Boxes &q = box[static_cast<size_t>(id)];
+            q.bx0 = std::min(q.bx0, x), q.bx1 = std::max(q.bx1, x), q.by0 = std::min(q.by0, y), q.by1 = std::max(q.by1, y);
+            if (S[at] >= kSolidPart)
+                q.sx0 = std::min(q.sx0, x), q.sx1 = std::max(q.sx1, x), q.sy0 = std::min(q.sy0, y), q.sy1 = std::max(q.sy1, y);
+        }
+}
+
+// A letter's pixels of its box: colour from the strip, alpha its strength.
+NF_PIXEL_PASS void CopyLetter(const Build &k, const u8 *strip, const u8 *S, Inst &in) {
+    const int W = kNfSheetW, w = in.bx1 - in.bx0 + 1;
+    for (int y = in.by0; y <= in.by1; y++)
+        for (int x = in.bx0; x <= in.bx1; x++) {
+            const int at = y * W + x;
+            if (k.lab[static_cast<size_t>(at)] != in.label) continue;
+            u8 *d = in.px + 4 * ((y - in.by0) * w + (x - in.bx0));
+            memcpy(d, strip + 4 * at, 3);
+            d[3] = S[at];
+        }
 }
 
 // Cuts name r into letters; false makes the style unusable.
@@ -266,50 +402,17 @@ bool CutName(Build &k, int r, const char *name) {
     const int L = static_cast<int>(ch.size());
     // Only the columns holding any strength can hold a letter: every scan below keeps to them.
     int xa = W, xb = -1;
-    for (int y = 0; y < H; y++)
-        for (int x = 0; x < W; x++)
-            if (S[y * W + x]) xa = std::min(xa, x), xb = std::max(xb, x);
+    InkSpan(S, H, &xa, &xb);
     const size_t span = xb >= xa ? static_cast<size_t>(xb - xa + 1) : 0;
-    std::vector<int> pid(static_cast<size_t>(W) * H, -1);
-    std::vector<int> stack;
+    // Piece ids: one per pixel of the span, reset before each threshold.
+    std::vector<int> &pid = k.pid, &stack = k.stack;
+    pid.resize(span * H);
     std::vector<Piece> pieces;
     std::vector<int> letters;  // merged roots, by left edge
     bool found = false;
     for (int thr : kSolid) {
-        for (int y = 0; y < H && span; y++) std::fill_n(pid.begin() + y * W + xa, span, -1);
-        pieces.clear();
-        bool tooMany = false;
-        for (int y = 0; y < H && !tooMany; y++)
-            for (int x = xa; x <= xb; x++) {
-                const int at = y * W + x;
-                if (S[at] < thr || pid[static_cast<size_t>(at)] >= 0) continue;
-                if (static_cast<int>(pieces.size()) == kNfPiecesMax) {
-                    tooMany = true;
-                    break;
-                }
-                const int id = static_cast<int>(pieces.size());
-                Piece pc{x, x, y, y, 0, id};
-                stack.assign(1, at);
-                pid[static_cast<size_t>(at)] = id;
-                while (!stack.empty()) {
-                    const int c = stack.back();
-                    stack.pop_back();
-                    const int cx = c % W, cy = c / W;
-                    pc.x0 = std::min(pc.x0, cx), pc.x1 = std::max(pc.x1, cx);
-                    pc.y0 = std::min(pc.y0, cy), pc.y1 = std::max(pc.y1, cy);
-                    pc.count++;
-                    for (int d = 0; d < 4; d++) {
-                        const int nx = cx + kDx[d], ny = cy + kDy[d];
-                        if (nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
-                        const int ni = ny * W + nx;
-                        if (S[ni] < thr || pid[static_cast<size_t>(ni)] >= 0) continue;
-                        pid[static_cast<size_t>(ni)] = id;
-                        stack.push_back(ni);
-                    }
-                }
-                pieces.push_back(pc);
-            }
-        if (tooMany) return false;
+        std::fill(pid.begin(), pid.end(), -1);
+        if (!FindPieces(S, H, xa, xb, thr, pid, stack, pieces)) return false;
         // Accents and dots join their letter: merge pieces that overlap by half the narrower.
         for (bool merged = true; merged;) {
             merged = false;
@@ -345,60 +448,12 @@ bool CutName(Build &k, int r, const char *name) {
     // Labels: letter number + 1 on the piece pixels, then spread to the faint rim.
     std::vector<int> letterOf(pieces.size(), 0);
     for (size_t i = 0; i < letters.size(); i++) letterOf[static_cast<size_t>(letters[i])] = static_cast<int>(i) + 1;
-    std::vector<s16> lab(static_cast<size_t>(W) * H, 0);
-    for (int y = 0; y < H; y++)
-        for (int x = xa; x <= xb; x++) {
-            const size_t i = static_cast<size_t>(y) * W + x;
-            if (pid[i] >= 0) lab[i] = static_cast<s16>(letterOf[static_cast<size_t>(Root(pieces, pid[i]))]);
-        }
-    std::vector<s16> prev;
-    for (int pass = 0; pass < kSpreadPasses; pass++) {
-        prev = lab;
-        bool changed = false;
-        for (int y = 0; y < H; y++)
-            for (int x = xa; x <= xb; x++) {
-                const int at = y * W + x;
-                if (prev[static_cast<size_t>(at)] || !S[at]) continue;
-                s16 ids[8];
-                int counts[8], m = 0;
-                for (int dy = -1; dy <= 1; dy++)
-                    for (int dx = -1; dx <= 1; dx++) {
-                        const int nx = x + dx, ny = y + dy;
-                        if ((!dx && !dy) || nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
-                        const s16 id = prev[static_cast<size_t>(ny * W + nx)];
-                        if (!id) continue;
-                        int j = 0;
-                        while (j < m && ids[j] != id) j++;
-                        if (j == m) ids[m] = id, counts[m++] = 0;
-                        counts[j]++;
-                    }
-                if (!m) continue;
-                int best = 0;
-                for (int j = 1; j < m; j++)
-                    if (counts[j] > counts[best]) best = j;
-                lab[static_cast<size_t>(at)] = ids[best];
-                changed = true;
-            }
-        if (!changed) break;
-    }
+    LabelLetters(k, S, xa, xb, letterOf, pieces);
 
     const u8 *strip = k.Strip(r);
     const size_t first = k.inst.size();
-    // Every letter's whole box and solid box, in one pass.
-    struct Boxes {
-        int bx0, bx1, by0, by1, sx0, sx1, sy0, sy1;
-    };
     std::vector<Boxes> box(static_cast<size_t>(L) + 1, Boxes{W, -1, H, -1, W, -1, H, -1});
-    for (int y = 0; y < H; y++)
-        for (int x = xa; x <= xb; x++) {
-            const int at = y * W + x;
-            const int id = lab[static_cast<size_t>(at)];
-            if (id < 1 || id > L) continue;
-            Boxes &q = box[static_cast<size_t>(id)];
-            q.bx0 = std::min(q.bx0, x), q.bx1 = std::max(q.bx1, x), q.by0 = std::min(q.by0, y), q.by1 = std::max(q.by1, y);
-            if (S[at] >= kSolidPart)
-                q.sx0 = std::min(q.sx0, x), q.sx1 = std::max(q.sx1, x), q.sy0 = std::min(q.sy0, y), q.sy1 = std::max(q.sy1, y);
-        }
+    LetterBoxes(k, S, xa, xb, box);
     for (int li = 0; li < L; li++) {
         Inst in{};
         in.name = static_cast<s16>(r);
@@ -415,14 +470,7 @@ bool CutName(Build &k, int r, const char *name) {
         in.px = static_cast<u8 *>(calloc(static_cast<size_t>(w) * h, 4));
         if (!in.px) return false;
         k.inst.push_back(in);
-        for (int y = by0; y <= by1; y++)
-            for (int x = bx0; x <= bx1; x++) {
-                const int at = y * W + x;
-                if (lab[static_cast<size_t>(at)] != in.label) continue;
-                u8 *d = in.px + 4 * ((y - by0) * w + (x - bx0));
-                memcpy(d, strip + 4 * at, 3);
-                d[3] = S[at];
-            }
+        CopyLetter(k, strip, S, in);
     }
     for (int li = 1; li < L; li++) {
         const Inst &a = k.inst[first + static_cast<size_t>(li) - 1], &c = k.inst[first + static_cast<size_t>(li)];
@@ -502,17 +550,49 @@ void Bearings(Build &k) {
     st->centre = Median(k.centres);
 }
 
-float Sample(const NfGlyph &g, float x, float y) {
+NF_PIXEL_PASS float Sample(const NfGlyph &g, float x, float y) {
     // Bilinear over pixel centres; 0 outside the glyph.
     const float u = x - 0.5f, v = y - 0.5f;
     const int x0 = static_cast<int>(std::floor(u)), y0 = static_cast<int>(std::floor(v));
     const float fx = u - static_cast<float>(x0), fy = v - static_cast<float>(y0);
-    auto at = [&](int px, int py) -> float {
-        if (px < 0 || py < 0 || px >= g.w || py >= g.h) return 0;
-        return g.px[4 * (py * g.w + px) + 3];
-    };
-    return (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) +
-           (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
+    float a[4];  // (x0, y0), (x0 + 1, y0), (x0, y0 + 1), (x0 + 1, y0 + 1)
+    for (int k = 0; k < 4; k++) {
+        const int px = x0 + (k & 1), py = y0 + (k >> 1);
+        a[k] = px < 0 || py < 0 || px >= g.w || py >= g.h ? 0.0f : g.px[4 * (py * g.w + px) + 3];
+    }
+    return (a[0] * (1 - fx) + a[1] * fx) * (1 - fy) + (a[2] * (1 - fx) + a[3] * fx) * fy;
+}
+
+// Where a lent glyph lands: the size factor, both styles' mean base rows, its box in `to`.
+struct LendPlace {
+    double g, botT, botF;
+    int x0, y0, w, h;
+};
+// The glyph resampled (4 x 4 samples a pixel) into px in T's colours; the solid part's box out.
+NF_PIXEL_PASS void Resample(const NfStyle &T, const NfGlyph &src, const LendPlace &at, u8 *px, int *sx0, int *sx1,
+                            int *sy0, int *sy1) {
+    const double g = at.g, botT = at.botT, botF = at.botF;
+    const int x0 = at.x0, y0 = at.y0, w = at.w, h = at.h;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            float sum = 0;
+            for (int j = 0; j < 4; j++)
+                for (int i = 0; i < 4; i++) {
+                    const double tx = x0 + x + (i + 0.5) / 4, ty = y0 + y + (j + 0.5) / 4;
+                    const double fx = tx / g - src.ox, fy = (ty - botT) / g + botF - src.oy;
+                    sum += Sample(src, static_cast<float>(fx), static_cast<float>(fy));
+                }
+            const int v = static_cast<int>(std::lround(sum / 16));
+            if (v <= kLendKeep) continue;
+            const int a = std::min(v, 255);
+            u8 *d = px + 4 * (y * w + x);
+            const int row = std::min(y0 + y, T.rowH - 1);
+            for (int k = 0; k < 3; k++)
+                d[k] = static_cast<u8>(T.outline[k] + a * (T.ramp[row][k] - T.outline[k]) / 255);
+            d[3] = static_cast<u8>(a);
+            if (v > kLendSolid)
+                *sx0 = std::min(*sx0, x), *sx1 = std::max(*sx1, x), *sy0 = std::min(*sy0, y), *sy1 = std::max(*sy1, y);
+        }
 }
 }  // namespace
 
@@ -580,7 +660,7 @@ int style_build(NfBuilder *b, int s, const char *const *names, int n, int H) {
     if (b->sheetCount[s] * (kNfSheetH / H) < n) return 0;
     for (int r = 0; r < n; r++)
         if (!nf_strip(b, s, r, H) || !names[r]) return 0;
-    Build k{b, st, s, H, n, {}, {}, {}, {}, {}};
+    Build k{b, st, s, H, n, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     bool ok = MeasureStrips(k);
     for (int r = 0; ok && r < n; r++) {
         ok = CutName(k, r, names[r]);
@@ -627,26 +707,8 @@ void style_lend(NfBuilder *b, int to, int from) {
         u8 *px = static_cast<u8 *>(calloc(static_cast<size_t>(w) * h, 4));
         if (!px) continue;
         int sx0 = w, sx1 = -1, sy0 = h, sy1 = -1;
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++) {
-                float sum = 0;
-                for (int j = 0; j < 4; j++)
-                    for (int i = 0; i < 4; i++) {
-                        const double tx = x0 + x + (i + 0.5) / 4, ty = y0 + y + (j + 0.5) / 4;
-                        const double fx = tx / g - src.ox, fy = (ty - botT) / g + botF - src.oy;
-                        sum += Sample(src, static_cast<float>(fx), static_cast<float>(fy));
-                    }
-                const int v = static_cast<int>(std::lround(sum / 16));
-                if (v <= kLendKeep) continue;
-                const int a = std::min(v, 255);
-                u8 *d = px + 4 * (y * w + x);
-                const int row = std::min(y0 + y, T->rowH - 1);
-                for (int k = 0; k < 3; k++)
-                    d[k] = static_cast<u8>(T->outline[k] + a * (T->ramp[row][k] - T->outline[k]) / 255);
-                d[3] = static_cast<u8>(a);
-                if (v > kLendSolid)
-                    sx0 = std::min(sx0, x), sx1 = std::max(sx1, x), sy0 = std::min(sy0, y), sy1 = std::max(sy1, y);
-            }
+        const LendPlace at{g, botT, botF, x0, y0, w, h};
+        Resample(*T, src, at, px, &sx0, &sx1, &sy0, &sy1);
         if (sx1 < 0) {
             free(px);
             continue;
@@ -668,6 +730,119 @@ const NfStyle *nf_pick(const NfBuilder *b, int s) {
     if (s == kNfStyleSongLit && !b->style[s].ok) s = kNfStyleSong;
     return b->style[s].ok ? &b->style[s] : nullptr;
 }
+
+namespace {
+// The n glyphs drawn at columns gxs on a W-wide canvas with outline and shadow (malloc'd RGBA).
+// Only the columns gx0..gx1 the glyphs cover, grown by the outline's and the shadow's reach, can
+// be anything but clear: the work is done on that band alone (R columns from x = rx0).
+NF_PIXEL_PASS u8 *ComposePixels(const NfStyle &style, const NfGlyph *const *gl, const int *gxs, int n, int gx0, int gx1,
+                                int W) {
+    const NfStyle *st = &style;
+    const int H = st->rowH;
+    const int rx0 = std::max(0, gx0 - kOutlineReach - kShadowReach);
+    const int rx1 = std::min(W - 1, gx1 + kShadowReach + kShadowDx);
+    const int R = std::max(0, rx1 - rx0 + 1);
+    const size_t N = static_cast<size_t>(R) * H;
+    std::vector<float> A(N, 0), B(N, -1e9f), S(N, 0), tmp(N, 0);
+    std::vector<u8> fill(N * 3, 0);
+    // The inked box (band columns): outline and shadow are 0 beyond its reach.
+    int ix0 = R, ix1 = -1, iy0 = H, iy1 = -1;
+    for (int i = 0; i < n; i++) {
+        const NfGlyph &g = *gl[i];
+        const int gx = gxs[i] - rx0;
+        for (int y = 0; y < g.h; y++)
+            for (int x = 0; x < g.w; x++) {
+                const int cx = gx + x, cy = g.oy + y;
+                if (cx < 0 || cy < 0 || cx >= R || cy >= H) continue;
+                const u8 *q = g.px + 4 * (y * g.w + x);
+                const float a = q[3] / 255.0f;
+                const size_t at = static_cast<size_t>(cy) * R + cx;
+                if (a > A[at]) {
+                    A[at] = a;
+                    memcpy(&fill[at * 3], q, 3);
+                    ix0 = std::min(ix0, cx), ix1 = std::max(ix1, cx), iy0 = std::min(iy0, cy), iy1 = std::max(iy1, cy);
+                }
+            }
+    }
+    // Outline: the fill's coverage grown by three pixels, soft at its edge.
+    float dist[2 * kOutlineReach + 1][2 * kOutlineReach + 1];
+    for (int dy = -kOutlineReach; dy <= kOutlineReach; dy++)
+        for (int dx = -kOutlineReach; dx <= kOutlineReach; dx++)
+            dist[dy + kOutlineReach][dx + kOutlineReach] = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+    // Each inked pixel offers (its coverage - distance) to the pixels within reach; a pixel keeps
+    // the largest offer (a maximum, so the order of offers does not matter). Spreading from the
+    // ink costs the inked pixels times the reach, not every pixel of the canvas.
+    for (int y = iy0; y <= iy1; y++)
+        for (int x = ix0; x <= ix1; x++) {
+            const float a = A[static_cast<size_t>(y) * R + x];
+            if (!(a > 0)) continue;
+            for (int dy = -kOutlineReach; dy <= kOutlineReach; dy++) {
+                const int ny = y + dy;
+                if (ny < 0 || ny >= H) continue;
+                float *row = &B[static_cast<size_t>(ny) * R];
+                const float *d = dist[dy + kOutlineReach] + kOutlineReach;
+                const int lo = std::max(-kOutlineReach, -x), hi = std::min(kOutlineReach, R - 1 - x);
+                for (int dx = lo; dx <= hi; dx++) row[x + dx] = std::max(row[x + dx], a - d[dx]);
+            }
+        }
+    for (float &b : B) b = std::clamp(b + 3, 0.0f, 1.0f);
+    // Shadow: the fill blurred and moved down-right. Blurred across, the ink reaches kShadowReach
+    // columns beyond its box; blurred down and moved, the shadow lies within the box grown by the
+    // reach and the offset. Beyond, both stay 0 (terms of clear pixels add nothing).
+    float wt[2 * kShadowReach + 1], total = 0;
+    for (int d = -kShadowSum; d <= kShadowSum; d++) total += std::exp(-static_cast<float>(d * d) / kShadowVar);
+    for (int d = -kShadowReach; d <= kShadowReach; d++)
+        wt[d + kShadowReach] = std::exp(-static_cast<float>(d * d) / kShadowVar) / total;
+    for (int y = iy0; y <= iy1; y++)
+        for (int x = std::max(0, ix0 - kShadowReach); x <= std::min(R - 1, ix1 + kShadowReach); x++) {
+            float v = 0;
+            for (int d = -kShadowReach; d <= kShadowReach; d++) {
+                const int nx = x + d;
+                if (nx >= 0 && nx < R) v += wt[d + kShadowReach] * A[static_cast<size_t>(y) * R + nx];
+            }
+            tmp[static_cast<size_t>(y) * R + x] = v;
+        }
+    const int sy0 = std::max(0, iy0 - kShadowReach + kShadowDy), sy1 = std::min(H - 1, iy1 + kShadowReach + kShadowDy);
+    const int sx0 = std::max(kShadowDx, ix0 - kShadowReach + kShadowDx);
+    const int sx1 = std::min(R - 1, ix1 + kShadowReach + kShadowDx);
+    for (int y = sy0; y <= sy1; y++)
+        for (int x = sx0; x <= sx1; x++) {
+            float v = 0;
+            const int sx = x - kShadowDx, sy = y - kShadowDy;
+            for (int d = -kShadowReach; d <= kShadowReach; d++) {
+                const int ny = sy + d;
+                if (ny >= 0 && ny < H) v += wt[d + kShadowReach] * tmp[static_cast<size_t>(ny) * R + sx];
+            }
+            S[static_cast<size_t>(y) * R + x] = std::min(v, 1.0f);
+        }
+    u8 *out = static_cast<u8 *>(malloc(static_cast<size_t>(W) * H * 4));
+    if (!out) return nullptr;
+    u8 clear[4];
+    memcpy(clear, st->outline, 3);
+    clear[3] = 0;
+    for (int y = 0; y < H; y++) {
+        u8 *line = out + static_cast<size_t>(y) * W * 4;
+        for (int x = 0; x < W; x++) {
+            u8 *d = line + 4 * x;
+            const int bx = x - rx0;
+            if (bx < 0 || bx >= R) {
+                memcpy(d, clear, 4);
+                continue;
+            }
+            const size_t i = static_cast<size_t>(y) * R + bx;
+            const float b = B[i], a = b + (1 - b) * S[i];
+            if (a <= 0) {
+                memcpy(d, clear, 4);
+                continue;
+            }
+            const u8 *c = A[i] > 0 ? &fill[i * 3] : st->outline;
+            for (int k = 0; k < 3; k++) d[k] = static_cast<u8>(std::lround(c[k] * b / a));
+            d[3] = static_cast<u8>(std::lround(a * kAlphaOut));
+        }
+    }
+    return out;
+}
+}  // namespace
 
 u8 *nf_compose(const NfStyle *st, int s, const char *text, int *outW, int *outH) {
     if (!st || !st->ok || !text) return nullptr;
@@ -705,84 +880,15 @@ u8 *nf_compose(const NfStyle *st, int s, const char *text, int *outW, int *outH)
         if (pen + st->margin + 16 > W) W = static_cast<int>(std::ceil(pen + st->margin + 16));
     }
     if (W <= 0 || W > 1 << 14) return nullptr;
-    const size_t N = static_cast<size_t>(W) * H;
-    std::vector<float> A(N, 0), B(N, 0), S(N, 0), tmp(N, 0);
-    std::vector<u8> fill(N * 3, 0);
+    int gxs[kNfComposeMax];
+    int gx0 = W, gx1 = -1;
     for (int i = 0; i < n; i++) {
         const NfGlyph &g = *gl[i];
-        const int gx = static_cast<int>(std::floor(start + pos[i] + 0.5f)) + g.ox;
-        for (int y = 0; y < g.h; y++)
-            for (int x = 0; x < g.w; x++) {
-                const int cx = gx + x, cy = g.oy + y;
-                if (cx < 0 || cy < 0 || cx >= W || cy >= H) continue;
-                const u8 *q = g.px + 4 * (y * g.w + x);
-                const float a = q[3] / 255.0f;
-                const size_t at = static_cast<size_t>(cy) * W + cx;
-                if (a > A[at]) {
-                    A[at] = a;
-                    memcpy(&fill[at * 3], q, 3);
-                }
-            }
+        gxs[i] = static_cast<int>(std::floor(start + pos[i] + 0.5f)) + g.ox;
+        gx0 = std::min(gx0, gxs[i]), gx1 = std::max(gx1, gxs[i] + g.w - 1);
     }
-    // Outline: the fill's coverage grown by three pixels, soft at its edge.
-    float dist[2 * kOutlineReach + 1][2 * kOutlineReach + 1];
-    for (int dy = -kOutlineReach; dy <= kOutlineReach; dy++)
-        for (int dx = -kOutlineReach; dx <= kOutlineReach; dx++)
-            dist[dy + kOutlineReach][dx + kOutlineReach] = std::sqrt(static_cast<float>(dx * dx + dy * dy));
-    for (int y = 0; y < H; y++)
-        for (int x = 0; x < W; x++) {
-            float best = -1e9f;
-            for (int dy = -kOutlineReach; dy <= kOutlineReach; dy++) {
-                const int ny = y + dy;
-                if (ny < 0 || ny >= H) continue;
-                for (int dx = -kOutlineReach; dx <= kOutlineReach; dx++) {
-                    const int nx = x + dx;
-                    if (nx < 0 || nx >= W) continue;
-                    const float a = A[static_cast<size_t>(ny) * W + nx];
-                    if (a > 0) best = std::max(best, a - dist[dy + kOutlineReach][dx + kOutlineReach]);
-                }
-            }
-            B[static_cast<size_t>(y) * W + x] = std::clamp(best + 3, 0.0f, 1.0f);
-        }
-    // Shadow: the fill blurred and moved down-right.
-    float wt[2 * kShadowReach + 1], total = 0;
-    for (int d = -kShadowSum; d <= kShadowSum; d++) total += std::exp(-static_cast<float>(d * d) / kShadowVar);
-    for (int d = -kShadowReach; d <= kShadowReach; d++)
-        wt[d + kShadowReach] = std::exp(-static_cast<float>(d * d) / kShadowVar) / total;
-    for (int y = 0; y < H; y++)
-        for (int x = 0; x < W; x++) {
-            float v = 0;
-            for (int d = -kShadowReach; d <= kShadowReach; d++) {
-                const int nx = x + d;
-                if (nx >= 0 && nx < W) v += wt[d + kShadowReach] * A[static_cast<size_t>(y) * W + nx];
-            }
-            tmp[static_cast<size_t>(y) * W + x] = v;
-        }
-    for (int y = 0; y < H; y++)
-        for (int x = 0; x < W; x++) {
-            float v = 0;
-            const int sx = x - kShadowDx, sy = y - kShadowDy;
-            if (sx >= 0)
-                for (int d = -kShadowReach; d <= kShadowReach; d++) {
-                    const int ny = sy + d;
-                    if (ny >= 0 && ny < H) v += wt[d + kShadowReach] * tmp[static_cast<size_t>(ny) * W + sx];
-                }
-            S[static_cast<size_t>(y) * W + x] = std::min(v, 1.0f);
-        }
-    u8 *out = static_cast<u8 *>(malloc(N * 4));
+    u8 *out = ComposePixels(*st, gl, gxs, n, gx0, gx1, W);
     if (!out) return nullptr;
-    for (size_t i = 0; i < N; i++) {
-        const float b = B[i], a = b + (1 - b) * S[i];
-        u8 *d = out + 4 * i;
-        if (a <= 0) {
-            memcpy(d, st->outline, 3);
-            d[3] = 0;
-            continue;
-        }
-        const u8 *c = A[i] > 0 ? &fill[i * 3] : st->outline;
-        for (int k = 0; k < 3; k++) d[k] = static_cast<u8>(std::lround(c[k] * b / a));
-        d[3] = static_cast<u8>(std::lround(a * kAlphaOut));
-    }
     *outW = W;
     *outH = H;
     return out;
