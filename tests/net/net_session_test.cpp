@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "net/base_files.h"
+#include "net/net_toy_harness.h"
 #include "netplay/net_session_internal.h"
 #include "port/core/env.h"
 #include "port/core/memory.h"
@@ -28,137 +29,21 @@
 #include "port/netplay/state.h"
 #include "support/test_support.h"
 
-void State_SyncResetForTest();
+
+using toy::Child;
+using toy::Digest;
+using toy::Ended;
+using toy::Finish;
+using toy::FreePort;
+using toy::Has;
+using toy::kFprint;
+using toy::kFprintSwitch;
+using toy::NoPad;
+using toy::Start;
+using toy::State;
+using toy::Step;
 
 namespace {
-constexpr const char *kFprintSwitch = "QOR_TEST_FPRINT=5eed5eed5eed5eed";
-constexpr u64 kFprint = 0x5EED5EED5EED5EEDull;
-constexpr int kChildWaitMs = 90000;
-
-#define CHILD_CHECK(cond)                                                           \
-    do {                                                                            \
-        if (!(cond)) {                                                              \
-            fprintf(stderr, "child check failed: %s (line %d)\n", #cond, __LINE__); \
-            fflush(stderr);                                                         \
-            _exit(1);                                                               \
-        }                                                                           \
-    } while (0)
-
-u64 *ToyState() { return Port_Ptr<u64>(kPortHeapBase); }
-
-// The toy's digest: its state word.
-u64 ToyDigest() { return *ToyState(); }
-int NoPad(int, u8 *) { return 0; }
-
-// One toy step: the state folds both players' inputs of the tick.
-void ToyStep(u32 tick) {
-    u8 pads[2][kNetPad];
-    Port_NetInput(0, pads[0]);
-    Port_NetInput(1, pads[1]);
-    u64 *st = ToyState();
-    *st = XXH3_64bits_withSeed(pads, sizeof pads, *st ^ tick);
-}
-
-// ---- child processes ----
-int (*sBody)();
-int sResult;
-
-void *GameThread(void *) {
-    int here;
-    Port_SetGameStackTop(&here + 16);
-    sResult = sBody();
-    return nullptr;
-}
-
-struct Child {
-    pid_t pid = -1;
-    std::string errPath;
-};
-
-// Starts `body` on a game thread with the fixed stack in a forked child with `env` set and the
-// synthetic base programs accepted; standard error goes to a file.
-Child Start(const std::string &name, int (*body)(), const std::vector<std::string> &env) {
-    static TestBaseFiles files;
-    const std::string dir = Test_TempDir("net_session_" + name);
-    Test_WriteBaseFiles(dir, &files);
-    Child c;
-    c.errPath = dir + "/stderr.txt";
-    fflush(nullptr);
-    c.pid = fork();
-    if (c.pid == 0) {
-        int fd = open(c.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 2);
-        close(fd);
-        if (chdir(dir.c_str()) != 0) _exit(3);
-        Test_ClearSwitches();
-        std::vector<std::string> all = env;
-        all.push_back("QOR_DATA=" + files.root);
-        all.push_back(kFprintSwitch);
-        all.push_back("KRV_RENDER_TEST=1");
-        all.push_back("KRV_NET_TEST_LOOPBACK=1");
-        for (const std::string &e : all) putenv(strdup(e.c_str()));
-        Port_EnvResetForTest();
-        Port_BuildIdentityResetForTest(files.table);
-        NetIo_ResetForTest();
-        NetPlay_ResetForTest();
-        NetSession_ResetForTest();
-        State_SyncResetForTest();
-        NetSession_SetGameForTest(ToyDigest, NoPad, nullptr);
-        TestMem_MapGameRegions();
-        TestMem_Map(kPortStackBase, kPortStackSize);
-        Port_LowAlloc(16);
-        sBody = body;
-        pthread_attr_t attr;
-        pthread_t thread;
-        pthread_attr_init(&attr);
-        pthread_attr_setstack(&attr, Port_Ptr(kPortStackBase), kPortStackSize);
-        if (pthread_create(&thread, &attr, GameThread, nullptr) != 0) _exit(3);
-        pthread_join(thread, nullptr);
-        fflush(stderr);
-        _exit(sResult);
-    }
-    return c;
-}
-
-struct Ended {
-    int status = -1;
-    std::string err;
-};
-
-// Waits (bounded) for a child; kills it when it overstays.
-Ended Finish(const Child &c) {
-    Ended e;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kChildWaitMs);
-    int st = 0;
-    while (waitpid(c.pid, &st, WNOHANG) != c.pid) {
-        if (std::chrono::steady_clock::now() > until) {
-            kill(c.pid, SIGKILL);
-            waitpid(c.pid, &st, 0);
-            e.err = "(killed: overstayed)\n";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (WIFEXITED(st)) e.status = WEXITSTATUS(st);
-    e.err += Test_ReadFile(c.errPath);
-    return e;
-}
-
-bool Has(const Ended &e, const std::string &text) { return e.err.find(text) != std::string::npos; }
-
-// A free UDP port on 127.0.0.1 (bound and released).
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
 // ---- the rollback tick on its own (no peer: the test moves the peer's inputs) ----
 u64 sFakeMs;
 u64 FakeClock() { return sFakeMs += 2; }
@@ -188,14 +73,14 @@ void ManualSession() {
     p.peer.sin_family = AF_INET;
     p.peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     p.peer.sin_port = htons(static_cast<u16>(FreePort()));
-    CHILD_CHECK(NetIo_Open(0) > 0);
+    TOY_CHECK(NetIo_Open(0) > 0);
     NetRoll &r = NetRoll_State();
     r.rollMax = 6;
     r.delay = 0;
     r.pingMs = r.setupRttMs = r.theirRttMs = -1;
     NetSession_IdleStart();
     NetSession_SetClockForTest(FakeClock);
-    NetSession_SetGameForTest(ToyDigest, NoPad, NoteAgain);
+    NetSession_SetGameForTest(Digest, NoPad, NoteAgain);
 }
 
 void GiveInputsUpTo(u32 have, u32 wrongAt) {
@@ -209,7 +94,7 @@ void GiveInputsUpTo(u32 have, u32 wrongAt) {
 
 int WindowBody() {
     ManualSession();
-    *ToyState() = 1;
+    *State() = 1;
     for (u32 tick = 1; tick <= kLiveAt + 4; tick++) {
         if (!NetRoll_State().resim) {
             if (sWrongAt && tick < kLiveAt)
@@ -219,7 +104,7 @@ int WindowBody() {
         }
         Port_NetBeginTick(tick);
         if (sSeenCount < 64) sSeen[sSeenCount++] = {tick, Port_NetResim()};
-        ToyStep(tick);
+        Step(tick);
     }
     // The state equals a run that knew every input from the start.
     u64 want = 1;
@@ -230,7 +115,7 @@ int WindowBody() {
         if (tick == sWrongAt) pads[1][2] = 0x10;
         want = XXH3_64bits_withSeed(pads, sizeof pads, want ^ tick);
     }
-    CHILD_CHECK(*ToyState() == want);
+    TOY_CHECK(*State() == want);
     for (int i = 0; i < sSeenCount; i++) fprintf(stderr, "seen %u %d\n", sSeen[i].tick, sSeen[i].resim);
     fprintf(stderr, "again %d %u %u\n", sAgainCalls, sAgainFrom, sAgainLive);
     return 0;
@@ -278,11 +163,11 @@ u32 sArriveAt;  // 0: no meeting (not a session)
 
 int ToyMatchBody() {
     Port_NetActive();
-    *ToyState() = 1;
+    *State() = 1;
     for (u32 tick = 1; tick <= sTicks; tick++) {
         Port_NetBeginTick(tick);
-        ToyStep(tick);
-        Port_StateLog(tick, ToyState(), sizeof(u64));
+        Step(tick);
+        Port_StateLog(tick, State(), sizeof(u64));
         if (sArriveAt && tick == sArriveAt) Port_NetArrived();
     }
     // Serve the other copy's last ticks before leaving.
@@ -473,7 +358,7 @@ int HostToyBody() {
     fprintf(stderr, "connected to port %d, %u inputs\n", ntohs(p.peer.sin_port), NetRoll_State().have[1]);
     for (u32 tick = 1; tick <= sTicks; tick++) {
         Port_NetBeginTick(tick);
-        ToyStep(tick);
+        Step(tick);
     }
     return 0;
 }
