@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -327,8 +328,13 @@ TEST_F(InterpShowTest, DrawsBeforeTheRealFrameDropThePictures) {
         EXPECT_FALSE(GsInterp_Pending());
         EXPECT_EQ(gsList.vertCount, 3u) << "the new frame's draws stay";
     }
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "qor: interp: draws recorded before the tick's pictures were shown; they are dropped\n");
+    // Only the interpolation's own lines: the text module's workers, started by the frames' poll,
+    // may report at any moment.
+    std::istringstream err(testing::internal::GetCapturedStderr());
+    std::string line, interp;
+    while (std::getline(err, line))
+        if (line.rfind("qor: interp:", 0) == 0) interp += line + "\n";
+    EXPECT_EQ(interp, "qor: interp: draws recorded before the tick's pictures were shown; they are dropped\n");
     EXPECT_EQ(Kinds(), "SRBB");
 }
 }  // namespace
