@@ -71,6 +71,10 @@ int ToyBody() {
             fprintf(stderr, "session from blank %u\n", T()->blanks);
             WriteSessionSave();
         }
+        // A stale spectator switch appears only after the start (at the start it would make this
+        // copy a spectator): the relaunch must not pass it on.
+        if (blank == 2)
+            if (const char *stale = getenv("TOY_STALE_SPECTATE")) setenv("QOR_NET_SPECTATE", stale, 1);
         if (blank == 1 || Port_NetSession()) continue;
         static u32 lastEnded;
         if (static_cast<u32>(Port_NetSessionsEnded()) != lastEnded) {
@@ -312,7 +316,7 @@ TEST(SessionRelaunch, WithoutARegionListTheRequestStartsTheProgramAgain) {
     const int port = FreePort();
     RunSetup setup;
     setup.noList = true;
-    setup.env = {"QOR_SESSION_TEST=1::" + std::to_string(port) + ":3", "QOR_NET_SPECTATE=stale:1"};
+    setup.env = {"QOR_SESSION_TEST=1::" + std::to_string(port) + ":3", "TOY_STALE_SPECTATE=stale:1"};
     const Ended e = Finish(Start("relaunch", setup));
     EXPECT_EQ(e.status, 0) << e.err;
     EXPECT_NE(e.err.find("qor: net: no region list: online sessions start the program again\n"), std::string::npos)

@@ -166,7 +166,7 @@ void RelayDigest_Md5(const void *msg, size_t len, u8 out[16]) {
     for (; left >= 64; left -= 64, p += 64) Md5Block(h, p);
     // The tail, the 0x80 byte, zeros and the bit count fill one or two last blocks.
     u8 last[128] = {};
-    memcpy(last, p, left);
+    if (left) memcpy(last, p, left);  // an empty message may come as a null pointer
     last[left] = 0x80;
     const int blocks = left < 56 ? 1 : 2;
     const u64 bits = static_cast<u64>(len) * 8;
