@@ -73,7 +73,7 @@
 #include "battle/hud/btl_menu.h"
 #include "gfx/tex.h"
 #include "port/netplay/net_wire.h"
-#include "netplay/net_spec_internal.h"
+#include "netplay/net_watch_internal.h"
 #include "netplay/net_relay_internal.h"
 #include "port/tagnet/peer_rtc.h"
 #include "gs/backend/gs_backend.h"
@@ -5109,7 +5109,7 @@ void NetSpecSeeds() {
     hello.probe = 1;
     add(host, 9, NetWire_EncodeSpecHello(hello, b, sizeof b));
     add(host, 3, NetWire_EncodeHeader(NetKind::SpecBye, b, sizeof b));
-    Seed("net_spec", "host-watchers", host);
+    Seed("net_watch", "host-watchers", host);
     // Identical ticks: the first record, then runs; varied ticks: both flags.
     u8 rec[kSpecRecord * 40];
     for (int t = 0; t < 40; t++) {
@@ -5140,9 +5140,9 @@ void NetSpecSeeds() {
     data.first = 50;
     add(spec, 0, NetWire_EncodeSpecData(data, b, sizeof b));
     add(spec, 0, NetWire_EncodeWord(NetKind::SpecNo, {2, 0}, b, sizeof b));
-    Seed("net_spec", "spectator-data", spec);
-    Seed("net_spec", "codec-varied", Bytes(1, '\4') + Bytes(reinterpret_cast<const char *>(payload), static_cast<size_t>(len)));
-    Seed("net_spec", "codec-runs", Bytes(1, '\4') + Bytes(reinterpret_cast<const char *>(payload), 1 + kSpecRecord) +
+    Seed("net_watch", "spectator-data", spec);
+    Seed("net_watch", "codec-varied", Bytes(1, '\4') + Bytes(reinterpret_cast<const char *>(payload), static_cast<size_t>(len)));
+    Seed("net_watch", "codec-runs", Bytes(1, '\4') + Bytes(reinterpret_cast<const char *>(payload), 1 + kSpecRecord) +
                                        Lit("\xFF\xFF\xAA\x01"));
 }
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "netplay/net_session_internal.h"
-#include "netplay/net_spec_internal.h"
+#include "netplay/net_watch_internal.h"
 #include "port/audio/sound_fx.h"
 #include "port/core/env.h"
 #include "port/core/menu_phase.h"

@@ -14,7 +14,7 @@
 
 #include "common/exit_status.h"
 #include "netplay/net_session_internal.h"
-#include "netplay/net_spec_internal.h"
+#include "netplay/net_watch_internal.h"
 #include "port/core/data_check.h"
 #include "port/core/env.h"
 #include "port/core/quit.h"

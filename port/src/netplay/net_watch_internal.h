@@ -1,4 +1,4 @@
-// Spectators (net_spec.cpp) as the session, the tests, the benchmark and the fuzz target reach
+// Spectators (net_watch.cpp) as the session, the tests, the benchmark and the fuzz target reach
 // them: the match log's run-length codec, the packet handler and the host's and the spectator's
 // per-tick work. Game thread only.
 #pragma once

@@ -12,7 +12,7 @@
 
 #include "fuzz_support.h"
 #include "netplay/net_session_internal.h"
-#include "netplay/net_spec_internal.h"
+#include "netplay/net_watch_internal.h"
 #include "port/netplay/net_io.h"
 #include "port/netplay/net_play.h"
 

@@ -4,7 +4,7 @@
 // three spectators (one losing a tenth of its data, one started 2,000 ticks late, one leaving
 // early with a spoiled check) whose state logs must equal the players'.
 #include "net/net_toy_harness.h"
-#include "netplay/net_spec_internal.h"
+#include "netplay/net_watch_internal.h"
 #include "port/netplay/net_chat.h"
 
 using namespace toy;

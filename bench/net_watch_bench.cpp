@@ -9,7 +9,7 @@
 
 #include "alloc_count.h"
 #include "bench_budget.h"
-#include "netplay/net_spec_internal.h"
+#include "netplay/net_watch_internal.h"
 
 namespace {
 constexpr double kCopiesAllowed = 4;

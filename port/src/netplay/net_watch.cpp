@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "netplay/net_session_internal.h"
-#include "netplay/net_spec_internal.h"
+#include "netplay/net_watch_internal.h"
 #include "port/core/env.h"
 #include "port/core/settings.h"
 #include "port/gs/video.h"
