@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -146,6 +147,9 @@ struct TagCoordinator::Room {
 };
 
 TagCoordinator::TagCoordinator(Link link, const TestPki *tls) : link_(link), tls_(link == Link::WebSocket ? tls : nullptr) {
+    // A TLS write to a client that already hung up would raise SIGPIPE and end the test program
+    // (OpenSSL writes the socket with write()); the write fails instead and the link closes.
+    signal(SIGPIPE, SIG_IGN);
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
