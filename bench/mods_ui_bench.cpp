@@ -1,9 +1,10 @@
 // The mods' HUD on the overlay: drawing a published list of 4,096 rectangles (the list's limit)
 // must cost at most 1.5 times 4,096 AddRect calls of the same rectangles on the same draw list.
 // Both run in a headless ImGui frame of their own, so the frame's own cost is in both; the
-// reference is measured in the same run ("ratio": the fastest runs compared).
+// reference is measured in the same run, in turns with the list ("ratio": the fastest frames).
 #include <imgui.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "bench_budget.h"
@@ -15,7 +16,7 @@
 namespace {
 
 constexpr double kBudgetRatio = 1.5;
-constexpr int kReferenceRuns = 100;
+constexpr int kReferenceRuns = 200;
 constexpr float kV = 720.0f / kModsHudHeight;
 
 u64 Now() { return 1000; }
@@ -53,8 +54,7 @@ void Direct() {
     }
 }
 
-template <typename Fn>
-void InFrame(Fn fn) {
+void InFrame(void (*fn)()) {
     ImGuiIO &io = ImGui::GetIO();
     io.DisplaySize = ImVec2(1280, 720);
     io.DeltaTime = 1.0f / 60;
@@ -63,16 +63,19 @@ void InFrame(Fn fn) {
     ImGui::EndFrame();
 }
 
-template <typename Fn>
-double FastestUs(Fn fn) {
-    double best = 1e30;
+double FrameUs(void (*fn)()) {
+    const auto t0 = std::chrono::steady_clock::now();
+    InFrame(fn);
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The fastest frames of the two, measured in turns so that the machine's load weighs on both alike.
+void FastestUs(void (*a)(), void (*b)(), double *aUs, double *bUs) {
+    *aUs = *bUs = 1e30;
     for (int k = 0; k < kReferenceRuns; k++) {
-        const auto t0 = std::chrono::steady_clock::now();
-        InFrame(fn);
-        const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-        best = us < best ? us : best;
+        *aUs = std::min(*aUs, FrameUs(a));
+        *bUs = std::min(*bUs, FrameUs(b));
     }
-    return best;
 }
 
 void BM_ModsHudOf4096Rectangles(benchmark::State &state) {
@@ -85,9 +88,10 @@ void BM_ModsHudOf4096Rectangles(benchmark::State &state) {
     InFrame(ModsUi_Draw);
     if (ImGui::GetBackgroundDrawList()->VtxBuffer.Size < kModsHudCmds * 4)
         state.SkipWithError("the list was not drawn");
-    const double reference = FastestUs(Direct);
+    double reference, drawn;
+    FastestUs(Direct, ModsUi_Draw, &reference, &drawn);
     for (auto _ : state) InFrame(ModsUi_Draw);
-    state.counters["ratio"] = FastestUs(ModsUi_Draw) / reference;
+    state.counters["ratio"] = drawn / reference;
     Bench_Budget(state, kBudgetRatio * reference);
     Mods_ResetForTest();
     ModsUi_ResetForTest();
