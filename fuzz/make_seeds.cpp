@@ -72,6 +72,7 @@
 #include "battle/flow/battle.h"
 #include "battle/hud/btl_menu.h"
 #include "gfx/tex.h"
+#include "port/mods/mods.h"
 #include "port/netplay/net_wire.h"
 #include "netplay/net_watch_internal.h"
 #include "netplay/net_relay_internal.h"
@@ -5221,6 +5222,90 @@ void ModsSeeds() {
     Seed("mods", "empty", mod("", 0, ""));
 }
 
+// The mods' HUD as the overlay draws it: short-form commands of every kind over pools of small
+// numbers (see mods_hud_draw_fuzz.cpp), one list of raw records, and the mods' pictures.
+void ModsUiSeeds() {
+    const auto list = [](u8 picture, float w, std::vector<Bytes> cmds, bool raw, const Bytes &pools) {
+        Bytes b(1, static_cast<char>(picture));
+        b.append(reinterpret_cast<const char *>(&w), sizeof w);
+        b += static_cast<char>(cmds.size() | (raw ? 0x80 : 0));
+        for (const Bytes &c : cmds) b += c;
+        return b + pools;
+    };
+    // kind, flags, font | align << 1 | odd << 3, colour seed, f[0..11] (two units each), i0, i1, i2, at | n << 4
+    const auto cmd = [](int kind, int flags, int style, std::vector<int> f, int i0 = 0, int i1 = 0, int i2 = 0,
+                        int ref = 0) {
+        Bytes c;
+        for (int v : {kind, flags, style, 0x5A}) c += static_cast<char>(v);
+        f.resize(12, 0);
+        for (int v : f) c += static_cast<char>(v);
+        for (int v : {i0, i1, i2, ref}) c += static_cast<char>(v);
+        return c;
+    };
+    Bytes pools;
+    for (int k = 0; k < 200; k++) pools += static_cast<char>("HUD text 0123456789"[k % 19] + (k / 19) % 3);
+    const float hudW = 448.0f * 4 / 3;
+    Seed("mods_hud_draw", "shapes",
+         list(0, hudW,
+              {cmd(0, 0, 0, {5, 5, 20, 10, 2, 3}), cmd(1, 0, 0, {10, 10, 20, 20, 4}), cmd(2, 0, 0, {0, 0, 50, 40, 3}),
+               cmd(3, 0, 0, {30, 30, 10, 2}), cmd(4, 0, 0, {30, 30, 10}), cmd(8, 0, 0, {0, 0, 60, 60}),
+               cmd(6, 0, 0, {}, 0, 0, 0, 0x52), cmd(7, 1, 0, {2}, 0, 0, 0, 0x31), cmd(12, 0, 0, {40, 40, 15})},
+              false, pools));
+    Seed(
+        "mods_hud_draw", "texts",
+        list(1, hudW,
+             {cmd(5, 0, 0, {10, 20, 8, 1, 1, 1}, 0, 0, 0, 0x30), cmd(5, 8, 2, {2, 20, 8, 0, 0, 0, 0, 1}, 0, 0, 0, 0x41),
+              cmd(5, 16 | 32, 3, {2, 40, 8, 2, 1, 1, 10}, 0, 0, 0, 0x92), cmd(5, 64, 1, {60, 60, 100}, 0, 0, 0, 0xF3),
+              cmd(5, 0, 0, {60, 60, 127}, 0, 0, 0, 0xF0)},
+             false, pools));
+    Seed("mods_hud_draw", "meshes-and-portraits",
+         list(0, hudW,
+              {cmd(11, 0, 0, {}, 0, 0, 0, 0x30),
+               cmd(10, 128, 0, {50, 50, 20, 0, 30, 30, 70, 90, 50, 50, 5, 15}, 0, -1, 1),
+               cmd(10, 4 | 2, 0, {0, 0, 30, 40, 2}, 0, 0, 2), cmd(10, 0, 0, {0, 0, 30, 40, 0, 0, 1, 1}, 1, 1),
+               cmd(10, 0, 0, {0, 0, 30, 40}, 5), cmd(9, 2, 0, {0, 0, 20, 20, 0, 0, 1, 1}, 1),
+               cmd(9, 0, 0, {0, 0, 20, 20}, 2)},
+              false, pools));
+    Seed("mods_hud_draw", "clips-anchors-places",
+         list(2, hudW,
+              {cmd(13, 0, 0, {5, 5, 100, 100}), cmd(13, 0, 0, {10, 10, 50, 50}), cmd(1, 0, 0, {0, 0, 100, 100}),
+               cmd(14, 0, 0, {}), cmd(15, 0, 0, {10, 10}, 0, 3), cmd(1, 0, 0, {0, 0, 5, 5}), cmd(17, 0, 0, {}, 9),
+               cmd(16, 0, 0, {}), cmd(1, 0, 0, {0, 0, 5, 5}), cmd(17, 0, 0, {}, 0), cmd(14, 0, 0, {})},
+              false, pools));
+    Seed("mods_hud_draw", "odd-numbers",
+         list(3, -1.0f,
+              {cmd(3, 0, 1 << 3, {30, 30, 10}), cmd(5, 0, 2 << 3, {1, 1, 8}, 0, 0, 0, 0x21),
+               cmd(11, 0, 4 << 3, {}, 0, 0, 0, 0x40)},
+              false, pools));
+    ModsCmd raw[2] = {};
+    raw[0].kind = static_cast<u8>(ModsCmdKind::Text), raw[0].f[2] = 1e9f, raw[0].n = 0xFFFFFFFFu, raw[0].at = 3;
+    raw[1].kind = static_cast<u8>(ModsCmdKind::Band), raw[1].n = 4096, raw[1].i0 = -5;
+    Seed("mods_hud_draw", "raw-records",
+         list(0, hudW,
+              {Bytes(reinterpret_cast<const char *>(&raw[0]), sizeof raw[0]),
+               Bytes(reinterpret_cast<const char *>(&raw[1]), sizeof raw[1])},
+              true, pools));
+    Seed("mods_hud_draw", "no-picture", list(4, hudW, {cmd(1, 0, 0, {0, 0, 5, 5})}, false, ""));
+
+    auto png = [](int w, int h, int comp) {
+        std::vector<u8> px(static_cast<size_t>(w) * h * comp);
+        for (size_t i = 0; i < px.size(); i++) px[i] = static_cast<u8>(i * 29);
+        Bytes out;
+        stbi_write_png_to_func(
+            [](void *ctx, void *data, int n) { static_cast<Bytes *>(ctx)->append(static_cast<char *>(data), n); }, &out,
+            w, h, comp, px.data(), w * comp);
+        return out;
+    };
+    Seed("mods_picture", "rgba", png(16, 9, 4));
+    Seed("mods_picture", "rgb", png(7, 3, 3));
+    Seed("mods_picture", "grey-alpha", png(5, 5, 2));
+    Bytes wide = png(2, 2, 4);
+    wide[18] = 0x13, wide[19] = static_cast<char>(0x88);
+    Seed("mods_picture", "5000-wide", wide);
+    Seed("mods_picture", "cut", png(32, 32, 4).substr(0, 60));
+    Seed("mods_picture", "not-png", Lit("GIF89a\x01\0\x01\0\0\0\0;"));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -5229,6 +5314,7 @@ int main(int argc, char **argv) {
     sOut = argv[1];
     Settings();
     ModsSeeds();
+    ModsUiSeeds();
     NetPackets();
     NetSessionSeeds();
     NetSpecSeeds();

@@ -1,8 +1,7 @@
-// Placeholders of the script mods' camera, presentation split and settings page until they are
-// built: no battle view of the mods, no camera steering.
+// Placeholders of the script mods' camera and presentation split until they are built: no battle
+// view of the mods, no camera steering.
 #include "port/core/pending.h"
 #include "port/mods/mods_game.h"
-#include "port/mods/mods_ui.h"
 
 PENDING int PortMods_InBattle() { return 0; }
 PENDING int PortMods_ViewActor(int) { return -1; }
@@ -14,6 +13,3 @@ PENDING int Port_PresentationSplitActor(int pane) { return pane; }
 PENDING void Port_ModsCamera(int, int, f32 *, f32 *, int) {}
 PENDING int Port_ModsCamZoom(int) { return 1000; }
 PENDING int Port_ModsCamCollide(int) { return 0; }
-
-// No mods: the settings window's Mods tab stays empty.
-PENDING void ModsUi_Tab() {}

@@ -23,6 +23,8 @@
 #include "port/gs/input.h"
 #include "port/gs/video.h"
 #include "port/menutext/menu_text.h"
+#include "port/mods/mods.h"
+#include "port/mods/mods_ui.h"
 #include "port/netplay/net_session.h"
 #include "port/overlay/hud_placement.h"
 #include "port/overlay/overlay.h"
@@ -392,12 +394,14 @@ bool Ui_FrameBuild() {
     ui.built = false;
     UiA11y_Frame((ui.open || ui.updPromptOpen) && !ui.quit, !ui.quit);
     UiPlayShow play;
+    bool mods;  // the mods' HUD
     {
         ImVec4 rect;
         const bool hidden = n.menuMode() == 0 && n.hudHidden();
         Ui_PlayPlan({ui.ready, PresentValid(&rect), hidden, ui.open, ui.quit, ui.chat}, &play);
+        mods = ui.ready && !hidden && Mods_HudActive();
     }
-    if (!ui.ready || (!Ui_AnyShown(show) && !Ui_PlayAny(play))) return false;
+    if (!ui.ready || (!Ui_AnyShown(show) && !Ui_PlayAny(play) && !mods)) return false;
     // Gamepad navigation: held off until the buttons that opened something are up.
     ImGuiIO &io = ImGui::GetIO();
     if (ui.padHold && ui.capKind != kCapPad) {
@@ -440,6 +444,7 @@ bool Ui_FrameBuild() {
     PresentValid(&present);
     if (show.bars) Ui_SideBars(ImGui::GetBackgroundDrawList(), present, sBars);
     if (show.header) Ui_ProfileHeader(reinterpret_cast<const UiHeaderView &>(sHeaderCopy), present);
+    if (mods) ModsUi_Draw();
     // The HUD editor takes the settings window's place while it is open.
     if (show.hudEditor) Ui_HudEditor();
     else if (ui.open && ui.net && ui.profileEditor) Ui_ProfileEditorWindow();
