@@ -119,4 +119,6 @@ build_type=${ZARNOTH_BUILD_TYPE:-RelWithDebInfo}
 cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
       -DCMAKE_PREFIX_PATH="$ZARNOTH_DEPS_PREFIX" -DZARNOTH_TESTS=OFF
 cmake --build "$here/build" --target Zarnoth Zarnoth-setup
+# What is installed trusts no archive signed with the tests' key.
+bash "$here/tools/check-release-key.sh" "$here/build"
 echo "install: built $here/build/Zarnoth and $here/build/Zarnoth-setup"

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xxhash.h>
@@ -60,6 +61,23 @@ struct ChildResult {
     std::string err;
 };
 
+// In a child process: maps the memory image, runs `body` on a game thread with the fixed stack and
+// ends with its result.
+[[noreturn]] void ToyChild(int (*body)()) {
+    TestMem_MapGameRegions();
+    TestMem_Map(kPortStackBase, kPortStackSize);
+    Port_LowAlloc(16);  // the arena exists from the start, as in the game
+    sToyBody = body;
+    pthread_attr_t attr;
+    pthread_t thread;
+    pthread_attr_init(&attr);
+    pthread_attr_setstack(&attr, Port_Ptr(kPortStackBase), kPortStackSize);
+    if (pthread_create(&thread, &attr, ToyThread, nullptr) != 0) _exit(3);
+    pthread_join(thread, nullptr);
+    fflush(stderr);
+    _exit(sToyResult);
+}
+
 // Runs `body` on a game thread with the fixed stack in a forked child, with `env` set; standard
 // error is collected.
 ChildResult RunToy(int (*body)(), std::initializer_list<const char *> env = {}) {
@@ -75,18 +93,7 @@ ChildResult RunToy(int (*body)(), std::initializer_list<const char *> env = {}) 
         if (chdir(dir.c_str()) != 0) _exit(3);
         Test_ClearSwitches();
         Test_SetSwitches(env);
-        TestMem_MapGameRegions();
-        TestMem_Map(kPortStackBase, kPortStackSize);
-        Port_LowAlloc(16);  // the arena exists from the start, as in the game
-        sToyBody = body;
-        pthread_attr_t attr;
-        pthread_t thread;
-        pthread_attr_init(&attr);
-        pthread_attr_setstack(&attr, Port_Ptr(kPortStackBase), kPortStackSize);
-        if (pthread_create(&thread, &attr, ToyThread, nullptr) != 0) _exit(3);
-        pthread_join(thread, nullptr);
-        fflush(stderr);
-        _exit(sToyResult);
+        ToyChild(body);
     }
     ChildResult r;
     int st = 0;
@@ -370,6 +377,74 @@ TEST(RollRing, WriteOutsideTheTracksIsACrash) {
     EXPECT_EQ(r.signal, SIGSEGV) << r.err;
     EXPECT_NE(r.err.find("qor: crashed: SIGSEGV"), std::string::npos) << r.err;
 }
+
+// ---- no memory ----
+
+// The address space is capped a little above what the child has mapped: the copies' allocations
+// (the rollback ring's shadow of the tracked pages, a snapshot's copy of the heap) are larger
+// than what is left, the program's own small allocations are not.
+constexpr rlim_t kRoomLeft = 8 << 20;
+static_assert(kPortHeapSize > 2 * kRoomLeft);
+
+void CapAddressSpace() {
+    unsigned long long pages = 0;
+    std::ifstream statm("/proc/self/statm");
+    CHILD_CHECK(statm >> pages);
+    struct rlimit cap;
+    CHILD_CHECK(getrlimit(RLIMIT_AS, &cap) == 0);
+    cap.rlim_cur = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE)) + kRoomLeft;
+    CHILD_CHECK(setrlimit(RLIMIT_AS, &cap) == 0);
+}
+
+int NoMemoryRingBody() {
+    CapAddressSpace();
+    Port_RollSave();
+    return 4;  // saved after all
+}
+
+int NoMemorySnapshotBody() {
+    StateSnapshot *s = State_NewSnapshot();
+    CapAddressSpace();
+    State_Save(s);
+    return 4;
+}
+
+struct NoMemoryCase {
+    const char *name;
+    int (*body)();
+};
+constexpr NoMemoryCase kNoMemoryCases[] = {{"RollbackRing", NoMemoryRingBody}, {"Snapshot", NoMemorySnapshotBody}};
+
+// The child of the test below: this program started again, so that the address checker (when
+// built with it) lets an allocation fail with null, as the C library does, instead of reporting it.
+TEST(StateNoMemoryChild, DISABLED_Run) {
+    const char *name = getenv("ZARNOTH_TEST_NO_MEMORY_CASE");
+    ASSERT_NE(name, nullptr);
+    for (const NoMemoryCase &c : kNoMemoryCases)
+        if (strcmp(c.name, name) == 0) ToyChild(c.body);
+    FAIL() << "no case " << name;
+}
+
+class StateNoMemory : public ::testing::TestWithParam<NoMemoryCase> {};
+
+TEST_P(StateNoMemory, ACopyWithoutMemoryEndsWithStatusTwo) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = 0;
+    const char *asan = getenv("ASAN_OPTIONS");
+    const std::string options = std::string(asan && *asan ? asan : "detect_leaks=0") + ":allocator_may_return_null=1";
+    TestRunResult r =
+        Test_Run({self, "--gtest_also_run_disabled_tests", "--gtest_filter=StateNoMemoryChild.DISABLED_Run"},
+                 {"ASAN_OPTIONS=" + options, std::string("ZARNOTH_TEST_NO_MEMORY_CASE=") + GetParam().name},
+                 Test_TempDir("state_no_memory"), 30);
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find("qor: state: no memory for the copy of the game's memory\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, StateNoMemory, ::testing::ValuesIn(kNoMemoryCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // ---- region lists ----
 

@@ -120,19 +120,44 @@ struct CleanupCase {
 
 class WorkerCleanup : public WorkerTest, public ::testing::WithParamInterface<CleanupCase> {};
 
+// The clean-up goes out ahead of the commands already waiting: consumer 1's signals fill the
+// commands the backend has in flight on the socket (24, with the admission), and three more wait.
 TEST_P(WorkerCleanup, StoppedConsumerLetsTheRoomGo) {
     const CleanupCase &c = GetParam();
+    constexpr unsigned kInFlight = 24, kWaiting = 3, kFirstSignal = 21000;
+    KrvSignal_Listen(1, 1);
     Ready();
     api.SetHoldReplies(true);
     ASSERT_EQ(KrvSignal_Command(0, 20010, c.op, "{}"), 1);
     ASSERT_TRUE(loopkit::LoopServer::WaitFor([&] { return SocketOps(api, c.op) == 1; }, kWorkerWaitMs));
+    for (unsigned i = 0; i < kInFlight - 1 + kWaiting; i++)
+        ASSERT_EQ(KrvSignal_Command(1, kFirstSignal + i, "signal", R"({"channel":"tag"})"), 1);
+    ASSERT_TRUE(loopkit::LoopServer::WaitFor([&] { return SocketOps(api, "signal") == kInFlight - 1; }, kWorkerWaitMs));
+    ASSERT_TRUE(Passes());
+    ASSERT_EQ(SocketOps(api, "signal"), static_cast<int>(kInFlight - 1));
     KrvSignal_Listen(0, 0);
     api.PushAll(Sj{{"event", "reply"}, {"consumer", 0}, {"serial", 20010}, {"body", c.body}});
-    ASSERT_TRUE(loopkit::LoopServer::WaitFor([&] { return SocketOps(api, c.cleanup) == 1; }, kWorkerWaitMs));
+    ASSERT_TRUE(loopkit::LoopServer::WaitFor([&] { return SocketOps(api, c.cleanup) == 1; }, kWorkerWaitMs))
+        << "the clean-up did not take the slot the answer freed";
     Sj last = api.SocketMessages().back();
     EXPECT_EQ(last["op"], c.cleanup);
     EXPECT_EQ(last["serial"], 0xF0000001u);
     EXPECT_EQ(last["args"], c.args);
+    // Once the signals are answered the waiting ones follow, after the clean-up.
+    for (unsigned i = 0; i < kInFlight - 1; i++)
+        api.PushAll(Sj{{"event", "reply"}, {"consumer", 1}, {"serial", kFirstSignal + i}, {"body", {{"ok", true}}}});
+    ASSERT_TRUE(loopkit::LoopServer::WaitFor(
+        [&] { return SocketOps(api, "signal") == static_cast<int>(kInFlight - 1 + kWaiting); }, kWorkerWaitMs));
+    std::vector<Sj> sent = api.SocketMessages();
+    std::vector<std::string> after;  // what went out from the clean-up on
+    for (size_t i = 0, from = sent.size(); i < sent.size(); i++) {
+        if (sent[i]["op"] == c.cleanup) from = i;
+        if (i >= from) after.push_back(sent[i]["op"].get<std::string>() + " " + sent[i]["serial"].dump());
+    }
+    std::vector<std::string> expected = {std::string(c.cleanup) + " " + std::to_string(0xF0000001u)};
+    for (unsigned i = kInFlight - 1; i < kInFlight - 1 + kWaiting; i++)
+        expected.push_back("signal " + std::to_string(kFirstSignal + i));
+    EXPECT_EQ(after, expected);
     KrvSignal_Listen(0, 1);
     std::vector<Sj> seen;
     WaitMessage(0, [](const Sj &) { return false; }, nullptr, &seen, 100);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "port/core/env.h"
+#include "port/core/log.h"
 #include "port/signal/backend_http.h"
 #include "worker_support.h"
 
@@ -24,6 +26,8 @@ std::string Slurp(const std::string &path) {
 }
 
 const std::string kUser = loopkit::FakeWorkerApi::UserId(7);
+// Longer than any reconnection or sign-in back-off of the backend.
+constexpr uint64_t kBackOffPastMs = 120000;
 
 TEST_F(WorkerTest, SlotsAreClaimedOnceEachAndFilesHoldNoAccessToken) {
     Identity first, second;
@@ -156,6 +160,56 @@ TEST_F(WorkerTest, OtherUsersProjectSessionIsSkipped) {
     EXPECT_EQ(krvsignal::str(api.Bodies("/v5/auth/exchange")[0], "source"), "primary");
     EXPECT_EQ(krvsignal::identity(kIdentityWorker).user, kUser);
     EXPECT_EQ(krvsignal::projectIndex(), 0);  // the active project is restored
+}
+
+// Every line a sign-in prints, the backend's traces included, leaves the tokens out: a fresh
+// account and its socket sign-in, a command, a renewal, a refused renewal, and an account found
+// again through the project's session.
+TEST_F(WorkerTest, TokensNeverReachTheLog) {
+    const std::string lost = "lost-worker-refresh-token", project = "own-project-session-token";
+    setenv("KRV_SIGNAL_DIAGNOSTICS", "1", 1);
+    Port_EnvResetForTest();
+    Port_LogSetLevel(LogLevel::Debug);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    // No assertion ends the test while the output is captured.
+    [&] {
+        KrvSignal_Listen(0, 1);
+        EXPECT_EQ(KrvSignal_Open(), 1);
+        EXPECT_TRUE(WaitMessage(0, EventIs("krv.ready")));
+        EXPECT_EQ(KrvSignal_Command(0, 1, "signal", R"({"channel":"duel","data":"x"})"), 1);
+        EXPECT_TRUE(WaitMessage(0, ReplyTo(1)));
+        gWorkerNow += kIdentityAccessLifeMs;
+        EXPECT_TRUE(loopkit::LoopServer::WaitFor(
+            [&] { return api.Count("/v5/auth/refresh") == 1 && api.SocketCount("authenticate") == 2; }, kWorkerWaitMs));
+        // The renewal is refused; so is the sign-in of the next connection, past its back-off.
+        api.RevokeRefresh();
+        gWorkerNow += kIdentityAccessLifeMs;
+        EXPECT_TRUE(loopkit::LoopServer::WaitFor([&] { return api.Count("/v5/auth/refresh") >= 2; }, kWorkerWaitMs));
+        gWorkerNow += kBackOffPastMs;
+        EXPECT_TRUE(loopkit::LoopServer::WaitFor([&] { return api.Count("/v5/auth/refresh") >= 3; }, kWorkerWaitMs));
+        EXPECT_TRUE(Passes());
+        KrvSignal_Close();
+
+        krvsignal::ResetIdentitiesForTest();
+        Test_WriteFile(folder + "/cloudflare-v5-0.json", IdentityText(lost, kUser));
+        Test_WriteFile(folder + "/127-0.json", IdentityText(project, ""));
+        api.AddProjectSession(project, kUser);
+        EXPECT_TRUE(krvsignal::cloudAuthenticate());
+        EXPECT_EQ(api.Count("/v5/auth/exchange"), 1);
+    }();
+    const std::string out = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    Port_LogResetForTest();
+    unsetenv("KRV_SIGNAL_DIAGNOSTICS");
+    Port_EnvResetForTest();
+
+    // The traces were on, and the refused renewal was reported.
+    EXPECT_NE(out.find("krv: Cloudflare event=krv.ready"), std::string::npos) << out;
+    EXPECT_NE(out.find("krv: Cloudflare identity unavailable HTTP=401"), std::string::npos) << out;
+    std::vector<std::string> tokens = api.Tokens();
+    EXPECT_GE(tokens.size(), 8u);  // the start, the renewal, the project's session and the exchange
+    tokens.insert(tokens.end(), {lost, project});
+    for (const std::string &token : tokens) EXPECT_EQ(out.find(token), std::string::npos) << token << " in:\n" << out;
 }
 
 TEST_F(WorkerTest, DeadProjectSessionStartsNoAccount) {

@@ -128,10 +128,16 @@ int FakeWorkerApi::Accounts() const {
     return static_cast<int>(accounts_.size());
 }
 
+std::vector<std::string> FakeWorkerApi::Tokens() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return issued_;
+}
+
 nlohmann::json FakeWorkerApi::Session(Account &account) {
     tokens_++;
     account.access = "access-" + std::to_string(tokens_);
     account.refresh = "refresh-" + std::to_string(tokens_);
+    issued_.insert(issued_.end(), {account.access, account.refresh});
     return Json{{"user", {{"id", account.user}}}, {"access_token", account.access}, {"refresh_token", account.refresh}};
 }
 
@@ -186,6 +192,7 @@ Reply FakeWorkerApi::Http(const Request &request) {
         std::string refresh = "project-refresh-" + std::to_string(tokens_);
         projectRefresh_[refresh] = user;
         projectAccess_[access] = user;
+        issued_.insert(issued_.end(), {access, refresh});
         return Of(200, Json{{"access_token", access}, {"refresh_token", refresh}, {"user", {{"id", user}}}});
     }
     if (path == "/v5/auth/exchange") {

@@ -48,6 +48,7 @@ public:
     std::vector<Json> SocketMessages() const;  // JSON messages received, in order
     int Accounts() const;
     int SignedInSockets() const;
+    std::vector<std::string> Tokens() const;  // every access and refresh token handed out, in order
 
     // An account's user id (n from 1).
     static std::string UserId(int n);
@@ -71,6 +72,7 @@ private:
     bool hold_ = false;
     bool dropOnAuth_ = false;
     int tokens_ = 0;
+    std::vector<std::string> issued_;
     std::vector<Account> accounts_;
     std::map<std::string, std::pair<int, Json>> answers_;
     std::map<std::string, std::pair<int, Json>> pathAnswers_;

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "port/update/update_net.h"
+
 namespace loopkit {
 namespace {
 constexpr int kSlowMs = 30000;
@@ -27,7 +29,9 @@ std::string ReleaseSigner::SignatureHex(const std::string &bytes) const {
 }
 
 ReleaseService::ReleaseService(const std::string &dir)
-    : pki_(dir, "release-ca.pem"), server_(std::make_unique<LoopServer>(LoopServer::Kind::Http, &pki_)) {}
+    : pki_(dir, "release-ca.pem"), server_(std::make_unique<LoopServer>(LoopServer::Kind::Http, &pki_)) {
+    updnet::TrustTestService(kReleaseTestKeyHex);
+}
 
 std::string ReleaseService::ApiBase() const { return server_->Url("https"); }
 

@@ -1,7 +1,8 @@
 // A fake release service on the loopback kit (TLS, 127.0.0.1 only) for the self-update's tests:
 // the latest-release reply, the release's assets (directly or through a redirect), the route
 // file, and misbehaving assets (missing, cut short, slow, longer than listed). Archives are signed
-// with the test key pair whose public half builds with tests carry.
+// with the tests' key pair, whose public half (release_test_key.h) the service has the program
+// trust when it starts.
 #pragma once
 #include <sodium.h>
 
@@ -10,10 +11,11 @@
 #include <string>
 
 #include "loop_server.h"
+#include "release_test_key.h"
 
 namespace loopkit {
 
-// The builds' test release key pair (seed bytes 0x5a); another seed byte makes a stranger's key.
+// The tests' release key pair (seed bytes 0x5a); another seed byte makes a stranger's key.
 struct ReleaseSigner {
     uint8_t pub[crypto_sign_PUBLICKEYBYTES];
     uint8_t sec[crypto_sign_SECRETKEYBYTES];
@@ -38,7 +40,8 @@ struct ReleaseSpec {
 
 class ReleaseService {
 public:
-    // Writes the test CA into `dir`.
+    // Writes the test CA into `dir`; from now on this test program trusts the tests' release key
+    // (and plain http from the loopback address).
     explicit ReleaseService(const std::string &dir);
     // The reply to the latest-release request and the assets behind it.
     void Publish(const ReleaseSpec &spec);

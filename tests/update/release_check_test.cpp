@@ -417,6 +417,39 @@ TEST_F(ReleaseCheck, TransfersRefuseOtherAddressesAndBodiesOverTheLimit) {
     }
 }
 
+// Only a test program trusts the tests' key, and only while its service says so; otherwise the
+// program has its built-in key alone (none yet): a signed release is offered by hand only, and
+// plain http is never fetched, not even from the loopback address.
+TEST_F(ReleaseCheck, WithoutTheTestServiceNoKeyIsTrustedAndOnlyHttpsIsFetched) {
+    uint8_t key[kUpdPublicKeyBytes];
+    ASSERT_EQ(updnet::ReleaseKey(key), 1);
+    const loopkit::ReleaseSigner signer;
+    EXPECT_EQ(std::vector<uint8_t>(key, key + sizeof key), std::vector<uint8_t>(signer.pub, signer.pub + sizeof key))
+        << "release_test_key.h no longer holds the signer's public half";
+    EXPECT_TRUE(updnet::UrlAllowed("http://127.0.0.1:9/x"));
+
+    for (const char *rules : {static_cast<const char *>(nullptr), "not a key", "0d75"}) {
+        SCOPED_TRACE(rules ? rules : "null");
+        updnet::TrustTestService(kReleaseTestKeyHex);
+        EXPECT_EQ(updnet::TrustTestService(rules), 0);
+        EXPECT_FALSE(updnet::TestService());
+        EXPECT_EQ(updnet::ReleaseKey(key), 0);
+        EXPECT_FALSE(updnet::UrlAllowed("http://127.0.0.1:9/x"));
+        EXPECT_FALSE(updnet::UrlAllowed("http://[::1]:9/x"));
+        EXPECT_TRUE(updnet::UrlAllowed("https://releases.example/x"));
+    }
+    service_->Publish({});
+    UpdateStatus s = Check();
+    EXPECT_EQ(s.state, UPD_AVAILABLE);
+    EXPECT_EQ(s.canInstall, 0);
+    EXPECT_STREQ(s.cannot,
+                 "This build has no update key: it cannot install updates itself. Download the release by hand.");
+    Update_Download();
+    EXPECT_EQ(Status().state, UPD_AVAILABLE);
+    EXPECT_FALSE(InUpdate("Zarnoth-linux-x64.zip.part"));
+    EXPECT_EQ(updnet::TrustTestService(kReleaseTestKeyHex), 1);
+}
+
 TEST_F(ReleaseCheck, NoticePreview) {
     setenv("KRV_UPDATE_NOTICE_TEST", "1", 1);
     Test_WriteFile(dir_ + "/notes.txt", "Preview notes.\n<!-- krv-update:es\nNotas.\n-->");

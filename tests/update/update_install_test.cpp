@@ -577,6 +577,58 @@ TEST(UpdateScan, NamesModesAndPlayerFiles) {
     EXPECT_EQ(scan.error, "The archive's list of files is damaged.");
 }
 
+// The caps of a hostile archive, refused by the scan before anything is written: entries at all
+// (folders count too), members it cannot unpack, and unpacked sizes claimed in the headers (the
+// bytes are never there), each beside the largest archive that still passes.
+TEST(UpdateScan, EntriesMethodsAndSizesPastTheCapsAreRefused) {
+    constexpr uint32_t kGiB = 1u << 30;
+    auto folders = [](int n) {
+        std::vector<Member> m = {{"Zarnoth/Zarnoth", "p"}};
+        for (int i = 0; i < n; i++) m.push_back({"Zarnoth/d" + std::to_string(i) + "/", "", 0, false, true});
+        return m;
+    };
+    // Zarnoth (one byte), a member "big<i>.bin" claiming each of `sizes`, then `last` (one byte).
+    auto claimed = [](std::vector<uint32_t> sizes, std::string last) {
+        std::vector<Member> m = {{"Zarnoth/Zarnoth", "p"}};
+        for (size_t i = 0; i < sizes.size(); i++) m.push_back({"Zarnoth/big" + std::to_string(i) + ".bin", "b"});
+        if (!last.empty()) m.push_back({"Zarnoth/" + last, "e"});
+        return std::make_pair(m, sizes);
+    };
+    const std::vector<uint32_t> fourGiB = {kGiB, kGiB, kGiB, kGiB - 1};  // with Zarnoth: 4 GiB exactly
+    struct {
+        const char *name;
+        std::pair<std::vector<Member>, std::vector<uint32_t>> archive;  // members, sizes claimed by big<i>.bin
+        std::string error;
+        size_t items;
+    } cases[] = {
+        {"16,384 entries", {folders(kUpdEntriesMax - 1), {}}, "", 1},
+        {"16,385 entries", {folders(kUpdEntriesMax), {}}, "The archive has too many files.", 0},
+        {"encrypted",
+         {{{"Zarnoth/Zarnoth", "p"}, {.name = "Zarnoth/secret.txt", .bytes = "s", .encrypted = true}}, {}},
+         "The archive's secret.txt could not be unpacked.",
+         0},
+        {"bzip2",
+         {{{"Zarnoth/Zarnoth", "p"}, {.name = "Zarnoth/packed.txt", .bytes = "b", .method = ZIP_CM_BZIP2}}, {}},
+         "The archive's packed.txt could not be unpacked.",
+         0},
+        {"1 GiB member", claimed({kGiB}, ""), "", 2},
+        {"1 GiB and a byte", claimed({kGiB + 1}, ""), "The archive's big0.bin is too large to unpack.", 0},
+        {"4 GiB in all", claimed(fourGiB, ""), "", 5},
+        {"4 GiB and a byte", claimed(fourGiB, "e.txt"), "The archive's e.txt is too large to unpack.", 0},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string archive = relzip::Build(c.archive.first);
+        ASSERT_FALSE(archive.empty());
+        for (size_t i = 0; i < c.archive.second.size(); i++)
+            ASSERT_TRUE(relzip::ClaimSize(archive, "Zarnoth/big" + std::to_string(i) + ".bin", c.archive.second[i]));
+        updinst::Scan scan;
+        updinst::ScanArchiveBytes(archive.data(), archive.size(), nullptr, &scan);
+        EXPECT_EQ(scan.error, c.error);
+        EXPECT_EQ(scan.error.empty() ? scan.items.size() : 0u, c.items);
+    }
+}
+
 TEST(UpdateFonts, PlayersOwnLinesAreKeptOnce) {
     struct {
         const char *release, *player, *merged;

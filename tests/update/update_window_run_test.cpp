@@ -1,6 +1,7 @@
-// The self-update in the whole program on a private X server (OpenGL back end): the game copied
-// into a release folder with the synthetic data, started on the main menu, its update check pointed
-// at the fake release service (TLS on 127.0.0.1). The check finds a newer signed release and the
+// The self-update in the whole program on a private X server (OpenGL back end): the game (the copy
+// that trusts the tests' release key, zarnoth_test_key_game) in a release folder with the synthetic
+// data, started on the main menu, its update check pointed at the fake release service (TLS on
+// 127.0.0.1). The check finds a newer signed release and the
 // scheduler downloads and verifies it on its own; the Updates tab then shows it ready. With the tab
 // closed the restart prompt comes instead, a mouse click on "Restart now" installs the archive, the
 // game ends through its quit request and the archive's program starts, the player's settings file
@@ -22,13 +23,13 @@
 #include <gtest/gtest.h>
 
 #include "port/update/update_sign.h"
-#include "support/game_run.h"
 #include "support/release_archive.h"
 #include "support/release_service.h"
 #include "support/test_display.h"
 #include "support/test_support.h"
 #include "support/title_menu_files.h"
 #include "support/window_run.h"
+#include "test_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -52,7 +53,12 @@ constexpr const char *kFailures[] = {"ui script: no widget", "ui script: cannot 
 constexpr const char *kStub = "#!/bin/sh\necho \"new version $#\" > \"$(dirname \"$0\")/new_version_started.txt\"\n";
 
 std::string Install(const std::string &name) {
-    const std::string dir = Test_InstallGame(name);
+    // The copy of the game that trusts the fake service's key (the game program itself trusts
+    // none), with its region list and the data set written for its own symbols.
+    const std::string dir = Test_TempDir(name);
+    fs::copy_file(ZARNOTH_TEST_KEY_GAME_EXE, dir + "/Zarnoth", fs::copy_options::overwrite_existing);
+    fs::copy_file(ZARNOTH_TEST_KEY_GAME_EXE ".mem", dir + "/Zarnoth.mem", fs::copy_options::overwrite_existing);
+    Test_WriteSyntheticData(dir);
     menufile::WriteTitleMenuFiles(
         dir + "/gamedata", [](const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); });
     fs::remove_all(dir + "/saves");

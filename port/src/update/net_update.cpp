@@ -33,13 +33,10 @@ constexpr int kScanDepthMax = 32;
 constexpr int kGotEveryMs = 250;
 constexpr size_t kRootSize = 1024, kWorkSize = 1100, kFileSize = 1200;
 
-// The release key (64 hex digits). Builds with tests carry the test pair's public half
-// (tests/support/release_service.h); a release build has none until the signer gives one.
-#ifdef ZARNOTH_UPDATE_TESTS
-constexpr const char *kReleaseKeyHex = "0d7550754e0800a5d237eef5826035766b9b3e5a15868a940ab289958788e3b0";
-#else
+// The release key (64 hex digits): none until the signer gives one, so the program offers manual
+// downloads. The game and the setup program never hold another: only test programs hand in the
+// test pair's public half (updnet::TrustTestService).
 constexpr const char *kReleaseKeyHex = "";
-#endif
 
 constexpr const char *kCheckFailed = "Could not check for updates. Check your connection and try again.";
 
@@ -65,6 +62,11 @@ struct Record {
     bool exitHook = false;
 };
 Record sU;
+
+// A test program's service key (updnet::TrustTestService). Constant-initialised, so that a test
+// program's start-up may set it before the record above is built.
+constinit uint8_t sTestKey[kUpdPublicKeyBytes] = {};
+constinit std::atomic<bool> sTestService{false};
 
 // Copies a text cut to `size` (terminator included).
 void CopyText(char *out, size_t size, const char *text) {
@@ -388,11 +390,25 @@ namespace updnet {
 bool Stopping() { return sU.stop.load(); }
 
 int ReleaseKey(uint8_t *key) {
-    if (!Upd_HexBytes(kReleaseKeyHex, key, kUpdPublicKeyBytes)) return 0;
+    if (sTestService.load(std::memory_order_acquire)) memcpy(key, sTestKey, sizeof sTestKey);
+    else if (!Upd_HexBytes(kReleaseKeyHex, key, kUpdPublicKeyBytes)) return 0;
     for (int i = 0; i < kUpdPublicKeyBytes; i++)
         if (key[i]) return 1;
     return 0;
 }
+
+int TrustTestService(const char *keyHex) {
+    uint8_t key[kUpdPublicKeyBytes];
+    if (!keyHex || !Upd_HexBytes(keyHex, key, kUpdPublicKeyBytes)) {
+        sTestService.store(false, std::memory_order_release);
+        return 0;
+    }
+    memcpy(sTestKey, key, sizeof key);
+    sTestService.store(true, std::memory_order_release);
+    return 1;
+}
+
+bool TestService() { return sTestService.load(std::memory_order_acquire); }
 
 int SignatureFromText(const char *text, uint8_t *sig) {
     if (!text) return 0;

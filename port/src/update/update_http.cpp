@@ -1,6 +1,7 @@
 // Update transfers: libcurl first, the curl program (by argument list, never a shell) when the
 // library fails or QOR_MATCH_CURL asks for it. Only https is spoken and followed (plain http to
-// the loopback address in builds with tests); the test CA of the online client is honoured.
+// the loopback address in test programs that trust their service); the test CA of the online
+// client is honoured.
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -73,13 +74,11 @@ size_t CurlWrite(char *data, size_t size, size_t count, void *user) {
 
 int CurlProgress(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return updnet::Stopping() ? 1 : 0; }
 
+// Plain http only for a test program's service on the loopback address.
 bool LoopbackHttp(const char *url) {
-#ifdef ZARNOTH_UPDATE_TESTS
-    return strncmp(url, "http://127.0.0.1:", 17) == 0 || strncmp(url, "http://127.0.0.1/", 17) == 0 ||
-           strncmp(url, "http://[::1]:", 13) == 0 || strncmp(url, "http://[::1]/", 13) == 0;
-#else
-    return false;
-#endif
+    return updnet::TestService() &&
+           (strncmp(url, "http://127.0.0.1:", 17) == 0 || strncmp(url, "http://127.0.0.1/", 17) == 0 ||
+            strncmp(url, "http://[::1]:", 13) == 0 || strncmp(url, "http://[::1]/", 13) == 0);
 }
 
 bool ViaLibrary(const char *url, int json, Sink &sink) {

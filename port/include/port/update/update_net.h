@@ -32,7 +32,7 @@ int js_string(const char *p, char *out, size_t size);
 // The asset called `name` of the reply's "assets", cleared when there is none.
 void js_asset(const char *json, const char *name, UpdAsset *out);
 
-// Fetches `url` (https; http to the loopback address in builds with tests only) into the file
+// Fetches `url` (https; http to the loopback address in test programs only) into the file
 // `path`, or into a new zero-terminated buffer `*mem` (freed by the caller) of at most `max` bytes
 // with the terminator. A file is stopped past `max` bytes when `max` is not 0. 1 on success.
 int http_get(const char *url, int json, const char *path, char **mem, size_t *memLen, size_t max);
@@ -42,8 +42,17 @@ bool UrlAllowed(const char *url);
 // The 64 signature bytes of a detached signature file's text: leading white space, 128 hex digits,
 // then no further hex digit. 0 when the text is anything else.
 int SignatureFromText(const char *text, uint8_t *sig);
-// The release public key built into the program; 0 when there is none (or it is all zero).
+// The release public key built into the program (a test program's service key once trusted); 0
+// when there is none (or it is all zero).
 int ReleaseKey(uint8_t *key);
+
+// Test programs only (the fake release service, tests/support/release_service.cpp, and the test
+// game program): trust `keyHex` (64 hex digits) in place of the built-in release key, and fetch
+// plain http from 127.0.0.1 and [::1] too. Null or anything but a key goes back to the built-in
+// rules (0). The game and the setup program never call it, so they carry no test key.
+int TrustTestService(const char *keyHex);
+// Whether a test program's service is trusted.
+bool TestService();
 
 // Tests: the address the route document is fetched from in place of the hosting service's (null:
 // the built-in one again).
