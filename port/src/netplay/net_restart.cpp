@@ -15,6 +15,7 @@
 
 #include "common/exit_status.h"
 #include "netplay/net_session_internal.h"
+#include "netplay/net_watch_internal.h"
 #include "port/audio/audio.h"
 #include "port/console/memory_card.h"
 #include "port/core/env.h"
@@ -274,7 +275,10 @@ void Port_NetSessionBegin(int role, const char *address, int port) {
 void Port_NetSessionEnd() {
     sEnded++;
     NetPlay &p = NetPlay_State();
-    if (Lobby_SessionEnded(0)) {
+    const bool kept = Lobby_SessionEnded(NetSpec_Rejoining()) != 0;
+    // In a lobby the lobby decides whether a spectator watches again.
+    if (Lobby_Active()) NetSpec_ForgetRejoin();
+    if (kept) {
         p.connected = 0;
     } else {
         Match_Cancel();
