@@ -29,6 +29,7 @@
 #include "port/netplay/net_relay.h"
 #include "port/netplay/net_session.h"
 #include "port/netplay/state.h"
+#include "port/overlay/overlay_input.h"
 
 std::atomic<int> gPortNetWindowClose;
 
@@ -205,10 +206,12 @@ void RunRequest() {
         // The game starts over with the session on.
         State_Load(sBoot);
     }
-    // Back from the session (Port_SessionReturn).
+    // Back from the session (Port_SessionReturn). The overlay is not game memory: the session's
+    // banner (the rival's card of a session left before the select) would stay over the menus.
     gPortResim = 0;
     Gs_StateBack();
     Port_AdxResync();
+    Port_UiBanner(nullptr, 0);
     gPortNetWindowClose = 1;
 }
 }  // namespace
