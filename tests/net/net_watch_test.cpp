@@ -2,10 +2,12 @@
 // host's admission and refusals against sockets played by the test, the spectator's greeting
 // against a host played by the test, and a whole match on 127.0.0.1 with a host, a joiner and
 // three spectators (one losing a tenth of its data, one started 2,000 ticks late, one leaving
-// early with a spoiled check) whose state logs must equal the players'.
+// early with a spoiled check) whose state logs must equal the players'; and a spectator that asks
+// for its session in the process and follows the match again from the start after a desync.
 #include "net/net_toy_harness.h"
 #include "netplay/net_watch_internal.h"
 #include "port/netplay/net_chat.h"
+#include "port/overlay/overlay_input.h"
 
 using namespace toy;
 
@@ -526,4 +528,98 @@ TEST(SpecMatch, SpectatorsFollowThePlayersGameExactly) {
     EXPECT_TRUE(Has(j, "joiner chat Host: hi (0)\n")) << j.err;
     EXPECT_EQ(j.err.find("chat"), j.err.rfind("chat")) << j.err;
 }
+
+// ---- a desync followed by watching the match again from the start ----
+constexpr u32 kApartAt = 512;
+
+void PrintNotice(const char *text) { fprintf(stderr, "notice: %s\n", text); }
+
+// A spectator in a game that asks for its session itself, as the menus do: the first blank keeps
+// the boot state, the session test asks to watch at blank 2 and the match's ticks count from the
+// game's start over (the counter lives in the game heap, so a restore takes it back too).
+int InProcessSpectatorBody() {
+    Port_UiSetNoticeSinkForTest(PrintNotice);
+    u32 *ticks = Port_Ptr<u32>(kPortHeapBase + sizeof(u64));
+    *State() = 1;
+    *ticks = 0;
+    FILE *log = fopen("toy_state.txt", "w");
+    for (u32 blank = 1; blank <= kSpecTicks; blank++) {
+        Port_SessionPoll();
+        Port_LobbyAuto();
+        if (!Port_NetSession()) {
+            usleep(kPaceUs);
+            continue;
+        }
+        const u32 tick = ++*ticks;
+        Port_NetBeginTick(tick);
+        Step(tick);
+        LogState(log, tick);
+        if (tick == kArriveAt) Port_NetArrived();
+        if (!Port_NetSpecSkip()) usleep(kPaceUs);
+    }
+    fprintf(stderr, "spectator done at blank %u\n", *ticks);
+    if (log) fclose(log);
+    return 0;
+}
+
+struct RejoinCase {
+    const char *name;
+    bool noResync;  // QOR_SPEC_NORESYNC: the spectator keeps watching what it has
+};
+class SpecRejoin : public ::testing::TestWithParam<RejoinCase> {};
+
+// The spectator's check of blank 512 is spoiled: it leaves, is back at the state it asked from,
+// asks for the same match again and watches it from the start; the second difference (the check
+// is spoiled again) keeps it watching, since one rejoin is allowed. Either way its game is the
+// players'.
+TEST_P(SpecRejoin, ADesyncIsFollowedFromTheStartOnce) {
+    const bool again = !GetParam().noResync;
+    const int port = FreePort();
+    const std::string p = std::to_string(port);
+    auto env = [&](std::vector<std::string> own) {
+        own.push_back("QOR_NET_SESSION=1");
+        own.push_back("QOR_NET_ROLLBACK=6");
+        return own;
+    };
+    Child host = Start(std::string("spec_rejoin_host_") + GetParam().name, PlayerBody,
+                       env({"QOR_NET_HOST=" + p, "QOR_NET_NAME=Host"}));
+    Child joiner = Start(std::string("spec_rejoin_joiner_") + GetParam().name, PlayerBody,
+                         env({"QOR_NET_JOIN=127.0.0.1:" + p, "QOR_NET_NAME=Joiner"}));
+    std::vector<std::string> own = {"QOR_SESSION_TEST=3:127.0.0.1:" + p + ":2", "QOR_NET_NAME=Watcher",
+                                    "QOR_NET_ROLLBACK=6", "QOR_TEST_SPEC_APART=" + std::to_string(kApartAt)};
+    if (!again) own.push_back("QOR_SPEC_NORESYNC=1");
+    Child watcher = Start(std::string("spec_rejoin_watcher_") + GetParam().name, InProcessSpectatorBody, own);
+    Ended w = Finish(watcher), j = Finish(joiner), h = Finish(host);
+    for (const Ended *e : {&h, &j, &w}) ASSERT_EQ(e->status, 0) << e->err;
+    const auto count = [](const Ended &e, const std::string &what) {
+        size_t n = 0;
+        for (size_t at = e.err.find(what); at != std::string::npos; at = e.err.find(what, at + 1)) n++;
+        return n;
+    };
+    const size_t sessions = again ? 2 : 1;
+    EXPECT_EQ(count(w, "qor: net: a session in this process (memory card net_session/"), sessions) << w.err;
+    EXPECT_EQ(count(w, "qor: net: spectating: this game differs from the host's at blank 512 "), sessions) << w.err;
+    EXPECT_EQ(count(w, "qor: net: spectating: following the match again from the start\n"), sessions - 1) << w.err;
+    const std::string desync = "notice: Spectating: this screen no longer shows the players' fight (desync). ";
+    EXPECT_EQ(count(w, desync + "Following the match again from the start...\n"), sessions - 1) << w.err;
+    EXPECT_EQ(count(w, desync + "The players' match is not affected.\n"), 1u) << w.err;
+    // Leaving to watch again says nothing of the match's end.
+    EXPECT_FALSE(Has(w, "notice: The players' match has ended.")) << w.err;
+    EXPECT_EQ(count(w, " check values compared with the host's, 1 differed\n"), sessions - 1) << w.err;
+    EXPECT_TRUE(Has(w, "spectator done at blank " + std::to_string(kSpecTicks) + "\n")) << w.err;
+    EXPECT_EQ(count(h, " (Watcher) is watching from blank 0 of "), sessions) << h.err;
+    EXPECT_EQ(count(h, " (Watcher) left\n"), sessions - 1) << h.err;
+    if (again) {
+        // The second start is behind the host's match and runs to it without picture.
+        EXPECT_TRUE(Has(w, ": catching up without picture\n")) << w.err;
+        EXPECT_TRUE(Has(w, "qor: net: spectating: caught up at blank ")) << w.err;
+    }
+    // The last run of every tick, from the character select on, is the players' game.
+    auto hostLog = LogByTick(StateLogPath(host)), watcherLog = LogByTick(StateLogPath(watcher));
+    ASSERT_EQ(watcherLog.size(), kSpecTicks);
+    for (u32 t = kArriveAt; t <= kSpecTicks; t++) ASSERT_EQ(watcherLog[t], hostLog[t]) << "blank " << t;
+}
+INSTANTIATE_TEST_SUITE_P(Desync, SpecRejoin,
+                         ::testing::Values(RejoinCase{"again", false}, RejoinCase{"noresync", true}),
+                         [](const ::testing::TestParamInfo<RejoinCase> &i) { return std::string(i.param.name); });
 }  // namespace

@@ -7,6 +7,7 @@ PENDING int Lobby_RouteRecv(void *, int n, const sockaddr_in *) { return n; }
 PENDING int Lobby_Active() { return 0; }
 PENDING int Lobby_IsMember(const sockaddr_in *) { return 0; }
 PENDING int Lobby_SessionEnded(int) { return 0; }
+PENDING int Lobby_SpectatorMayRetry() { return 0; }
 
 // No lobby attempts: nothing is newer or needed, every start fails, the state stays idle.
 PENDING int Port_LobbyRelease(int *needed, int *latest) {

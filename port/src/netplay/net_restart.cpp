@@ -15,6 +15,7 @@
 
 #include "common/exit_status.h"
 #include "netplay/net_session_internal.h"
+#include "netplay/net_watch_internal.h"
 #include "port/audio/audio.h"
 #include "port/console/memory_card.h"
 #include "port/core/env.h"
@@ -28,6 +29,7 @@
 #include "port/netplay/net_relay.h"
 #include "port/netplay/net_session.h"
 #include "port/netplay/state.h"
+#include "port/overlay/overlay_input.h"
 
 std::atomic<int> gPortNetWindowClose;
 
@@ -204,10 +206,12 @@ void RunRequest() {
         // The game starts over with the session on.
         State_Load(sBoot);
     }
-    // Back from the session (Port_SessionReturn).
+    // Back from the session (Port_SessionReturn). The overlay is not game memory: the session's
+    // banner (the rival's card of a session left before the select) would stay over the menus.
     gPortResim = 0;
     Gs_StateBack();
     Port_AdxResync();
+    Port_UiBanner(nullptr, 0);
     gPortNetWindowClose = 1;
 }
 }  // namespace
@@ -274,7 +278,10 @@ void Port_NetSessionBegin(int role, const char *address, int port) {
 void Port_NetSessionEnd() {
     sEnded++;
     NetPlay &p = NetPlay_State();
-    if (Lobby_SessionEnded(0)) {
+    const bool kept = Lobby_SessionEnded(NetSpec_Rejoining()) != 0;
+    // In a lobby the lobby decides whether a spectator watches again.
+    if (Lobby_Active()) NetSpec_ForgetRejoin();
+    if (kept) {
         p.connected = 0;
     } else {
         Match_Cancel();

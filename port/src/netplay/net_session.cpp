@@ -643,7 +643,7 @@ void Port_NetLeave() {
         sByeSent = true;
         for (int i = 0; i < kByeRepeats; i++) SendWord(NetKind::Bye, sByeWhy ? sByeWhy : kNetByeLeft, 0, p.peer);
     }
-    NetSpec_Leave();
+    NetSpec_Leave(sMessageShown);
     PortChat_Reset();
     // Back to the menus: a session started in this process puts the game back as it was; one that
     // could not be started here started the program again, which does so once more.

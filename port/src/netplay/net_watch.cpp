@@ -50,6 +50,7 @@ constexpr u64 kDataEveryMs = 30;
 constexpr u64 kIdleDataMs = 500;
 constexpr u64 kListEveryMs = 2000;
 constexpr int kByeToWatchers = 2;
+constexpr int kByeToHost = 3;
 // Spectator.
 constexpr u64 kHelloEveryMs = 200;
 constexpr u64 kWaitLimitMs = 120000;
@@ -156,7 +157,8 @@ struct Spectator {
     int lead;
     int skipping, nudge;
     u32 skipped, lastWaitTick;
-    int rejoin, resyncs;
+    int rejoin;
+    u32 differed;
     bool atSelect, apartDone;
     u32 lossState;
 };
@@ -169,6 +171,10 @@ u64 sServiceMs, sListMs;
 int sVisit;
 bool sByesSent;
 Spectator sS;
+// Rejoins after a desync outside lobbies, kept across the sessions they start: one is allowed
+// until the spectator starts watching anew from the menus.
+int sResyncs;
+bool sRejoinAsked;  // the next start is the rejoin's
 
 NetPlay &P() { return NetPlay_State(); }
 u64 Now() { return NetSession_NowMs(); }
@@ -470,17 +476,32 @@ void Compare(u32 tick) {
     sNotesOwn.has[i] = sNotesSure.has[i] = 2;
     sS.compares++;
     const u64 mine = sNotesOwn.v[i], theirs = sNotesSure.v[i];
-    if (mine == theirs || sS.diffTick) return;
+    if (mine == theirs) return;
+    sS.differed++;
+    if (sS.diffTick) return;
     sS.diffTick = tick;
     P().specDiffTick = static_cast<int>(tick);
     fprintf(
         stderr,
         "qor: net: spectating: this game differs from the host's at blank %u (this copy %016llx, the host %016llx)\n",
         tick, static_cast<unsigned long long>(mine), static_cast<unsigned long long>(theirs));
-    // A new start from the beginning needs an in-process session restart, which this build
-    // does not have: the spectator keeps watching what it has.
+    // Following the match again means a new session from the game's start: only a session started
+    // in this process can be left for the menus it was asked from and asked for again (a session
+    // started by switches alone would end the program instead).
+    const bool lobby = Lobby_Active() != 0;
+    const bool retry = lobby ? Lobby_SpectatorMayRetry() != 0 : sResyncs == 0;
+    const char *noResync = Port_GetEnv(Sw::SpecNoResync);
+    if (retry && Port_SessionCan() && Port_SessionAsked() && !noResync) {
+        Port_UiNotice(
+            "Spectating: this screen no longer shows the players' fight (desync). Following the match again from the "
+            "start...");
+        sS.rejoin = 1;
+        if (!lobby) sResyncs++;
+        return;
+    }
     Port_UiNotice(
         "Spectating: this screen no longer shows the players' fight (desync). The players' match is not affected.");
+    if (lobby) P().specLeave = 1;
 }
 
 u32 LossPercent() {
@@ -591,6 +612,9 @@ void Service() {
 
 void Ends(u32 tick) {
     NetPlay &p = P();
+    // Any other end comes first, and then the match is not followed again.
+    const int rejoin = sS.rejoin;
+    sS.rejoin = 0;
     if (p.endKind >= kNetEndNoted) NetSession_Gone(tick);
     if (sS.hostEnded) NetSession_Ended(Lobby_Active() ? "Back to the lobby." : "The players' match has ended.", tick);
     if (p.specLeave) {
@@ -598,7 +622,8 @@ void Ends(u32 tick) {
         Port_NetLeave();
     }
     if (Now() - sS.heardMs > kSilentMs) NetSession_Ended("The connection to the host was lost.", tick);
-    if (sS.rejoin) {
+    if (rejoin) {
+        sS.rejoin = 1;
         fprintf(stderr, "qor: net: spectating: following the match again from the start\n");
         Port_NetLeave();
     }
@@ -850,6 +875,9 @@ void NetSpec_Reset() {
     sServiceMs = sListMs = 0;
     sVisit = 0;
     sByesSent = false;
+    // A rejoin keeps its count; watching anew from the menus allows one again.
+    if (!sRejoinAsked) sResyncs = 0;
+    sRejoinAsked = false;
     sS = {};
     sS.lead = kLeadStart;
     sS.lossState = 0x5EC7A70Bu;
@@ -971,17 +999,41 @@ void NetSpec_Input(int side, u32 tick, u8 *out) {
     memcpy(out, sLog.rec + static_cast<size_t>(tick) * kSpecRecord + side * kNetPad, kNetPad);
 }
 
-void NetSpec_Leave() {
+void NetSpec_Leave(bool messageShown) {
     const NetPlay &p = P();
     if (sByesSent) return;
     sByesSent = true;
     if (p.mode == NetMode::Spectator) {
-        if (sS.host.sin_port) SendHeaderTo(NetKind::SpecBye, sS.host);
+        fprintf(stderr, "qor: net: spectating: %u check values compared with the host's, %u differed\n", sS.compares,
+                sS.differed);
+        if (sS.host.sin_port)
+            for (int i = 0; i < kByeToHost; i++) SendHeaderTo(NetKind::SpecBye, sS.host);
+        if (!messageShown && !sS.rejoin) Port_UiNotice("The players' match has ended.");
+        Port_UiBanner(nullptr, 0);
         return;
     }
     for (Watcher &w : sWatch)
         if (w.on)
             for (int i = 0; i < kByeToWatchers; i++) SendHeaderTo(NetKind::SpecBye, w.addr);
+}
+
+int NetSpec_Rejoining() { return sS.rejoin; }
+
+void NetSpec_ForgetRejoin() { sS.rejoin = 0; }
+
+void NetSpec_Rejoin() {
+    if (!sS.rejoin || P().mode != NetMode::None) return;
+    sS.rejoin = 0;
+    // The target as it was dialled: "address:port" (the address may hold colons of its own).
+    char address[kTargetText];
+    snprintf(address, sizeof address, "%s", sS.target);
+    char *colon = strrchr(address, ':');
+    if (!colon) return;
+    *colon = 0;
+    const long port = strtol(colon + 1, nullptr, 10);
+    if (port <= 0 || port > 65535) return;
+    sRejoinAsked = true;
+    Port_SessionRequest(static_cast<int>(NetMode::Spectator), address, static_cast<int>(port));
 }
 
 const SpecLog &NetSpec_Log() { return sLog; }

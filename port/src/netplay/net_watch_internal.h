@@ -50,8 +50,16 @@ void NetSpec_Greet(const sockaddr_in &target, const char *targetText);
 // The spectator's tick: checks, service, lead control and waits; the input of a side at a tick.
 void NetSpec_Tick(u32 tick);
 void NetSpec_Input(int side, u32 tick, u8 *out);
-// Leaving: the host tells each watcher twice, a spectator tells the host.
-void NetSpec_Leave();
+// Leaving: the host tells each watcher twice; a spectator logs its compares, tells the host and
+// shows that the match ended unless a message was shown already or it follows the match again.
+void NetSpec_Leave(bool messageShown = false);
+// A spectator that saw its copy go apart leaves to follow the match again from the start: 1 while
+// that is wanted (the session's end tells the lobby); forgotten when the lobby decides.
+int NetSpec_Rejoining();
+void NetSpec_ForgetRejoin();
+// The set-up driver's step while no session runs: a wanted rejoin asks for a new spectator
+// session to the same target.
+void NetSpec_Rejoin();
 // Tests: the log, and the spectator's host without a greeting.
 const SpecLog &NetSpec_Log();
 void NetSpec_SetHostForTest(const sockaddr_in &host);

@@ -11,6 +11,8 @@ int Lobby_IsMember(const sockaddr_in *addr);
 // A netplay session has ended (`retrySpectator`: a spectator asks to watch again): 1 when the
 // lobby goes on and keeps the socket.
 int Lobby_SessionEnded(int retrySpectator);
+// 1 when a spectator of the lobby's match may follow it again after its copy went apart.
+int Lobby_SpectatorMayRetry();
 
 // ---- the network window's lobby attempt ----
 enum : int { kLobbyIdle = 0, kLobbyConnecting = 1, kLobbyReady = 2, kLobbySearching = 3, kLobbyIn = 5 };
