@@ -162,7 +162,7 @@ constexpr float kTagCardW = 88, kTagCardPingW = 110, kTagCardH = 19;
 
 bool Ui_TagCardsPlan(ImVec4 present, bool hudHidden, UiTagView *v) {
     *v = UiTagView{};
-    if (!sN.cardsOn() || !sN.battleHudUp() || !sN.tagNetwork() || hudHidden) return false;
+    if (hudHidden || !sN.tagNetwork() || !sN.cardsOn() || !sN.battleHudUp()) return false;  // cheapest first
     TagHudState t;
     if (!sN.tagRead(&t) || t.count < 1) return false;
     const float sx = present.z / 512, sy = present.w / 448;
