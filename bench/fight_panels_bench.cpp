@@ -34,7 +34,8 @@ int Fighter(int a, FpFighterView *v) {
     v->switchTarget = -1;
     return 1;
 }
-constexpr PortPanelsSource kSource = {Yes, No, Two, No, Same, No, Same, None, Same, SameSide, None, Fighter, Yes, Same};
+constexpr PortPanelsSource kSource = {Yes,  No,       Two,  No,      Same, No,   Same,   None,
+                                      Same, SameSide, None, Fighter, Yes,  Same, nullptr};
 
 // A data root with the two fighters' portraits, and the headless overlay with fake textures.
 std::string Start() {

@@ -38,7 +38,8 @@ int Fighter(int actor, FpFighterView *v) {
     v->skillUnits = static_cast<int>(sSkill.size());
     return 1;
 }
-const PortPanelsSource kSource = {One, One, Ten, Zero, Same, Zero, Same, Same, Same, Allied, Never, Fighter, One, Same};
+const PortPanelsSource kSource = {One,  One,    Ten,   Zero,    Same, Zero, Same,   Same,
+                                  Same, Allied, Never, Fighter, One,  Same, nullptr};
 
 void BM_PanelsGameTick(benchmark::State &state) {
     PortPanels_SetSourceForTest(&kSource);

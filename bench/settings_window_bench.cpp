@@ -7,6 +7,7 @@
 #include "bench_overlay_world.h"
 #include "overlay/ui_core.h"
 #include "overlay/ui_settings.h"
+#include "port/netplay/net_lobby.h"
 
 namespace {
 u64 sNow = 100000;
@@ -30,6 +31,11 @@ UiSettingsServices Services() {
     s.overlayPad = [] { return &sOverlayPad; };
     s.chatKey = [] { return &sChatKey; };
     s.saveBindings = [] {};
+    s.lobbyView = [](PortLobbyView *out) {
+        *out = PortLobbyView{};
+        return 0;
+    };
+    s.lobbyDo = [](int, int, int) {};
     return s;
 }
 

@@ -35,7 +35,8 @@ int Fighter(int actor, FpFighterView *v) {
     if (actor == 0 && !sSkill.empty()) v->skill = sSkill.data(), v->skillUnits = static_cast<int>(sSkill.size());
     return 1;
 }
-const PortPanelsSource kSource = {One, One, Two, Zero, Same, One, Same, Same, Same, Pair, Never, Fighter, One, Same};
+const PortPanelsSource kSource = {One,  One,  Two,   Zero,    Same, One,  Same,   Same,
+                                  Same, Pair, Never, Fighter, One,  Same, nullptr};
 
 u32 Word(const u8 *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<u32>(p[3]) << 24; }
 

@@ -6,7 +6,10 @@
 // the network window, the Updates tab and the restart prompt. Properties: only an https address
 // whose whole host is the release host may be opened; a filled text is at most 255 bytes and
 // terminated; a pasted room code is at most 7 upper-case letters and digits; the lobby's error is
-// shown as it stands (data, never a format) when it fits the window's copy.
+// shown as it stands (data, never a format) when it fits the window's copy. The error's first eight
+// bytes are also the room code (unterminated) of a running lobby match in the settings window's
+// lobby strip.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,12 +20,13 @@
 #include "overlay/ui_net.h"
 #include "overlay/ui_settings.h"
 #include "overlay/ui_update.h"
+#include "port/netplay/net_lobby.h"
 
 namespace {
 enum Field { kPage, kLatest, kWhy, kCannot, kNotes, kError, kRefusal, kClipboard, kFields };
 std::string sText[kFields];
 UpdateStatus sStatus;
-int sLobbyState, sOnline;
+int sLobbyState, sOnline, sLobbyOwner;
 bool sRefused;
 u64 sNow = 100000;
 
@@ -62,6 +66,15 @@ UiSettingsServices Services() {
     s.overlayPad = [] { return &sOverlayPad; };
     s.chatKey = [] { return &sChatKey; };
     s.saveBindings = [] {};
+    s.lobbyView = [](PortLobbyView *out) {
+        *out = PortLobbyView{};
+        out->state = 2;
+        out->phase = 1;
+        out->owner = sLobbyOwner;
+        memcpy(out->code, sText[kError].data(), std::min(sizeof out->code, sText[kError].size()));
+        return 1;
+    };
+    s.lobbyDo = [](int, int, int) {};
     return s;
 }
 
@@ -209,6 +222,7 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     Ui_NetResetForTest();
     sOnline = 0;
     sRefused = data[2] & 4;
+    sLobbyOwner = data[2] >> 4 & 1;
     sStatus = UpdateStatus{};
     sStatus.state = updState;
     sStatus.canInstall = data[2] >> 3 & 1;

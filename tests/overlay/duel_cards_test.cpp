@@ -1,12 +1,18 @@
 // Duel cards: when the frame shows them and whom (session, replay viewer, preview), and where
-// the two cards go for each HUD layout and battle kind.
+// the two cards go for each HUD layout and battle kind. Tag cards: which view gets a card, where,
+// and the local player's ping.
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "overlay/ui_duel_cards.h"
+#include "overlay_fakes.h"
+#include "port/core/settings.h"
+#include "port/overlay/fight_panels.h"
+#include "port/overlay/hud_placement.h"
 
 namespace {
 
@@ -15,6 +21,9 @@ struct DuelWorld {
         preview = 0;
     std::string viewer[2], session[2];
     int viewerPing[2] = {-1, -1}, sessionPing[2] = {-1, -1};
+    int tagNet = 0, tagPing = -1;
+    TagHudState tag{};
+    std::string seat[kFpActors];
 };
 DuelWorld gD;
 
@@ -43,6 +52,14 @@ UiDuelNeighbours Fake() {
     n.modernHud = [] { return gD.modern; };
     n.aspectMilli = [] { return gD.aspect; };
     n.preview = [] { return gD.preview; };
+    n.tagNetwork = [] { return gD.tagNet; };
+    n.tagRead = [](TagHudState *out) {
+        *out = gD.tag;
+        return out->active;
+    };
+    n.tagName = [](int seat) { return seat >= 0 && seat < kFpActors ? gD.seat[seat].c_str() : ""; };
+    n.tagCard = [](const char *, KrvProfileCard *out) { *out = KrvProfileCard{}; };
+    n.tagPing = [] { return gD.tagPing; };
     return n;
 }
 
@@ -140,6 +157,116 @@ TEST(DuelCardPlace, InsetRowAndWidthByLayout) {
     EXPECT_FLOAT_EQ(p.leftX, 160 + 106 * 960.0f / 512);
     EXPECT_FLOAT_EQ(p.leftY, 49 * 720.0f / 448);
     EXPECT_FLOAT_EQ(p.height, 23 * 720.0f / 448);
+}
+
+// A networked tag battle of four: seats 0 and 2 people (Ana local), 1 and 3 the computer.
+void TagBattle(bool split) {
+    gD.tagNet = 1;
+    gD.tag.active = 1;
+    gD.tag.count = 4;
+    gD.tag.local = 0;
+    gD.tag.split = split;
+    gD.tag.view = 0;
+    gD.tag.views[0] = 0, gD.tag.views[1] = 2;
+    for (int a = 0; a < 4; a++) gD.tag.actor[a].cpu = a % 2;
+    gD.seat[0] = "Ana", gD.seat[1] = "Cpu", gD.seat[2] = "Bo";
+}
+
+TEST_F(DuelCards, TagCardsFollowEachViewAndShowTheLocalPing) {
+    const ImVec4 screen(0, 0, 512, 448);
+    struct Want {
+        const char *name;
+        float x, y, width;
+        bool latency;
+    };
+    struct Case {
+        const char *name;
+        void (*set)();
+        bool shown;
+        std::vector<Want> cards;
+    } const cases[] = {
+        {"local player, ping known", [] { TagBattle(false), gD.tagPing = 35; }, true, {{"Ana", 58, 76, 110, true}}},
+        {"ping unknown: no badge", [] { TagBattle(false); }, true, {{"Ana", 58, 76, 88, false}}},
+        {"ping off", [] { TagBattle(false), gD.tagPing = 35, gD.pingOn = 0; }, true, {{"Ana", 58, 76, 88, false}}},
+        {"split: both panes, higher",
+         [] { TagBattle(true), gD.tagPing = 35; },
+         true,
+         {{"Ana", 58, 51, 110, true}, {"Bo", 278, 51, 88, false}}},
+        {"a computer's view", [] { TagBattle(true), gD.tag.views[1] = 1; }, true, {{"Ana", 58, 51, 88, false}}},
+        {"a nameless player", [] { TagBattle(false), gD.tag.view = 3, gD.tag.actor[3].cpu = 0; }, true, {}},
+        {"an actor past the count", [] { TagBattle(false), gD.tag.view = 4; }, true, {}},
+        {"not networked", [] { TagBattle(false), gD.tagNet = 0; }, false, {}},
+        {"no actors", [] { TagBattle(false), gD.tag.count = 0; }, false, {}},
+        {"no tag battle", [] { TagBattle(false), gD.tag.active = 0; }, false, {}},
+        {"cards off", [] { TagBattle(false), gD.cardsOn = 0; }, false, {}},
+        {"HUD not up", [] { TagBattle(false), gD.hudUp = 0; }, false, {}},
+    };
+    for (const Case &c : cases) {
+        gD = DuelWorld{};
+        c.set();
+        UiTagView v;
+        ASSERT_EQ(Ui_TagCardsPlan(screen, false, &v), c.shown) << c.name;
+        ASSERT_EQ(v.count, static_cast<int>(c.cards.size())) << c.name;
+        for (int i = 0; i < v.count; i++) {
+            const Want &w = c.cards[static_cast<size_t>(i)];
+            EXPECT_STREQ(v.card[i].name, w.name) << c.name;
+            EXPECT_FLOAT_EQ(v.card[i].x, w.x) << c.name;
+            EXPECT_FLOAT_EQ(v.card[i].y, w.y) << c.name;
+            EXPECT_FLOAT_EQ(v.card[i].width, w.width) << c.name;
+            EXPECT_FLOAT_EQ(v.card[i].height, 19) << c.name;
+            EXPECT_EQ(v.card[i].latency, w.latency) << c.name;
+        }
+    }
+    // The HUD hidden by the player hides them.
+    gD = DuelWorld{};
+    TagBattle(false);
+    UiTagView v;
+    EXPECT_FALSE(Ui_TagCardsPlan(screen, true, &v));
+}
+
+TEST_F(DuelCards, TagCardsScaleIntoThePictureWithTheirPlacementOffsets) {
+    Port_SettingSave("hud_pos_tagonline2", HudPlacement_Pack(10, -4));
+    HudPlacement_ResetForTest();
+    TagBattle(true);
+    UiTagView v;
+    const ImVec4 present(160, 20, 960, 720);
+    ASSERT_TRUE(Ui_TagCardsPlan(present, false, &v));
+    ASSERT_EQ(v.count, 2);
+    const float sx = 960.0f / 512, sy = 720.0f / 448;
+    EXPECT_FLOAT_EQ(v.card[0].x, 160 + 58 * sx);
+    EXPECT_FLOAT_EQ(v.card[0].y, 20 + 51 * sy);
+    EXPECT_FLOAT_EQ(v.card[1].x, 160 + (278 + 10) * sx);
+    EXPECT_FLOAT_EQ(v.card[1].y, 20 + (51 - 4) * sy);
+    EXPECT_FLOAT_EQ(v.card[1].width, 88 * sx);
+    EXPECT_FLOAT_EQ(v.card[1].height, 19 * sy);
+    HudPlacement_ResetForTest();
+    Port_SettingsResetForTest();
+}
+
+// The frame draws the tag cards over the battle, and builds nothing once the room is local.
+class TagCardsFrame : public overlay_test::OverlayTest {
+protected:
+    UiDuelNeighbours duel;
+    void SetUp() override {
+        OverlayTest::SetUp();
+        gD = DuelWorld{};
+        duel = Fake();
+        Ui_SetDuelNeighboursForTest(&duel);
+    }
+    void TearDown() override {
+        Ui_SetDuelNeighboursForTest(nullptr);
+        OverlayTest::TearDown();
+    }
+};
+
+TEST_F(TagCardsFrame, AFrameDrawsTheViewedPlayersCard) {
+    overlay_test::gW.menuMode = 0;
+    TagBattle(false);
+    gD.tagPing = 35;
+    ASSERT_TRUE(Ui_FrameBuild());
+    EXPECT_GT(VerticesOf(IM_COL32(11, 22, 34, 0)), 0);  // the card's plate
+    gD.tagNet = 0;
+    EXPECT_FALSE(Ui_FrameBuild());
 }
 
 }  // namespace

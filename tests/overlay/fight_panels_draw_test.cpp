@@ -32,7 +32,8 @@ int Fighter(int a, FpFighterView *v) {
     return 1;
 }
 int Chara(int a) { return a == 0 ? 4 : 9; }
-constexpr PortPanelsSource kSource = {Yes, No, Two, Zero, Same, No, Same, None, Same, SameSide, None, Fighter, Yes, Chara};
+constexpr PortPanelsSource kSource = {Yes,  No,       Two,  Zero,    Same, No,    Same,   None,
+                                      Same, SameSide, None, Fighter, Yes,  Chara, nullptr};
 
 int gSwap;
 int Swap() { return gSwap; }

@@ -42,8 +42,9 @@ int Fighter(int a, FpFighterView *v) {
 }
 int Gauges() { return 1; }
 int ActorChara(int a) { return a; }
-constexpr PortPanelsSource kSource = {Running, Tag,    Actors, View,  Target,   Split,  SplitView,
-                                      SplitSpec, SideActor, Allied, Fused, Fighter, Gauges, ActorChara};
+int LocalActor() { return 2; }
+constexpr PortPanelsSource kSource = {Running,   Tag,    Actors, View,    Target, Split,      SplitView, SplitSpec,
+                                      SideActor, Allied, Fused,  Fighter, Gauges, ActorChara, LocalActor};
 
 FpFighterView OneFighter(int count) {
     FpFighterView v{};
@@ -210,6 +211,7 @@ TEST_F(FightPanels, AllyMarkersKeepFourPerPaneWithinTheirRange) {
     ASSERT_EQ(PortPanels_TagRead(&t), 1);
     EXPECT_EQ(t.count, 4);
     EXPECT_EQ(t.split, 1);
+    EXPECT_EQ(t.local, 2);
     EXPECT_EQ(t.floatingCount[0], 4) << "the fifth is dropped";
     EXPECT_EQ(t.floating[0][3].actor, 3);
     EXPECT_EQ(t.floating[0][3].x, 30);

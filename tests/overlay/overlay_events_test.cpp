@@ -176,10 +176,10 @@ TEST_F(OverlayEvents, OpeningTheWindowClosesTheChatLine) {
 TEST_F(OverlayEvents, SpectatorKeysAskForTheMenuAndCycleTheView) {
     gW.net = gW.spectating = 1;
     EXPECT_EQ(Send(Key(SDL_SCANCODE_ESCAPE)), 1);
-    EXPECT_EQ(Ui_S().specMenuAsk, 1);
+    EXPECT_EQ(gPortSpecMenuAsk.load(), 1);
     for (int i = 1; i <= 3; i++) {
         EXPECT_EQ(Send(i == 2 ? PadButton(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER) : Key(SDL_SCANCODE_V)), 1);
-        EXPECT_EQ(Ui_S().specView, i % 3);
+        EXPECT_EQ(gW.specView, i % 3);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "port/gs/video.h"
 #include "port/hub/quit_dialog.h"
 #include "port/overlay/overlay.h"
+#include "port/overlay/overlay_input.h"
 
 namespace overlay_test {
 
@@ -31,6 +32,7 @@ struct World {
     std::vector<PortChatLine> lines;
     std::vector<std::string> sent;
     int hudHidden = 0, menuMode = 1;
+    int specView = 0, specLeaves = 0;
     int language = 1;
     // pictures: id -> (width, height, count, columns, bytes less than needed)
     struct Picture {
@@ -119,6 +121,9 @@ inline UiNeighbours Fakes() {
     };
     n.freeTexture = [](u64) { gW.freed++; };
     n.dataLanguage = [] { return gW.language; };
+    n.specView = [] { return gW.specView; };
+    n.specViewSet = [](int v) { gW.specView = v; };
+    n.specLeave = [] { gW.specLeaves++; };
     return n;
 }
 

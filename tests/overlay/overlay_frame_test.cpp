@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "overlay_fakes.h"
+#include "port/core/env.h"
 #include "port/core/settings.h"
 #include "port/overlay/overlay.h"
 #include "port/overlay/overlay_input.h"
@@ -214,5 +215,55 @@ TEST_F(OverlayFrame, UiScaleFollowsTheSetting) {
     ASSERT_TRUE(Ui_FrameBuild());
     EXPECT_FLOAT_EQ(Ui_Scale(), 4);
     Port_SettingsResetForTest();
+}
+// Requests from the other subsystems: the online screens' profile card, and the test hook that
+// asks for the spectator menu once, that many seconds into watching.
+TEST_F(OverlayFrame, ProfileCardRequestAndTheSpectatorPauseHook) {
+    Port_UiOpenProfileCard();
+    At(1000);
+    EXPECT_TRUE(Ui_S().open);
+    EXPECT_TRUE(Ui_S().net);
+    EXPECT_TRUE(Ui_S().profileEditor);
+    Ui_SetOpen(false);
+    setenv("QOR_SPEC_PAUSE_AT", "2", 1);
+    Port_EnvResetForTest();
+    At(5000);  // not watching: the count has not started
+    gW.net = gW.spectating = 1;
+    At(10000);
+    At(11999);
+    EXPECT_EQ(gPortSpecMenuAsk.load(), 0);
+    At(12000);
+    EXPECT_EQ(gPortSpecMenuAsk.exchange(0), 1);
+    At(30000);
+    EXPECT_EQ(gPortSpecMenuAsk.load(), 0);  // once only
+    unsetenv("QOR_SPEC_PAUSE_AT");
+    Port_EnvResetForTest();
+}
+
+// Render-test fixtures: a sample collectible notice held at the given time, and a sample ranked
+// encounter, which the online screens' runs do without.
+TEST_F(OverlayFrame, RenderTestFixturesShowTheirSamples) {
+    setenv("KRV_RENDER_TEST", "1", 1);
+    setenv("KRV_ZORVANE_NOTICE_TEST", "1500", 1);
+    Port_EnvResetForTest();
+    gW.menuMode = 0;
+    EXPECT_TRUE(At(2000).zorvane);
+    EXPECT_TRUE(At(90000).zorvane);  // held at 1.5 s
+    ASSERT_TRUE(Ui_FrameBuild());
+    EXPECT_GT(VerticesOf(IM_COL32(19, 80, 202, 0)), 0);  // the orb
+    gW.menuMode = 1;
+    EXPECT_FALSE(At(90001).zorvane);
+    unsetenv("KRV_ZORVANE_NOTICE_TEST");
+    setenv("KRV_RANKED_PREVIEW_LOCAL", "/no/such/picture.png", 1);
+    Port_EnvResetForTest();
+    EXPECT_TRUE(At(100000).rankedPreview);
+    ASSERT_TRUE(Ui_FrameBuild());
+    EXPECT_GT(VerticesOf(IM_COL32(12, 43, 55, 0)), 0);  // the panel's body
+    setenv("KRV_RENDER_MKO", "1", 1);
+    Port_EnvResetForTest();
+    EXPECT_FALSE(At(100001).rankedPreview);
+    EXPECT_FALSE(Ui_FrameBuild());
+    for (const char *v : {"KRV_RENDER_TEST", "KRV_RANKED_PREVIEW_LOCAL", "KRV_RENDER_MKO"}) unsetenv(v);
+    Port_EnvResetForTest();
 }
 }  // namespace

@@ -149,9 +149,10 @@ TEST_F(PlayTest, MutedFixtureDrawsTheSlashAndSaysItsStateOnce) {
 TEST_F(PlayTest, MicIndicatorNeedsIndicatorsAndAVoiceSession) {
     gP.options.indicators = 1;
     gP.options.gain = 80;
-    gP.state = {1, 0, 1, 1, 0, 1, 0, {}, 0};  // no session
+    gP.state = PortVoiceState{};
+    gP.state.enabled = gP.state.connected = gP.state.capture = gP.state.speaking = 1;  // no session
     EXPECT_FALSE(Ui_FrameBuild());
-    gP.state.session = 1;
+    gP.state.sessionMode = 1;
     ASSERT_TRUE(Ui_FrameBuild());
     EXPECT_FALSE(Points(IM_COL32(65, 225, 125, 255)).empty()) << "speaking is green";
     EXPECT_TRUE(Points(kSlashShadow).empty());

@@ -16,6 +16,7 @@
 #include "overlay_fakes.h"
 #include "port/core/env.h"
 #include "port/core/settings.h"
+#include "port/gs/input.h"
 #include "port/overlay/hud_placement.h"
 #include "port/overlay/overlay_hud.h"
 #include "support/menu_text_state.h"
@@ -104,6 +105,24 @@ TEST_F(OverlayWindow, SettingsWindowOpensAndItsExitAsksToQuit) {
     EXPECT_TRUE(Ui_S().quit);
     EXPECT_FALSE(Ui_S().open);
     EXPECT_NE(uiharness::Find("Cancel"), nullptr);
+}
+
+// The online screens' typing: SDL text input runs on the window while nothing of the overlay is
+// open, stops while the settings window is, and ends with the typing.
+TEST_F(OverlayWindow, OnlineScreensTypingKeepsTextInputOnWhileTheOverlayIsClosed) {
+    ASSERT_FALSE(SDL_TextInputActive(sWindow));
+    PortMko_TextMode(1);
+    uiharness::Step();
+    EXPECT_TRUE(SDL_TextInputActive(sWindow));
+    Ui_Toggle();
+    uiharness::Step(2);
+    EXPECT_FALSE(SDL_TextInputActive(sWindow));
+    Ui_Toggle();
+    uiharness::Step();
+    EXPECT_TRUE(SDL_TextInputActive(sWindow));
+    PortMko_TextMode(0);
+    uiharness::Step();
+    EXPECT_FALSE(SDL_TextInputActive(sWindow));
 }
 
 // The settings file's identity: it is written to a new file and renamed into place, so every write

@@ -2,6 +2,7 @@
 // the test owns, with counts of what was written and applied; widgets are found through the
 // widget reader's probe and clicked with ImGui's own mouse events on the headless overlay.
 #pragma once
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "overlay/ui_settings.h"
 #include "overlay_fakes.h"
 #include "port/a11y/ui_a11y.h"
+#include "port/netplay/net_lobby.h"
 #include "port/overlay/hud_placement.h"
 
 namespace settings_test {
@@ -22,8 +24,51 @@ struct Store {
     PortVideo video{};
     int keys[2][24] = {}, buttons[2][16] = {};
     int overlayKey = 59, overlayPad = 4, chatKey = 20;
+    PortLobbyView lobby{};      // state 0: no lobby
+    std::vector<int> lobbyDid;  // the commands asked for
 };
 inline Store gS;
+
+// Voice chat, SDL's audio devices and the keys and buttons held, as the Audio tab sees them.
+struct Voice {
+    PortVoiceOptions options{};
+    PortVoiceState state{};
+    std::vector<PortVoiceOptions> applied;
+    std::string input, output;  // the chosen devices' names
+    std::vector<UiAudioDevice> recording, playback;
+    std::vector<std::pair<unsigned, int>> mutes;
+    std::vector<int> keys, pads;  // held
+    int audioStarts = 0;
+    int follows = 0;
+};
+inline Voice gV;
+
+inline UiVoiceServices VoiceServices() {
+    UiVoiceServices v{};
+    v.options = [](PortVoiceOptions *o) { *o = gV.options; };
+    v.state = [](PortVoiceState *st) { *st = gV.state; };
+    v.optionsSet = [](const PortVoiceOptions *o) {
+        gV.options = *o;
+        gV.applied.push_back(*o);
+    };
+    v.deviceName = [](int recording, char *out, int size) {
+        snprintf(out, static_cast<size_t>(size), "%s", (recording ? gV.input : gV.output).c_str());
+    };
+    v.mute = [](unsigned id, int muted) { gV.mutes.emplace_back(id, muted); };
+    v.startAudio = [] { gV.audioStarts++; };
+    v.devices = [](bool recording, UiAudioDevice *out, int cap) {
+        const auto &list = recording ? gV.recording : gV.playback;
+        int n = 0;
+        for (; n < cap && n < static_cast<int>(list.size()); n++) out[n] = list[static_cast<size_t>(n)];
+        return n;
+    };
+    v.keyDown = [](int sc) { return std::find(gV.keys.begin(), gV.keys.end(), sc) != gV.keys.end() ? 1 : 0; };
+    v.padDown = [](int b) { return std::find(gV.pads.begin(), gV.pads.end(), b) != gV.pads.end() ? 1 : 0; };
+    v.keyName = [](int sc) { return sc == 10 ? "G" : sc == 65 ? "F8" : ""; };
+    v.musicFollows = [] { return gV.follows; };
+    v.musicFollowsSet = [](int on) { gV.follows = on; };
+    return v;
+}
 
 struct Seen {
     std::string label;
@@ -64,12 +109,18 @@ inline UiSettingsServices Services() {
     s.overlayPad = [] { return &gS.overlayPad; };
     s.chatKey = [] { return &gS.chatKey; };
     s.saveBindings = [] { gS.bindingSaves++; };
+    s.lobbyView = [](PortLobbyView *out) {
+        *out = gS.lobby;
+        return out->state != 0 ? 1 : 0;
+    };
+    s.lobbyDo = [](int what, int, int) { gS.lobbyDid.push_back(what); };
     return s;
 }
 
 class SettingsTest : public overlay_test::OverlayTest {
 protected:
     UiSettingsServices sv;
+    UiVoiceServices voice;
     void SetUp() override {
         OverlayTest::SetUp();
         gS = Store{};
@@ -82,6 +133,9 @@ protected:
         HudPlacement_SetSaveForTest([](const char *name, int value) { gS.ints[name] = value; });
         sv = Services();
         Ui_SetSettingsServicesForTest(&sv);
+        gV = Voice{};
+        voice = VoiceServices();
+        Ui_SetVoiceServicesForTest(&voice);
         UiA11y_SetProbe([](const char *label, float x0, float y0, float x1, float y1, bool disabled) {
             gSeen.push_back({label, x0, y0, x1, y1, disabled});
         });
@@ -90,6 +144,7 @@ protected:
         UiA11y_SetProbe(nullptr);
         HudPlacement_ResetForTest();
         Ui_SetSettingsServicesForTest(nullptr);
+        Ui_SetVoiceServicesForTest(nullptr);
         OverlayTest::TearDown();
     }
     // Frames with the widgets of the last one kept.

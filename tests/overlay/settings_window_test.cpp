@@ -11,8 +11,9 @@
 #include "port/core/menu_phase.h"
 #include "port/core/settings.h"
 #include "port/gs/input.h"
-#include "port/overlay/overlay_input.h"
 #include "port/menutext/menu_text.h"
+#include "port/netplay/net_lobby.h"
+#include "port/overlay/overlay_input.h"
 #include "port/overlay/overlay_text.h"
 #include "settings_fakes.h"
 #include "support/menu_text_state.h"
@@ -403,6 +404,189 @@ TEST_F(SettingsTest, UnlockAsksFirstAndOnlyRequests) {
     gPortUnlockAll = 0;
 }
 
+// The lobby strip shows while a lobby's match runs: the owner may send everyone back or close the
+// lobby, a member only leave; leaving a watched match is then the lobby's, not "Stop watching".
+TEST_F(SettingsTest, LobbyStripOffersTheOwnerMoreAndTakesOverStopWatching) {
+    gW.net = gW.spectating = 1;
+    OpenOn(kTabVideo);
+    EXPECT_EQ(Find("Back to the lobby"), nullptr);
+    ASSERT_TRUE(Click("Stop watching"));  // no lobby: the strip of the watched match
+    EXPECT_EQ(gW.specLeaves, 1);
+    EXPECT_FALSE(Ui_S().open);
+    gS.lobby.state = 2;
+    gS.lobby.phase = 1;
+    memcpy(gS.lobby.code, "QX7K2M9P", 8);  // eight letters, no terminator
+    gS.lobby.owner = 0;
+    OpenOn(kTabVideo);
+    EXPECT_EQ(Find("Back to the lobby"), nullptr);
+    EXPECT_EQ(Find("Stop watching"), nullptr);
+    ASSERT_TRUE(Click("Leave the lobby"));
+    EXPECT_EQ(gS.lobbyDid, std::vector<int>{LOBBY_LEAVE});
+    EXPECT_FALSE(Ui_S().open);
+    gS.lobby.owner = 1;
+    gS.lobbyDid.clear();
+    OpenOn(kTabVideo);
+    EXPECT_NE(Find("Close the lobby"), nullptr);
+    ASSERT_TRUE(Click("Back to the lobby"));
+    EXPECT_EQ(gS.lobbyDid, std::vector<int>{LOBBY_BACK});
+    EXPECT_FALSE(Ui_S().open);
+    // Between matches the lobby window is the lobby's own: no strip.
+    gS.lobby.phase = 0;
+    OpenOn(kTabVideo);
+    EXPECT_EQ(Find("Close the lobby"), nullptr);
+    EXPECT_NE(Find("Stop watching"), nullptr);
+    EXPECT_EQ(gS.writes, 0);
+}
+
+TEST_F(SettingsTest, ChangeViewCyclesTheWatchedMatchsView) {
+    gW.net = gW.spectating = 1;
+    gW.specView = 2;
+    OpenOn(kTabVideo);
+    ASSERT_TRUE(Click("Change view"));
+    EXPECT_EQ(gW.specView, 0);
+}
+
+// The Audio tab's voice section.
+class SettingsVoice : public SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        gV.options = PortVoiceOptions{1, 0, 65, -1, -2, -2, 100, 100, 15, 1, 0};
+    }
+    // Scrolls the tab until the widget's middle lies inside it (a clipped checkbox is probed too).
+    static bool Shows(const std::string &label) {
+        for (int i = 0; i < 40; i++) {
+            const Seen *w = Find(label), *exit = Find("Exit game");
+            if (!exit) return false;
+            if (w && (w->y0 + w->y1) / 2 < exit->y0 - 2 * ImGui::GetStyle().ItemSpacing.y) return true;
+            MouseTo(exit->x0 + 20, exit->y0 - 60);
+            ImGui::GetIO().AddMouseWheelEvent(0, -1);
+            Frames();
+        }
+        return false;
+    }
+};
+
+TEST_F(SettingsVoice, DisabledShowsOnlyTheSwitchAndTheStatusAndEnablingApplies) {
+    gV.options.enabled = 0;
+    snprintf(gV.state.status, sizeof gV.state.status, "%s", "Voice chat is off.");
+    OpenOn(kTabAudio);
+    EXPECT_NE(Find("Enable voice chat"), nullptr);
+    EXPECT_EQ(Find("Mute microphone"), nullptr);
+    EXPECT_EQ(Find("Microphone level"), nullptr);
+    EXPECT_EQ(gV.audioStarts, 0);
+    ASSERT_TRUE(Click("Enable voice chat"));
+    ASSERT_EQ(gV.applied.size(), 1u);
+    EXPECT_EQ(gV.applied[0].enabled, 1);
+    EXPECT_EQ(gV.applied[0].key, 65);  // the rest as it was
+    Frames();
+    EXPECT_NE(Find("Mute microphone"), nullptr);
+    EXPECT_GT(gV.audioStarts, 0);
+    EXPECT_EQ(gS.applied, 0);  // the renderer's block is not touched
+}
+
+TEST_F(SettingsVoice, MicrophoneChoicesShowNamesAndChooseDeviceIds) {
+    gV.input = "@none";
+    gV.recording = {{7, "Desk microphone"}, {9, "Headset"}};
+    OpenOn(kTabAudio);
+    // The microphone combo is the row below "Mute microphone" (combos are not probed).
+    const Seen *mute = Find("Mute microphone");
+    ASSERT_NE(mute, nullptr);
+    const float pitch = mute->y1 - mute->y0 + ImGui::GetStyle().ItemSpacing.y;
+    MouseTo(mute->x0 + 40, mute->y0 + pitch + (mute->y1 - mute->y0) / 2);
+    Frames();
+    Button(true);
+    Frames();
+    Button(false);
+    Frames(2);
+    EXPECT_NE(Find("No microphone (listen only)"), nullptr);
+    EXPECT_NE(Find("System default"), nullptr);
+    ASSERT_TRUE(Click("Headset"));
+    ASSERT_EQ(gV.applied.size(), 1u);
+    EXPECT_EQ(gV.applied[0].input, 9);
+    EXPECT_EQ(gV.applied[0].output, -2);
+}
+
+TEST_F(SettingsVoice, PushToTalkKeyTakesANewKeyAndEscapeCancels) {
+    OpenOn(kTabAudio);
+    ASSERT_TRUE(Shows("F8###ptt-key"));
+    // Escape held: the binding ends without binding Escape.
+    ASSERT_TRUE(Click("F8###ptt-key"));
+    EXPECT_EQ(Ui_S().voiceBind, 1);
+    gV.keys = {41};
+    Frames();
+    EXPECT_EQ(Ui_S().voiceBind, 0);
+    EXPECT_TRUE(gV.applied.empty());
+    gV.keys.clear();
+    // A key already down when the binding starts binds only once pressed again.
+    gV.keys = {44};
+    ASSERT_TRUE(Click("F8###ptt-key"));
+    Frames(2);
+    EXPECT_EQ(Ui_S().voiceBind, 1);
+    gV.keys = {10};
+    Frames();
+    EXPECT_EQ(Ui_S().voiceBind, 0);
+    ASSERT_EQ(gV.applied.size(), 1u);
+    EXPECT_EQ(gV.applied[0].key, 10);
+    Frames();
+    EXPECT_NE(Find("G###ptt-key"), nullptr);
+    // While binding, Escape as an event stops it and the window stays open.
+    gV.keys.clear();
+    ASSERT_TRUE(Click("G###ptt-key"));
+    EXPECT_EQ(Send(Key(SDL_SCANCODE_ESCAPE)), 1);
+    EXPECT_EQ(Ui_S().voiceBind, 0);
+    EXPECT_TRUE(Ui_S().open);
+}
+
+TEST_F(SettingsVoice, LevelSliderAppliesOnceWhenLetGo) {
+    OpenOn(kTabAudio);
+    ASSERT_TRUE(Shows("Microphone level"));
+    const Seen *slider = Find("Microphone level");
+    const float y = (slider->y0 + slider->y1) / 2;
+    MouseTo((slider->x0 + FrameRight(*slider)) / 2, y);
+    Frames();
+    Button(true);
+    Frames();
+    MouseTo(FrameRight(*slider) - 4, y);
+    Frames(3);
+    EXPECT_TRUE(gV.applied.empty());  // held: shown, not yet applied
+    Button(false);
+    Frames();
+    ASSERT_EQ(gV.applied.size(), 1u);
+    EXPECT_GT(gV.applied[0].gain, 150);
+    Frames(2);
+    EXPECT_EQ(gV.applied.size(), 1u);
+}
+
+TEST_F(SettingsVoice, PeersOfTheRoomAreMutedOneByOne) {
+    gV.state.connected = 1;
+    gV.state.count = 2;
+    gV.state.peers[0] = PortVoicePeer{11, 0, 0, 0, 0, 0, 1, "Ana %s%n"};
+    gV.state.peers[1] = PortVoicePeer{12, 1, 1, 0, 0, 0, 1, "Bo"};
+    OpenOn(kTabAudio);
+    ASSERT_TRUE(Shows("Mute"));
+    std::vector<Seen> mutes;
+    for (const Seen &w : gSeen)
+        if (w.label == "Mute") mutes.push_back(w);
+    ASSERT_EQ(mutes.size(), 2u);
+    MouseTo((mutes[1].x0 + mutes[1].x1) / 2, (mutes[1].y0 + mutes[1].y1) / 2);
+    Frames();
+    Button(true);
+    Frames();
+    Button(false);
+    Frames();
+    EXPECT_EQ(gV.mutes, (std::vector<std::pair<unsigned, int>>{{12, 1}}));
+    EXPECT_TRUE(gV.applied.empty());
+}
+
+TEST_F(SettingsVoice, MusicFollowsGameSpeedSetsTheFlagAndSaves) {
+    OpenOn(kTabAudio);
+    ASSERT_TRUE(Shows("Music follows game speed"));
+    ASSERT_TRUE(Click("Music follows game speed"));
+    EXPECT_EQ(gV.follows, 1);
+    EXPECT_EQ(gS.ints["music_follows_speed"], 1);
+    EXPECT_EQ(gS.writes, 1);
+}
 
 // The font combos offer only the fonts usable for their kind: a font listed for dialogue only is
 // offered for dialogue, not for the menu's or the battle's lettering (which need a label list).

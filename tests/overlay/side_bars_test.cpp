@@ -32,7 +32,8 @@ int Fighter(int a, FpFighterView *v) {
     v->switchTarget = -1;
     return 1;
 }
-constexpr PortPanelsSource kSource = {Yes, No, Two, No, Same, No, Same, None, Same, SameSide, None, Fighter, Yes, Same};
+constexpr PortPanelsSource kSource = {Yes,  No,       Two,  No,      Same, No,   Same,   None,
+                                      Same, SameSide, None, Fighter, Yes,  Same, nullptr};
 
 // One image drawn: its texture and its box.
 struct Drawn {

@@ -63,7 +63,9 @@ PortAdxt sPlayers[kPlayers];
 std::atomic<unsigned> sFeedCalls;
 int sMono;
 int sEmotePausesMusic;
-int sMusicFollows = -1;  // the "music_follows_speed" setting, read at the first stream start
+// The "music_follows_speed" setting, read at the first stream start or query; the settings window
+// changes it while SDL's audio thread reads it.
+std::atomic<int> sMusicFollows{-1};
 FILE *sMusicDump, *sVoiceDump;
 bool sBind = true;  // tests pull the streams themselves
 
@@ -295,7 +297,7 @@ void StartAdx(PortAdxt *p, const char *path, u8 *file, size_t size) {
     }
     p->st.n = p->st.hasTail = 0;
     p->st.skip = 0.0;
-    if (sMusicFollows < 0) sMusicFollows = Port_Setting("music_follows_speed", 0);
+    Port_MusicFollows();
     if (Verbose())
         fprintf(stderr,
                 "adx: player %d: start %s: %u ch, %u Hz, %.1f s, loop %d, volume %d (0.1 dB), paused %d, pan %d/%d\n",
@@ -555,6 +557,17 @@ void Port_AdxResync() {
         ApplyVolume(p);
     }
 }
+
+int Port_MusicFollows() {
+    int follows = sMusicFollows.load();
+    if (follows < 0) {
+        follows = Port_Setting("music_follows_speed", 0) != 0;
+        sMusicFollows.store(follows);
+    }
+    return follows;
+}
+
+void Port_MusicFollowsSet(int on) { sMusicFollows.store(on != 0); }
 
 void Port_EmotePauseMusic(int on) {
     if (on == sEmotePausesMusic) return;

@@ -23,3 +23,9 @@ PENDING const char *Port_LobbyError() { return ""; }
 PENDING int Port_LobbyCreate(int, int, int, int, int, int, int) { return -1; }
 PENDING int Port_LobbyJoin(const char *, int) { return -1; }
 PENDING void Port_LobbyHelloAsk() {}
+// No lobby to show or to command.
+PENDING int Port_LobbyView(PortLobbyView *out) {
+    *out = PortLobbyView{};
+    return 0;
+}
+PENDING void Port_LobbyDo(int, int, int) {}

@@ -155,6 +155,7 @@ void BuildTag(TagHudState *t) {
     t->view = src.viewActor();
     t->target = src.target(t->view);
     t->split = src.split() ? 1 : 0;
+    t->local = src.localActor ? src.localActor() : -1;
     t->views[0] = 0, t->views[1] = 1;
     if (t->split)
         for (int p = 0; p < kFpPanes; p++) t->views[p] = src.splitView(p), t->spectating[p] = src.splitSpectating(p);

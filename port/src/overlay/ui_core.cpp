@@ -27,19 +27,24 @@
 #include "port/menutext/game_profile.h"
 #include "port/menutext/menu_text.h"
 #include "port/menutext/menu_translation.h"
+#include "port/netplay/net_play.h"
 #include "port/netplay/net_session.h"
 #include "port/online/replay_clip.h"
 #include "port/overlay/overlay.h"
 #include "port/overlay/overlay_hud.h"
 #include "port/overlay/overlay_input.h"
-#include "port/netplay/net_play.h"
 #include "port/tagnet/tag_team_net.h"
+#include "port/voice/voice_chat.h"
 
 namespace {
 // ---- real neighbours ----
 u64 RealNow() { return SDL_GetTicks(); }
 void RealToImGui(const SDL_Event *e) { ImGui_ImplSDL3_ProcessEvent(e); }
-int NoVoice(const SDL_Event *) { return 0; }  // voice chat takes no window events yet
+// Voice chat sees every event first and keeps none from the others.
+int RealVoice(const SDL_Event *e) {
+    PortVoice_Event(e);
+    return 0;
+}
 int RealMko(const SDL_Event *e) { return PortInput_MkoEvent(*e); }
 int RealChatKey() { return *PortInput_ChatKey(); }
 int RealMenuMode() { return gPortMenuMode.load(); }
@@ -48,7 +53,7 @@ u64 RealMakeTexture(u8 *rgba, int w, int h);
 void RealFreeTexture(u64 t);
 
 constexpr UiNeighbours kReal = {
-    RealNow,          PortA11y_Say,       PortA11y_Tr,           RealToImGui,         NoVoice,
+    RealNow,          PortA11y_Say,       PortA11y_Tr,           RealToImGui,         RealVoice,
     RealMko,          RealChatKey,        PortInput_Swallow,     PortInput_SwallowKeys, PortQuit_Request,
     PortQuit_Dismiss, PortQuit_Active,    PortQuit_Failed,       PortQuit_Waiting,    PortQuit_Key,
     Port_QuitRequest, Port_NetActive,     Port_NetSpectating,    Port_NetMe,          Port_NetName,
@@ -57,6 +62,7 @@ constexpr UiNeighbours kReal = {
     RealMenuMode,     Port_QuelmViewerActive, Port_ProfileMediaRead, Port_ProfileCardForPlayer,
     Port_ProfileRankedRating, RealMakeTexture, RealFreeTexture, RealLanguage,
     Port_NetTimingStats, Port_TagNetwork,     Port_TagLocalBattle,   Port_TagPing,
+    Port_NetSpecView,    Port_NetSpecViewSet, Port_NetSpecLeave,
 };
 UiNeighbours sN = kReal;
 
@@ -282,6 +288,15 @@ int WindowEvent(const SDL_Event *e) {
         return IsKeyDownOrUp(e) || e->type == SDL_EVENT_GAMEPAD_BUTTON_UP ||
                e->type == SDL_EVENT_GAMEPAD_AXIS_MOTION;
     }
+    // The Audio tab binds push to talk by reading the keyboard and the pads itself: their events
+    // stay away from the window's widgets, and Escape stops the binding rather than the window.
+    if (sUi.voiceBind) {
+        if (KeyDown(e, SDL_SCANCODE_ESCAPE)) {
+            sUi.voiceBind = 0;
+            return 1;
+        }
+        if (IsKeyDownOrUp(e) || e->type == SDL_EVENT_TEXT_INPUT) return 1;
+    }
     if (KeyDown(e, SDL_SCANCODE_ESCAPE)) {
         LeaveWindow();
         return 1;
@@ -327,12 +342,12 @@ int RouteEvent(const SDL_Event *e) {
     const bool keyOnce = e->type == SDL_EVENT_KEY_DOWN && !e->key.repeat;
     if (nothingOpen && sN.netSpectating()) {
         if (keyOnce && e->key.scancode == SDL_SCANCODE_ESCAPE) {
-            sUi.specMenuAsk = 1;
+            gPortSpecMenuAsk = 1;
             return 1;
         }
         if ((keyOnce && e->key.scancode == SDL_SCANCODE_V) ||
             (e->type == SDL_EVENT_GAMEPAD_BUTTON_DOWN && e->gbutton.button == SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER)) {
-            sUi.specView = (sUi.specView + 1) % kSpectatorViews;
+            sN.specViewSet((sN.specView() + 1) % kSpectatorViews);
             return 1;
         }
     }
@@ -426,6 +441,8 @@ void RenderInto(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *target) {
 }
 }  // namespace
 
+std::atomic<int> gPortSpecMenuAsk;
+
 const UiNeighbours &Ui_N() { return sN; }
 const UiNeighbours &Ui_RealNeighbours() { return kReal; }
 void Ui_SetNeighboursForTest(const UiNeighbours *n) { sN = n ? *n : kReal; }
@@ -439,6 +456,7 @@ void Ui_ResetForTest() {
     sUi = UiState{};
     sUi.uiScale = 1;
     sUi.forceTab = -1;
+    gPortSpecMenuAsk = 0;
     Ui_FeedsResetForTest();
     Ui_ChatResetForTest();
     Ui_QuitResetForTest();
@@ -538,6 +556,7 @@ void Ui_SetOpen(bool on) {
         sUi.net = false;
         sUi.capKind = kCapNone;
         sUi.inputCapture = 0;
+        sUi.voiceBind = 0;
         sUi.open = true;
         sUi.overlayOpen = 1;
         return;
@@ -546,6 +565,7 @@ void Ui_SetOpen(bool on) {
     sUi.net = sUi.profileEditor = false;
     sUi.capKind = kCapNone;
     sUi.inputCapture = 0;
+    sUi.voiceBind = 0;
     Ui_InputOwner();
 }
 

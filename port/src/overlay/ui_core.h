@@ -65,6 +65,10 @@ struct UiNeighbours {
     int (*tagNetwork)();
     int (*tagLocalBattle)();
     int (*tagPing)();
+    // the watched match's view (0 player 1, 1 player 2, 2 both) and leaving it
+    int (*specView)();
+    void (*specViewSet)(int view);
+    void (*specLeave)();
 };
 const UiNeighbours &Ui_N();
 // Null restores the real neighbours.
@@ -90,7 +94,8 @@ struct UiState {
     // shared with the input module
     int overlayOpen, inputCapture, chatTyping;
     // requests
-    int netMenuRequest, netWindowClose, specMenuAsk, specView;
+    int netMenuRequest, netWindowClose;
+    int voiceBind;  // the Audio tab binds push to talk: 0 no, 1 a key, 2 a controller button
     u64 frame;  // overlay frames built (the picture cache's clock)
 };
 UiState &Ui_S();
@@ -122,7 +127,7 @@ void (*Ui_NoticeSink())(const char *);
 // ---- the per-frame layer (ui_frame.cpp) ----
 struct UiShow {
     bool window, quit, updPrompt, notice, meter, chat, banner, bannerBlocking, encounter, header, toast, zorvane,
-        saving, watchers, hudEditor, bars, duel, stageName, songName, updLine;
+        saving, watchers, hudEditor, bars, duel, tagCards, stageName, songName, updLine, rankedPreview;
 };
 // Steps 1 to 25 of the frame: feeds, timers and what shows; no ImGui call.
 void Ui_FramePlan(u64 now, UiShow *show);

@@ -1,5 +1,6 @@
 // Duel cards: the two players' combat cards under the battle HUD in an online duel, or while a
-// shared replay is watched, placed by the HUD layout and the players' placement offsets.
+// shared replay is watched, placed by the HUD layout and the players' placement offsets. Tag
+// cards: in an online tag-team battle, the card of the player each view of the tag HUD follows.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "port/overlay/overlay_hud.h"
 #include "port/overlay/watch_camera.h"
 #include "port/pacing/aspect.h"
+#include "port/tagnet/tag_team_net.h"
 
 namespace {
 // The viewer's HUD record as the replay viewer copies it: two names of 97 bytes, two pad bytes,
@@ -70,6 +72,11 @@ constexpr UiDuelNeighbours kReal = {
     Port_ModernHudActive,
     Port_AspectMilli,
     RealPreview,
+    Port_TagNetwork,
+    PortPanels_TagRead,
+    Port_TagPlayerName,
+    Port_ProfileCardForTagPlayer,
+    Port_TagPing,
 };
 UiDuelNeighbours sN = kReal;
 }  // namespace
@@ -143,5 +150,49 @@ void Ui_DuelCardsDraw(const UiDuelView &v, ImVec4 present) {
         const bool mirror = side == 1;
         Ui_CombatCard(dl, mirror ? p.rightX : p.leftX, mirror ? p.rightY : p.leftY, p.width, p.height, names[side], card,
                       mirror, pings[side], v.latency);
+    }
+}
+
+namespace {
+// The tag HUD's reference places on the 512 x 448 screen: each view's card under its gauges.
+constexpr float kTagCardX[2] = {58, 278};
+constexpr float kTagCardY = 76, kTagCardSplitY = 51;
+constexpr float kTagCardW = 88, kTagCardPingW = 110, kTagCardH = 19;
+}  // namespace
+
+bool Ui_TagCardsPlan(ImVec4 present, bool hudHidden, UiTagView *v) {
+    *v = UiTagView{};
+    if (hudHidden || !sN.tagNetwork() || !sN.cardsOn() || !sN.battleHudUp()) return false;  // cheapest first
+    TagHudState t;
+    if (!sN.tagRead(&t) || t.count < 1) return false;
+    const float sx = present.z / 512, sy = present.w / 448;
+    const int views = t.split ? 2 : 1;
+    const bool pingOn = sN.pingOn() != 0;
+    for (int view = 0; view < views; view++) {
+        const int actor = t.split ? t.views[view] : t.view;
+        if (actor < 0 || actor >= t.count || actor >= kFpActors || t.actor[actor].cpu) continue;
+        const char *name = sN.tagName(actor);
+        if (!name || !name[0]) continue;
+        UiTagCard &c = v->card[v->count++];
+        snprintf(c.name, sizeof c.name, "%s", name);
+        int ox = 0, oy = 0;
+        Port_HudGetOffset(HUD_PLACE_TAG_ONLINE_1 + view, &ox, &oy);
+        c.x = present.x + (kTagCardX[view] + static_cast<float>(ox)) * sx;
+        c.y = present.y + ((t.split ? kTagCardSplitY : kTagCardY) + static_cast<float>(oy)) * sy;
+        c.ping = actor == t.local ? sN.tagPing() : -1;
+        c.latency = pingOn && actor == t.local && c.ping >= 0;
+        c.width = (c.latency ? kTagCardPingW : kTagCardW) * sx;
+        c.height = kTagCardH * sy;
+    }
+    return true;
+}
+
+void Ui_TagCardsDraw(const UiTagView &v) {
+    ImDrawList *dl = ImGui::GetForegroundDrawList();
+    for (int i = 0; i < v.count && i < 2; i++) {
+        const UiTagCard &c = v.card[i];
+        KrvProfileCard card{};
+        sN.tagCard(c.name, &card);
+        Ui_CombatCard(dl, c.x, c.y, c.width, c.height, c.name, card, false, c.ping, c.latency);
     }
 }

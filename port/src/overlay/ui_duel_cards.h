@@ -1,8 +1,11 @@
-// Duel cards (ui_duel_cards.cpp): what the frame plan copies for them and where they go.
+// Duel and tag cards (ui_duel_cards.cpp): what the frame plan copies for them and where they go.
 #pragma once
 #include <imgui.h>
 
 #include "port/core/types.h"
+#include "port/online/profile_card.h"
+
+struct TagHudState;
 
 constexpr int kUiDuelName = 98;  // the replay viewer's 97-byte names, ended
 
@@ -35,6 +38,12 @@ struct UiDuelNeighbours {
     int (*modernHud)();
     int (*aspectMilli)();
     int (*preview)();  // the render-test preview of sample cards
+    // a tag-team battle in an online tag room
+    int (*tagNetwork)();
+    int (*tagRead)(TagHudState *out);  // the tag snapshot: its `active`
+    const char *(*tagName)(int seat);  // the seat's player name ("" none)
+    void (*tagCard)(const char *name, KrvProfileCard *out);
+    int (*tagPing)();  // the server ping in ms, negative unknown
 };
 const UiDuelNeighbours &Ui_DuelRealNeighbours();
 void Ui_SetDuelNeighboursForTest(const UiDuelNeighbours *n);
@@ -43,3 +52,22 @@ void Ui_SetDuelNeighboursForTest(const UiDuelNeighbours *n);
 bool Ui_DuelCardsPlan(UiDuelView *v);
 UiDuelPlace Ui_DuelCardPlace(ImVec4 present, float narrow, bool centered, bool team, bool modern);
 void Ui_DuelCardsDraw(const UiDuelView &v, ImVec4 present);
+
+// Tag cards: one combat card per view of the tag HUD (two in split screen) for the viewed actor
+// when a person plays it.
+constexpr int kUiTagName = 32;
+struct UiTagCard {
+    char name[kUiTagName];
+    float x, y, width, height;
+    int ping;      // shown only with `latency`
+    bool latency;  // the local player's card with a known server ping ("hud_online_ping" on)
+};
+struct UiTagView {
+    int count;
+    UiTagCard card[2];
+};
+// Frame plan step, when the duel cards do not show: true when the tag cards show (a networked tag
+// battle with the battle HUD up, the HUD not hidden and a tag snapshot with actors); the cards to
+// draw (possibly none) placed in the presented rectangle (x, y, width, height).
+bool Ui_TagCardsPlan(ImVec4 present, bool hudHidden, UiTagView *v);
+void Ui_TagCardsDraw(const UiTagView &v);

@@ -10,15 +10,16 @@
 #include <mutex>
 
 #include "overlay/added_names.h"
+#include "overlay/profile_editor.h"
 #include "overlay/ui_core.h"
 #include "overlay/ui_duel_cards.h"
 #include "overlay/ui_net.h"
 #include "overlay/ui_play.h"
 #include "overlay/ui_script.h"
 #include "overlay/ui_update.h"
-#include "overlay/profile_editor.h"
 #include "port/a11y/ui_a11y.h"
 #include "port/core/env.h"
+#include "port/core/menu_phase.h"
 #include "port/core/settings.h"
 #include "port/gs/input.h"
 #include "port/gs/video.h"
@@ -30,6 +31,7 @@
 #include "port/overlay/overlay.h"
 #include "port/overlay/overlay_input.h"
 #include "port/pacing/vblank.h"
+#include "port/tagnet/tag_team_net.h"
 
 namespace {
 constexpr u64 kNoticeMs = 6000;
@@ -40,6 +42,7 @@ constexpr u64 kSaveShortest = 1000, kSaveFade = 400, kSaveStuck = 15000;
 constexpr u64 kChatShowMs = 8000;
 constexpr float kNoticeAt = 0.12f, kNoticeAtReplay = 0.83f, kBannerAt = 0.46f;
 constexpr float kScaleMin = 0.5f, kScaleMax = 4, kScaleBaseLines = 1080;
+constexpr u32 kSampleStars = 4;
 
 struct Banner {
     char text[256], local[32], rival[32], region[64];
@@ -76,6 +79,7 @@ std::atomic_flag sZorvaneLock = ATOMIC_FLAG_INIT;
 Zorvane sZorvane;
 std::atomic<int> sSaving;
 std::atomic<u32> sSaveSeq;  // counts the saves started
+std::atomic<int> sNetMenuAsk;  // the online screens' request for the network window (2: the card editor)
 
 // ---- presenting thread ----
 char sNoticeShown[256];
@@ -88,6 +92,11 @@ UiDuelView sDuelCopy;  // the duel cards as the plan copied them
 u64 sSaveFrom, sSaveEnd;
 u32 sSaveShown;  // the save the indicator last started for
 int sUiScalePct = -1, sMeter = -1, sBars = -1;
+UiTagView sTagCopy;  // the tag cards as the plan placed them
+Banner sPreview;     // the render-test sample encounter
+u64 sSpecPauseFrom;  // the first frame spent watching with the window closed
+bool sSpecPauseDone;
+SDL_WindowID sTextWindow;  // the window the online screens' typing started text input on
 
 void Copy(char *dst, size_t cap, const char *src) { snprintf(dst, cap, "%s", src ? src : ""); }
 
@@ -131,6 +140,48 @@ void SavingStep(u64 now) {
         }
     }
     if (sSaveFrom && sSaveEnd && now >= sSaveEnd + kSaveFade) sSaveFrom = 0;
+}
+
+// Step 1: while the online screens type and nothing of the overlay is open, SDL text input runs on
+// the window that has the keyboard (started again when the focus moves, or when an overlay field
+// that used it has stopped it).
+void OnlineTextInput(const UiState &ui) {
+    if (ui.headless) return;
+    const bool want = PortMko_Typing() && !ui.open && !ui.quit && !ui.chat;
+    SDL_Window *had = sTextWindow ? SDL_GetWindowFromID(sTextWindow) : nullptr;
+    if (want) {
+        SDL_Window *w = SDL_GetKeyboardFocus();
+        if (!w) w = Ui_Window();
+        if (!w || (w == had && SDL_TextInputActive(w))) return;
+        if (had && had != w) SDL_StopTextInput(had);
+        SDL_StartTextInput(w);
+        sTextWindow = SDL_GetWindowID(w);
+        return;
+    }
+    // An overlay field that takes text keeps the input it asked for.
+    if (had && !ImGui::GetIO().WantTextInput) SDL_StopTextInput(had);
+    sTextWindow = 0;
+}
+
+// Step 4: the test hook that asks for the spectator menu after some seconds of watching.
+void SpecPauseStep(const UiState &ui, u64 now) {
+    if (sSpecPauseDone || ui.open || !Ui_N().netSpectating()) return;
+    const char *v = Port_GetEnv(Sw::SpecPauseAt);
+    if (!v || !*v) return;
+    if (!sSpecPauseFrom) sSpecPauseFrom = now;
+    const u64 after = static_cast<u64>(std::max(0, PortTrace_DecimalSwitch(v))) * 1000;
+    if (now - sSpecPauseFrom < after) return;
+    gPortSpecMenuAsk = 1;
+    sSpecPauseDone = true;
+}
+
+bool RenderTestFixture(Sw sw) { return Port_EnvOn(Sw::RenderTest) && Port_GetEnv(sw) != nullptr; }
+
+// Step 15: the render-test preview of a ranked encounter, outside the online screens' runs.
+bool RankedPreview(u64 now) {
+    if (!RenderTestFixture(Sw::RankedPreviewLocal) || Port_EnvOn(Sw::RenderMko)) return false;
+    if (!sPreview.local[0]) sPreview = Banner{{}, "Player 1", "Player 2", "Sample region", 42, 0, now};
+    return true;
 }
 }  // namespace
 
@@ -213,6 +264,8 @@ void Port_UiSaving(s32 state) {
     sSaving.store(state);
 }
 
+void Port_UiOpenProfileCard() { sNetMenuAsk = 2; }
+
 void Ui_FeedsResetForTest() {
     std::lock_guard<std::mutex> lock(sBannerLock);
     sNotice[0] = sNoticeShown[0] = 0;
@@ -229,6 +282,11 @@ void Ui_FeedsResetForTest() {
     sSaveShown = 0;
     sSaveFrom = sSaveEnd = 0;
     sUiScalePct = sMeter = sBars = -1;
+    sNetMenuAsk = 0;
+    sTagCopy = UiTagView{};
+    sPreview = Banner{{}, {}, {}, {}, -1, 0, 0};
+    sSpecPauseFrom = 0;
+    sSpecPauseDone = false;
 }
 
 int Ui_SideBarMode() { return sBars; }
@@ -275,6 +333,7 @@ void Ui_FramePlan(u64 now, UiShow *show) {
     }
     if (ui.ready) {
         if (gPortNetWindowClose.exchange(0)) ui.netWindowClose = 1;  // back from an online session
+        if (const int ask = sNetMenuAsk.exchange(0)) ui.netMenuRequest = ask;
         if (ui.netWindowClose) {
             ui.netWindowClose = ui.netMenuRequest = 0;
             Ui_SetOpen(false);
@@ -288,6 +347,7 @@ void Ui_FramePlan(u64 now, UiShow *show) {
             ui.inputCapture = 1;
             Ui_NetOpened();
         }
+        SpecPauseStep(ui, now);
     }
     {
         std::lock_guard<std::mutex> lock(sBannerLock);
@@ -329,6 +389,10 @@ void Ui_FramePlan(u64 now, UiShow *show) {
         ZorvaneGuard guard;
         sZorvaneCopy = sZorvane;
     }
+    if (RenderTestFixture(Sw::ZorvaneNoticeTest)) {
+        const int at = std::max(0, PortTrace_DecimalSwitch(Port_GetEnv(Sw::ZorvaneNoticeTest)));
+        sZorvaneCopy = Zorvane{"Player 1", kSampleStars, now - std::min<u64>(now, static_cast<u64>(at))};
+    }
     show->zorvane = ui.ready && !menu && !ui.open && !hidden && presentOk && sZorvaneCopy.stars &&
                     now - sZorvaneCopy.started < kZorvaneMs;
     SavingStep(now);
@@ -337,6 +401,8 @@ void Ui_FramePlan(u64 now, UiShow *show) {
     if (sBars < 0) sBars = std::clamp(Port_Setting("side_bars", 0), 0, 2);
     show->bars = ui.ready && sBars > 0 && present.x > 0 && presentOk && !hidden;
     show->duel = ui.ready && presentOk && Ui_DuelCardsPlan(&sDuelCopy);
+    show->tagCards = ui.ready && presentOk && !show->duel && Ui_TagCardsPlan(present, hidden, &sTagCopy);
+    show->rankedPreview = ui.ready && RankedPreview(now);
     if (presentOk) Ui_AddedNamesShow(&show->stageName, &show->songName);
     if (hidden) show->saving = show->banner = show->encounter = show->watchers = show->duel = false;
     show->window = ui.open;
@@ -348,8 +414,8 @@ void Ui_FramePlan(u64 now, UiShow *show) {
 
 bool Ui_AnyShown(const UiShow &s) {
     return s.window || s.quit || s.updPrompt || s.notice || s.meter || s.chat || s.banner || s.header || s.toast ||
-           s.zorvane || s.saving || s.watchers || s.hudEditor || s.bars || s.duel || s.stageName || s.songName ||
-           s.updLine;
+           s.zorvane || s.saving || s.watchers || s.hudEditor || s.bars || s.duel || s.tagCards || s.stageName ||
+           s.songName || s.updLine || s.rankedPreview;
 }
 
 namespace {
@@ -382,6 +448,7 @@ bool Ui_FrameBuild() {
     const UiNeighbours &n = Ui_N();
     const u64 now = n.nowMs();
     if (ui.ready && !ui.headless) PortInput_MkoClipboard();
+    if (ui.ready) OnlineTextInput(ui);
     UiShow show;
     Ui_FramePlan(now, &show);
     char updLine[kUpdFillSize];
@@ -404,7 +471,7 @@ bool Ui_FrameBuild() {
     if (!ui.ready || (!Ui_AnyShown(show) && !Ui_PlayAny(play) && !mods)) return false;
     // Gamepad navigation: held off until the buttons that opened something are up.
     ImGuiIO &io = ImGui::GetIO();
-    if (ui.padHold && ui.capKind != kCapPad) {
+    if (ui.padHold && ui.capKind != kCapPad && ui.voiceBind != 2) {
         bool down = false;
         int count = 0;
         if (!ui.headless) {
@@ -455,9 +522,12 @@ bool Ui_FrameBuild() {
     if (show.meter) Ui_MeterDraw(s);
     if (show.chat) Ui_ChatDraw(s, now);
     if (show.duel) Ui_DuelCardsDraw(sDuelCopy, present);
+    if (show.tagCards) Ui_TagCardsDraw(sTagCopy);
     if (play.tagMenu) Ui_TagMenuDraw(present);
     // The lobby cards take the banner's place; with fewer than two cards the banner shows.
-    if (play.tagLobby && Ui_LobbyCardsDraw()) {
+    if (show.rankedPreview) {
+        Ui_Encounter(reinterpret_cast<const UiBannerView &>(sPreview), true, now);
+    } else if (play.tagLobby && Ui_LobbyCardsDraw()) {
     } else if (show.encounter) {
         Ui_Encounter(reinterpret_cast<const UiBannerView &>(sBannerCopy), false, now);
     } else if (show.banner) {

@@ -12,6 +12,7 @@
 #include "port/core/settings.h"
 #include "port/gs/input.h"
 #include "port/menutext/game_profile.h"
+#include "port/netplay/net_lobby.h"
 #include "port/overlay/overlay.h"
 
 namespace {
@@ -29,6 +30,7 @@ constexpr UiSettingsServices kReal = {
     Port_GameProfileAvailable,
     PortInput_Keys,       PortInput_PadButtons,  PortInput_OverlayKey, PortInput_OverlayPad,
     PortInput_ChatKey,    PortInput_Save,
+    Port_LobbyView,       Port_LobbyDo,
 };
 UiSettingsServices sSv = kReal;
 
@@ -61,18 +63,57 @@ const TabEntry kTabs[kTabCount] = {
     {"Spectator", Spectator}, {"Mods", Mods},           {"Tech", Tech},             {"Updates", Updates},
 };
 
-void SpectatorStrip(UiState &ui) {
+// Step 5: the running match of an online lobby. The owner's buttons rest on the lobby's own owner
+// flag as this machine sees it; the lobby has to check that a command that ends the match for
+// everyone comes from its owner.
+bool LobbyStrip() {
+    static PortLobbyView view;  // presenting thread only: the snapshot is large for the stack
+    if (!sSv.lobbyView(&view) || !view.phase) return false;
+    char code[sizeof view.code + 1];
+    memcpy(code, view.code, sizeof view.code);
+    code[sizeof view.code] = 0;
+    ImGui::TextColored(kStripInk, Ui_F1Text("Lobby%s%s"), code[0] ? " " : "", code);
+    if (view.owner) {
+        if (ImGui::Button(Ui_F1Text("Back to the lobby"))) {
+            sSv.lobbyDo(LOBBY_BACK, 0, 0);
+            sSt.closeAtEnd = true;
+        }
+        ImGui::SetItemTooltip("%s", Ui_F1Text("Ends the match for everyone: all go back to the lobby window, where the "
+                                              "rules can be changed."));
+        ImGui::SameLine();
+    }
+    if (ImGui::Button(Ui_F1Text(view.owner ? "Close the lobby" : "Leave the lobby"))) {
+        sSv.lobbyDo(LOBBY_LEAVE, 0, 0);
+        sSt.closeAtEnd = true;
+    }
+    ImGui::SetItemTooltip("%s", Ui_F1Text(view.owner ? "Ends the match and the lobby for everyone."
+                                                     : "Back to the main menu. A player leaving ends the match; a "
+                                                       "spectator leaving changes nothing for the others."));
+    ImGui::Separator();
+    return true;
+}
+
+// Step 6: the watched match; leaving it is the lobby strip's when a lobby runs it.
+void SpectatorStrip(bool lobby) {
     const UiNeighbours &n = Ui_N();
     char p1[64], p2[64];
     n.netName(0, p1, sizeof p1);
     n.netName(1, p2, sizeof p2);
     ImGui::TextColored(kStripInk, Ui_F1Text("Spectating %s vs %s"), p1, p2);
-    if (ImGui::Button(Ui_F1Text("Change view"))) ui.specView = (ui.specView + 1) % kSpectatorViews;
+    const int view = n.specView();
+    if (ImGui::Button(Ui_F1Text("Change view"))) n.specViewSet((view + 1) % kSpectatorViews);
     ImGui::SetItemTooltip("%s", Ui_F1Text("Player 1's view, player 2's, or both (split screen). Also V or R1 while watching."));
-    const char *view = ui.specView == 2 ? Ui_F1Text("both (split screen)")
-                       : ui.specView == 0 ? (p1[0] ? p1 : Ui_F1Text("player 1"))
-                                          : (p2[0] ? p2 : Ui_F1Text("player 2"));
-    ImGui::TextDisabled(Ui_F1Text("View: %s"), view);
+    if (!lobby) {
+        ImGui::SameLine();
+        if (ImGui::Button(Ui_F1Text("Stop watching"))) {
+            n.specLeave();
+            sSt.closeAtEnd = true;
+        }
+    }
+    const char *shown = view == 2   ? Ui_F1Text("both (split screen)")
+                        : view == 0 ? (p1[0] ? p1 : Ui_F1Text("player 1"))
+                                    : (p2[0] ? p2 : Ui_F1Text("player 2"));
+    ImGui::TextDisabled(Ui_F1Text("View: %s"), shown);
     ImGui::Separator();
 }
 
@@ -196,7 +237,8 @@ void Ui_SettingsBuild() {
             ImGui::SetWindowSize(ImVec2(sSt.widenTo, size.y));
             sSt.widenTo = 0;
         }
-        if (Ui_N().netSpectating()) SpectatorStrip(ui);
+        const bool lobby = LobbyStrip();
+        if (Ui_N().netSpectating()) SpectatorStrip(lobby);
         const float row = ImGui::GetFrameHeightWithSpacing() + ImGui::GetStyle().ItemSpacing.y;
         if (ImGui::BeginChild("##settings-tabs", ImVec2(0, -row))) {
             WidenForTabs(s);
@@ -211,6 +253,7 @@ void Ui_SettingsBuild() {
             }
         }
         ImGui::EndChild();
+        if (ui.voiceBind && sSt.tab != kTabAudio) ui.voiceBind = 0;  // a binding ends with its tab
         // Step 9: a forced tab stays forced long enough to open.
         if (sSt.padTab) {
             sSt.tab = ui.forceTab;

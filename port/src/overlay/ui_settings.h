@@ -6,6 +6,9 @@
 
 #include "port/core/types.h"
 #include "port/gs/video.h"
+#include "port/voice/voice_chat.h"
+
+struct PortLobbyView;
 
 // ---- overlay texts (ui_f1_text.cpp) ----
 enum { kF1Spanish = 0, kF1English = 1, kF1Portuguese = 2, kF1FollowProfile = -2, kF1Unread = -1 };
@@ -74,11 +77,39 @@ struct UiSettingsServices {
     int *(*overlayPad)();
     int *(*chatKey)();
     void (*saveBindings)();
+    // the online lobby (its match's strip at the top of the window)
+    int (*lobbyView)(PortLobbyView *out);
+    void (*lobbyDo)(int what, int a, int b);
 };
 const UiSettingsServices &Ui_SettingsServices();
 // Null restores the real services.
 void Ui_SetSettingsServicesForTest(const UiSettingsServices *s);
 void Ui_SettingsResetForTest();
+
+// What the Audio tab's voice section reads and changes; tests put in their own.
+struct UiAudioDevice {
+    u32 id;
+    char name[128];
+};
+struct UiVoiceServices {
+    void (*options)(PortVoiceOptions *out);
+    void (*state)(PortVoiceState *out);
+    void (*optionsSet)(const PortVoiceOptions *in);
+    void (*deviceName)(int recording, char *out, int size);
+    void (*mute)(unsigned id, int muted);
+    void (*startAudio)();  // SDL's audio subsystem, when it is not started yet
+    // SDL's recording or playback devices, at most `cap`; returns how many
+    int (*devices)(bool recording, UiAudioDevice *out, int cap);
+    int (*keyDown)(int scancode);          // the key is held now
+    int (*padDown)(int button);            // the button is held on a connected gamepad
+    const char *(*keyName)(int scancode);  // SDL's name of a scan code
+    // the audio module's "music follows game speed" flag
+    int (*musicFollows)();
+    void (*musicFollowsSet)(int on);
+};
+const UiVoiceServices &Ui_VoiceServices();
+// Null restores the real services.
+void Ui_SetVoiceServicesForTest(const UiVoiceServices *v);
 
 // One frame of the settings window.
 void Ui_SettingsBuild();

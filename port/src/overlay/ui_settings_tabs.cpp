@@ -2,6 +2,8 @@
 // applies them once after the frame); other settings are saved and the file written at once, or
 // handed to the module that owns them. Every label goes through the overlay's text table.
 #include <SDL3/SDL.h>
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,12 +28,23 @@
 #include "port/pacing/aspect.h"
 #include "port/pacing/vblank.h"
 #include "port/tagnet/tag_team_net.h"
+#include "port/voice/voice_chat.h"
 
 s32 Port_SpecialMoveCameras(s32 change);
 
 namespace {
 const char *T(const char *english) { return Ui_F1Text(english); }
-void Tip(const char *english) { ImGui::SetItemTooltip("%s", T(english)); }
+// A tooltip; its texts are written as formats ("100%%"), shown as text, so never used as one.
+void Tip(const char *english) {
+    char shown[1024];
+    size_t n = 0;
+    for (const char *c = T(english); *c && n + 1 < sizeof shown; c++) {
+        shown[n++] = *c;
+        if (c[0] == '%' && c[1] == '%') c++;
+    }
+    shown[n] = 0;
+    ImGui::SetItemTooltip("%s", shown);
+}
 
 // An integer setting as a checkbox, saved and written on change.
 void CheckSetting(const char *label, const char *key, int def, const char *tip) {
@@ -90,6 +103,10 @@ bool sMenuDragging;
 int sPlayer;
 int sLanguageChoice = -1;
 int sSkips[3] = {-1, -1, -1};
+// The voice section: sliders edited but not yet let go (-1 none), and the keys and buttons already
+// held when a push-to-talk binding started (they bind only once let go and pressed again).
+int sGainDraft = -1, sVolumeDraft = -1, sThresholdDraft = -1;
+bool sHeldKeys[512], sHeldPads[26];
 
 const char *RendererShown() { return sApi < 0 ? "" : kApi[sApi]; }
 
@@ -148,6 +165,7 @@ void Ui_SettingsTabsResetForTest() {
     sPlayer = 0;
     sLanguageChoice = -1;
     for (int &skip : sSkips) skip = -1;
+    sGainDraft = sVolumeDraft = sThresholdDraft = -1;
 }
 
 int Ui_AspectIndex(int aspectMilli) {
@@ -301,8 +319,213 @@ void Ui_EffectsTab(PortVideo &v) {
         "upscaled). Off: as soft as the PlayStation 2 draws it. No difference at 1x.");
 }
 
-// ---- Audio: the game's levels (voice chat has no module yet) ----
+// ---- Audio: voice chat and the game's levels ----
+namespace {
+constexpr int kDeviceDefault = -2, kDeviceNone = -1;
+constexpr int kDevicesShown = 64;
+constexpr int kScanFirst = 4, kScanCount = 512, kScanEscape = 41, kPadButtons = 26;
+constexpr float kLevelFull = 5;  // the level bar is full at a fifth of full scale
+const char *const kTransmitModes[] = {"Push to Talk", "Voice Activation"};
+
+void RealStartAudio() {
+    if (!SDL_WasInit(SDL_INIT_AUDIO)) SDL_InitSubSystem(SDL_INIT_AUDIO);
+}
+int RealDevices(bool recording, UiAudioDevice *out, int cap) {
+    int count = 0;
+    SDL_AudioDeviceID *ids = recording ? SDL_GetAudioRecordingDevices(&count) : SDL_GetAudioPlaybackDevices(&count);
+    int n = 0;
+    for (int i = 0; ids && i < count && n < cap; i++) {
+        const char *name = SDL_GetAudioDeviceName(ids[i]);
+        if (!name) continue;
+        out[n].id = ids[i];
+        snprintf(out[n].name, sizeof out[n].name, "%s", name);
+        n++;
+    }
+    SDL_free(ids);
+    return n;
+}
+int RealKeyDown(int sc) {
+    int count = 0;
+    const bool *keys = SDL_GetKeyboardState(&count);
+    return keys && sc >= 0 && sc < count && keys[sc];
+}
+int RealPadDown(int button) {
+    int count = 0;
+    SDL_JoystickID *ids = SDL_GetGamepads(&count);
+    bool down = false;
+    for (int i = 0; ids && i < count && !down; i++)
+        if (SDL_Gamepad *pad = SDL_GetGamepadFromID(ids[i]))
+            down = SDL_GetGamepadButton(pad, static_cast<SDL_GamepadButton>(button));
+    SDL_free(ids);
+    return down;
+}
+const char *RealKeyName(int sc) { return SDL_GetScancodeName(static_cast<SDL_Scancode>(sc)); }
+
+constexpr UiVoiceServices kRealVoice = {
+    PortVoice_Options, PortVoice_State, PortVoice_OptionsSet, PortVoice_DeviceName,
+    PortVoice_Mute,    RealStartAudio,  RealDevices,          RealKeyDown,
+    RealPadDown,       RealKeyName,     Port_MusicFollows,    Port_MusicFollowsSet,
+};
+UiVoiceServices sVoice = kRealVoice;
+
+// A slider over an option that keeps its value while dragged and gives it back once let go.
+bool HeldSlider(const char *label, int *field, int lo, int hi, const char *format, int *draft) {
+    int v = *draft >= 0 ? *draft : *field;
+    ImGui::SliderInt(T(label), &v, lo, hi, format, ImGuiSliderFlags_AlwaysClamp);
+    if (ImGui::IsItemDeactivatedAfterEdit()) {
+        *draft = -1;
+        *field = v;
+        return true;
+    }
+    *draft = ImGui::IsItemActive() ? v : -1;
+    return false;
+}
+
+// The voice module's device choice: the system default, no microphone (recording), or a device
+// SDL lists, shown by name.
+bool DeviceCombo(const char *label, bool recording, int *choice) {
+    char current[128];
+    sVoice.deviceName(recording, current, sizeof current);
+    current[sizeof current - 1] = 0;
+    const char *preview = recording && !strcmp(current, "@none") ? T("No microphone (listen only)")
+                          : current[0]                           ? current
+                                                                 : T("System default");
+    bool chosen = false;
+    if (ImGui::BeginCombo(T(label), preview)) {
+        if (ImGui::Selectable(T("System default"), !current[0])) *choice = kDeviceDefault, chosen = true;
+        if (recording && ImGui::Selectable(T("No microphone (listen only)"), !strcmp(current, "@none")))
+            *choice = kDeviceNone, chosen = true;
+        static UiAudioDevice devices[kDevicesShown];
+        const int n = sVoice.devices(recording, devices, kDevicesShown);
+        for (int i = 0; i < n; i++) {
+            devices[i].name[sizeof devices[i].name - 1] = 0;
+            ImGui::PushID(i);
+            if (ImGui::Selectable(devices[i].name, !strcmp(devices[i].name, current)))
+                *choice = static_cast<int>(devices[i].id), chosen = true;
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+    return chosen;
+}
+
+// Starts a push-to-talk binding (1 a key, 2 a controller button); what is held now is left out.
+void VoiceBindStart(int kind) {
+    Ui_S().voiceBind = kind;
+    if (kind == 2) Ui_S().padHold = true;
+    for (int sc = 0; sc < kScanCount; sc++) sHeldKeys[sc] = sVoice.keyDown(sc) != 0;
+    for (int b = 0; b < kPadButtons; b++) sHeldPads[b] = sVoice.padDown(b) != 0;
+}
+
+// A running binding: Escape stops it; else the first key (4-511 but Escape) or controller button
+// (0-25) pressed since it started is stored. True when the options changed.
+bool VoiceBindStep(PortVoiceOptions &o) {
+    int &bind = Ui_S().voiceBind;
+    if (!bind) return false;
+    if (sVoice.keyDown(kScanEscape)) {
+        bind = 0;
+        return false;
+    }
+    if (bind == 1) {
+        for (int sc = kScanFirst; sc < kScanCount; sc++) {
+            const bool down = sVoice.keyDown(sc) != 0;
+            if (!down) sHeldKeys[sc] = false;
+            if (!down || sHeldKeys[sc] || sc == kScanEscape) continue;
+            o.key = sc;
+            bind = 0;
+            return true;
+        }
+        return false;
+    }
+    for (int b = 0; b < kPadButtons; b++) {
+        const bool down = sVoice.padDown(b) != 0;
+        if (!down) sHeldPads[b] = false;
+        if (!down || sHeldPads[b]) continue;
+        o.button = b;
+        bind = 0;
+        return true;
+    }
+    return false;
+}
+
+void VoiceSection() {
+    PortVoiceOptions o{};
+    static PortVoiceState st;  // presenting thread only; its peer list is large for the stack
+    sVoice.options(&o);
+    sVoice.state(&st);
+    st.status[sizeof st.status - 1] = 0;
+    ImGui::SeparatorText(T("Voice Chat"));
+    bool on = o.enabled != 0;
+    const bool switched = ImGui::Checkbox(T("Enable voice chat"), &on);
+    Tip("Optional voice during online battles. The microphone is opened only while voice is enabled and "
+        "connected to a room.");
+    if (st.status[0]) ImGui::TextDisabled("%s", T(st.status));
+    if (switched) {
+        o.enabled = on;
+        sVoice.optionsSet(&o);
+        if (!on) Ui_S().voiceBind = 0;
+    }
+    if (!on) return;
+    sVoice.startAudio();
+    bool changed = CheckField("Mute microphone", &o.muted);
+    changed |= DeviceCombo("Microphone", true, &o.input);
+    changed |= DeviceCombo("Voice output", false, &o.output);
+    changed |= Choice("Transmit mode", kTransmitModes, 2, &o.mode);
+    UiState &ui = Ui_S();
+    if (o.mode == 1) {
+        if (ui.voiceBind) ui.voiceBind = 0;
+        changed |= HeldSlider("Activation threshold", &o.threshold, 1, 100, "%d", &sThresholdDraft);
+        Tip("Higher values ignore quieter sounds. Use a headset to avoid sending game audio back to other players.");
+    } else {
+        changed |= VoiceBindStep(o);
+        char label[160];
+        const char *key = sVoice.keyName(o.key);
+        snprintf(label, sizeof label, "%s###ptt-key",
+                 ui.voiceBind == 1 ? T("Press a key...")
+                 : key && *key     ? key
+                                   : "F8");
+        ImGui::TextUnformatted(T("Push-to-Talk key"));
+        ImGui::SameLine();
+        if (ImGui::Button(label)) VoiceBindStart(ui.voiceBind == 1 ? 0 : 1);
+        Tip("Hold this key to transmit. Escape cancels binding.");
+        snprintf(label, sizeof label, "%s###ptt-button",
+                 ui.voiceBind == 2 ? T("Press a controller button...")
+                 : o.button < 0    ? T("Not assigned")
+                                   : Ui_PadSourceName(o.button, 0));
+        ImGui::TextUnformatted(T("Push-to-Talk controller button"));
+        ImGui::SameLine();
+        if (ImGui::Button(label)) VoiceBindStart(ui.voiceBind == 2 ? 0 : 2);
+        Tip("Choose a button that does not conflict with your combat controls.");
+    }
+    changed |= HeldSlider("Microphone level", &o.gain, 0, 200, "%d%%", &sGainDraft);
+    const float level = std::isfinite(st.level) ? std::fmin(std::fmax(kLevelFull * st.level, 0.0f), 1.0f) : 0;
+    ImGui::ProgressBar(level, ImVec2(-FLT_MIN, 0), T(st.transmitting ? "Transmitting" : "Microphone level"));
+    changed |= HeldSlider("Voice volume", &o.volume, 0, 150, "%d%%", &sVolumeDraft);
+    changed |= CheckField("Show microphone icon", &o.indicators);
+    ImGui::TextWrapped("%s", T("Proximity voice reaches both teams. Volume fades smoothly with distance; players "
+                               "outside its reach are silent."));
+    if (changed) sVoice.optionsSet(&o);
+    if (!st.connected) return;
+    ImGui::TextUnformatted(T("Proximity voice: all players, both teams"));
+    const int peers = std::min(std::max(st.count, 0), kVoicePeers);
+    for (int i = 0; i < peers; i++) {
+        PortVoicePeer &p = st.peers[i];
+        p.name[sizeof p.name - 1] = 0;
+        ImGui::PushID(static_cast<int>(p.id));
+        bool muted = p.muted != 0;
+        if (ImGui::Checkbox(T("Mute"), &muted)) sVoice.mute(p.id, muted);
+        ImGui::SameLine();
+        ImGui::TextUnformatted(p.name);  // a player's name is data, never a format
+        ImGui::PopID();
+    }
+}
+}  // namespace
+
+const UiVoiceServices &Ui_VoiceServices() { return sVoice; }
+void Ui_SetVoiceServicesForTest(const UiVoiceServices *v) { sVoice = v ? *v : kRealVoice; }
+
 void Ui_AudioTab(PortVideo &v) {
+    VoiceSection();
     ImGui::SeparatorText(T("Game Audio"));
     Percent("Music", &v.music, 200, nullptr);
     if (Ui_N().dataLanguage() == kF1English) {
@@ -317,6 +540,14 @@ void Ui_AudioTab(PortVideo &v) {
     Percent("Sound effects", &v.effects, 200, "Hits, blasts, menu sounds. Takes effect with the next sound that starts.");
     Percent("Voices", &v.voices, 200, "The fighters' voices in a fight and the spoken lines outside one.");
     Percent("Stage sounds", &v.stage, 200, "A stage's background sound (wind, water) and its own effects.");
+    bool follows = sVoice.musicFollows() != 0;
+    if (ImGui::Checkbox(T("Music follows game speed"), &follows)) {
+        sVoice.musicFollowsSet(follows);
+        Ui_SaveNow("music_follows_speed", follows);
+    }
+    Tip("When the game runs at another speed than 100%% (an online match, the Cheats tab):\noff, the music plays as "
+        "it is; on, it is sped up or slowed down with the game,\nat its own pitch, as an emulator does. Spoken lines "
+        "always follow the game.");
 }
 
 // ---- UI ----

@@ -48,7 +48,7 @@ bool Ui_VoiceShows() {
     PortVoiceState s{};
     Ui_PlayN().voiceOptions(&o);
     Ui_PlayN().voiceState(&s);
-    return o.indicators && s.session != 0;
+    return o.indicators && s.sessionMode != 0;
 }
 
 void Ui_VoiceIndicatorDraw(ImVec4 p) {
@@ -60,7 +60,7 @@ void Ui_VoiceIndicatorDraw(ImVec4 p) {
         PortVoiceState s{};
         Ui_PlayN().voiceOptions(&o);
         Ui_PlayN().voiceState(&s);
-        if (!o.indicators || !s.session) return;
+        if (!o.indicators || !s.sessionMode) return;
         state = Ui_MicState(o, s);
     }
     const ImU32 ink = StateColour(state);

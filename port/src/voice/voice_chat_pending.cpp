@@ -18,5 +18,12 @@ PENDING void PortVoice_World(int, int, int, const float *) {}
 // No voice session: options and state all off, so no indicator shows.
 PENDING void PortVoice_Options(PortVoiceOptions *out) { *out = PortVoiceOptions{}; }
 PENDING void PortVoice_State(PortVoiceState *out) { *out = PortVoiceState{}; }
+// Nothing to apply, save or mute: the options read back as they were (all off).
+PENDING void PortVoice_OptionsSet(const PortVoiceOptions *) {}
+PENDING void PortVoice_DeviceName(int, char *out, int size) {
+    if (size > 0) out[0] = 0;
+}
+PENDING void PortVoice_Mute(unsigned, int) {}
+PENDING void PortVoice_Event(const SDL_Event *) {}
 // No duel voice room: joining one is only noted (tests watch it).
 PENDING void PortVoice_DuelKey(const unsigned char *, int seat, const char *) { PENDING_NOTE(1, seat); }

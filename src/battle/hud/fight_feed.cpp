@@ -82,7 +82,7 @@ int ActorChara(int actor) {
 constexpr PortPanelsSource kGame = {
     Running,           TagBattle_Active, TagBattle_Count, TagBattle_ViewActor, TagBattle_Target,
     Split,             TagBattle_SplitViewActor, TagBattle_SplitSpectating, SideActor, TagBattle_Allied,
-    Fused,             Fighter,          HudGauges,       ActorChara,
+    Fused,             Fighter,          HudGauges,       ActorChara,       TagBattle_LocalActor,
 };
 
 }  // namespace

@@ -55,6 +55,10 @@ void Port_ActorAdxStopAll();
 // plays its view's file goes on; the others stop and, when their view plays, start its file at
 // the position the view's played blanks imply.
 void Port_AdxResync();
+// Whether the music follows the game's speed (the "music_follows_speed" setting, read once) and its
+// change, which takes effect at once; saving the setting is the caller's.
+int Port_MusicFollows();
+void Port_MusicFollowsSet(int on);
 // Pauses (on) or resumes the battle music for emote clips.
 void Port_EmotePauseMusic(int on);
 // The largest sample of the first five seconds that player `channel` plays of the given file;

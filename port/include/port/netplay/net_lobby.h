@@ -35,3 +35,62 @@ int Port_LobbyCreate(int byCode, int port, int battle, int time, int speed, int 
 int Port_LobbyJoin(const char *address, int port);
 // Asks the matchmaking lobby to greet the service again.
 void Port_LobbyHelloAsk();
+
+// ---- the lobby as the screens and the overlay see it ----
+constexpr int kLobbyPlaces = 34, kLobbyName = 20, kLobbyChatLines = 32, kLobbyLine = 164, kLobbyLogLines = 6;
+constexpr int kLobbyEntrants = 32, kLobbyMatches = 31;
+// The lobby's snapshot, refreshed by the lobby at most every 50 ms.
+struct PortLobbyView {
+    int state;  // 0 no lobby (and no closing message), 1 opening or joining, 2 inside, 3 closed or refused
+    int owner;  // this game owns the lobby
+    int me;     // this game's place, -1 none
+    int slots;
+    int phase;     // 0 lobby, 1 a match runs
+    int inMatch;   // a netplay session is active
+    char code[8];  // the room code, empty for a lobby joined by address
+    int port;
+    int taken[kLobbyPlaces], ready[kLobbyPlaces], isOwner[kLobbyPlaces];
+    char name[kLobbyPlaces][kLobbyName];
+    int battle, time, speed, rollback, delay;
+    char note[128];
+    unsigned noteSeq;
+    char error[256];
+    int chatCount;
+    char chatName[kLobbyChatLines][kLobbyName], chatText[kLobbyChatLines][kLobbyLine];
+    int logCount;
+    unsigned logTotal;
+    char logName[kLobbyLogLines][kLobbyName], logText[kLobbyLogLines][kLobbyLine];
+    int mode;  // 0 versus, 1 tournament
+    int tour;
+    unsigned tourGen;
+    int tourSize, tourCount;
+    char tourName[kLobbyEntrants][kLobbyName];
+    int tourGone[kLobbyEntrants], tourDrop[kLobbyEntrants];
+    int tourMe;
+    int tourLeaf[kLobbyEntrants];
+    int tourA[kLobbyMatches], tourB[kLobbyMatches], tourWin[kLobbyMatches], tourHow[kLobbyMatches];
+    int tourCur, tourOn, tourChamp, tourChoose;
+    int tourReadySides, tourReadySeconds;
+    int readyCount;
+    int entrants, entrantCount;
+    int longBeamClash;
+};
+// Lobby commands (`Port_LobbyDo`'s first argument).
+enum : int {
+    LOBBY_START = 1,
+    LOBBY_BACK = 2,   // everybody back to the lobby from a match
+    LOBBY_LEAVE = 3,  // leave the lobby; its owner closes it
+    LOBBY_KICK = 4,
+    LOBBY_MOVE = 5,
+    LOBBY_RULE = 6,
+    LOBBY_READY = 7,
+    LOBBY_OK = 8,
+    LOBBY_TOUR_NEW = 9,
+    LOBBY_TOUR_CALLOFF = 10,
+    LOBBY_TOUR_CHOOSE = 11,
+};
+// Copies the lobby's snapshot; non-zero when its state is not 0.
+int Port_LobbyView(PortLobbyView *out);
+// Queues a lobby command for the lobby, which runs it on its next pump; the outcome shows in a
+// later snapshot.
+void Port_LobbyDo(int what, int a, int b);

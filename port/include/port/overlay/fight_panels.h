@@ -69,6 +69,7 @@ struct TagHudState {
     s32 count;   // actors, 1..10, else 0
     s32 view, target;
     s32 split;
+    s32 local;  // the actor this machine plays in an online tag room, -1 none
     TagHudActor actor[kFpActors];
     s32 views[kFpPanes];
     s32 spectating[kFpPanes];
@@ -140,6 +141,7 @@ struct PortPanelsSource {
     int (*fighter)(int actor, FpFighterView *out);  // 0 without a fighter
     int (*hudGauges)();          // the HUD's show-all flag
     int (*actorChara)(int actor);  // the actor's battle object's character, -1 none
+    int (*localActor)();           // the actor this machine plays in an online tag room (null: none)
 };
 // The game's answers.
 const PortPanelsSource *PortPanels_GameSource();

@@ -2,6 +2,8 @@
 // binding, chat typing, the spectator camera's claim on the pad, notices and where the game's
 // picture lies in the window. The overlay defines these.
 #pragma once
+#include <atomic>
+
 #include "port/core/types.h"
 #include "port/fpu/f32.h"
 #include "port/overlay/overlay.h"    // Port_OverlayOpen: the settings window is open
@@ -28,5 +30,10 @@ void Port_UiZorvaneFound(const char *finder, u32 stars);
 void PortOverlay_PresentRect(float *x, float *y, float *w, float *h);
 // The saving indicator: 1 a save runs, 0 it ended as saved, -1 it ended without saving.
 void Port_UiSaving(s32 state);
+// Asks the overlay to open its profile card editor (the network window on its card).
+void Port_UiOpenProfileCard();
+// Set by the overlay when the spectator asks for the spectator menu (Escape with nothing of the
+// overlay open, or the "QOR_SPEC_PAUSE_AT" test hook); the spectator menu clears it.
+extern std::atomic<int> gPortSpecMenuAsk;
 // The tag room's menu shown over the battle (0: none) and its cursor.
 void Port_TagMenuSet(int menu, int cursor);
