@@ -56,7 +56,7 @@ int Fighter(int a, FpFighterView *v) {
 }
 int Chara(int a) { return a == 0 ? 4 : 9; }
 constexpr PortPanelsSource kDuel = {Yes,  No,   Two,      Zero, Same,    No,  Same,
-                                    None, Same, SameSide, None, Fighter, Yes, Chara};
+                                    None, Same, SameSide, None, Fighter, Yes, Chara, nullptr};
 
 UiNeighbours sN;
 u64 sNow = 1000;
