@@ -5220,6 +5220,13 @@ void ModsSeeds() {
     Seed("mods", "settings-odd", mod("return { settings = { { id = 'v', max = 2 } } }", 1,
                                      "f.v=nan\nf.v=inf\n  f = 1\n=3\n" + std::string(300, 'k') + "f=1\nf.v=-1e308\n"));
     Seed("mods", "empty", mod("", 0, ""));
+    Seed("mods", "camera",
+         mod("return { on_camera = function(c, g)\n"
+             "  if c.side == 1 then c.pos.x = 1/0 end\n"
+             "  return setmetatable({ zoom = 0.5, collide = false, rot = c.rot },\n"
+             "    { __index = function(t, k) if k == 'pos' then return { x = 9999999.7, y = 0, z = -0.0 } end end })\n"
+             "end }",
+             1, "f=1\n"));
 }
 
 // The mods' HUD as the overlay draws it: short-form commands of every kind over pools of small

@@ -53,6 +53,96 @@ TEST(ModsRun, ADemoBattleRunsTheModsAndStopsOnlyTheFailingOne) {
     EXPECT_EQ(r.err.find("installed bundled"), std::string::npos) << "QOR_MODS set: nothing is installed";
 }
 
+// A mod that films from a step above the game's eye at twice the zoom, and says where the second
+// fighter first stands away from the origin.
+void WriteCameraMod(const std::string &dir) {
+    Test_WriteFile(
+        dir + "/my-mods/cam/mod.lua",
+        "local first, moved = true, false\n"
+        "return { on_frame = function(g)\n"
+        "  if not g.battle then return end\n"
+        "  local p = g.fighters[2].pos\n"
+        "  if not moved and (p.x ~= 0 or p.z ~= 0) then moved = true; print('fighter 2 at', p.x, p.z) end\n"
+        "end, on_camera = function(c, g)\n"
+        "  if first then first = false; print('camera', c.side, c.zoom, c.collide, math.type(g.frame)) end\n"
+        "  return { zoom = 2, collide = false, pos = { x = c.pos.x, y = c.pos.y + 1, z = c.pos.z }, rot = c.rot }\n"
+        "end }\n");
+    Test_WriteFile(dir + "/my-mods.txt", "cam=1\n");
+}
+
+TEST(ModsRun, ACameraModFilmsTheDemoBattleAndSeesTheFightersMove) {
+    const std::string dir = Test_InstallGame("mods-camera");
+    WriteCameraMod(dir);
+    const TestRunResult r = RunDemo(dir, {"QOR_MODS=" + dir + "/my-mods", "QOR_MODS_SETTINGS=" + dir + "/my-mods.txt"});
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("qor: battle finished\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("qor: mod cam: loaded: on_frame on_camera\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("qor: mod cam: camera 1 1.0 true integer\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("qor: mod cam: fighter 2 at "), std::string::npos) << "positions reach the mods:\n" << r.err;
+    EXPECT_NE(r.err.find("krv: mods camera: side 0 zoom 2000 collide 0\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("qor: mod cam: stopped"), std::string::npos) << r.err;
+}
+
+// Rolled back and run again, the battle must not see the mods' camera at all.
+TEST(ModsRun, UnderTheSyncTestACameraModIsNeverAsked) {
+    const std::string dir = Test_InstallGame("mods-camera-sync");
+    WriteCameraMod(dir);
+    const TestRunResult r = RunDemo(dir, {"QOR_MODS=" + dir + "/my-mods", "QOR_MODS_SETTINGS=" + dir + "/my-mods.txt",
+                                          "QOR_SYNCTEST=60", "QOR_SYNCTEST_ROLL=1", "QOR_SYNCTEST_DEPTH=4"});
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("qor: battle finished\n"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.err.find("qor: mod cam: fighter 2 at "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("qor: mod cam: camera "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("krv: mods camera:"), std::string::npos) << r.err;
+}
+
+TEST(ModsRun, ASplitRequestDrawsBothPanesWithTheModsCameras) {
+    const std::string dir = Test_InstallGame("mods-split");
+    Test_WriteFile(dir + "/my-mods/split/mod.lua",
+                   "local said, panes = false, {}\n"
+                   "return { on_frame = function(g)\n"
+                   "  qor.split_screen(true)\n"
+                   "  if g.split and not said then said = true; print('split', g.presentation_split, #g.fighters) end\n"
+                   "end, on_camera = function(c)\n"
+                   "  if not panes[c.side] then panes[c.side] = true; print('pane', c.side) end\n"
+                   "  return { zoom = 0.5 }\n"
+                   "end }\n");
+    Test_WriteFile(dir + "/my-mods.txt", "split=1\n");
+    const TestRunResult r = RunDemo(dir, {"QOR_MODS=" + dir + "/my-mods", "QOR_MODS_SETTINGS=" + dir + "/my-mods.txt"});
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("qor: battle finished\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("qor: mod split: split true 2\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("qor: mod split: pane 1\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("qor: mod split: pane 2\n"), std::string::npos) << "the second pane is filmed too:\n" << r.err;
+    EXPECT_NE(r.err.find("krv: mods camera: side 1 zoom 500 collide 1\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("qor: mod split: stopped"), std::string::npos) << r.err;
+}
+
+TEST(ModsRun, InATagBattleTheAllyRequestShowsAnAllyInTheSecondPane) {
+    const std::string dir = Test_InstallGame("mods-tag-split");
+    Test_WriteFile(dir + "/my-mods/split/mod.lua",
+                   "local said = 0\n"
+                   "return { on_frame = function(g)\n"
+                   "  qor.split_screen(true, 'ally')\n"
+                   "  local t = g.tag_team\n"
+                   "  if t and g.presentation_split and said < 3 and g.frame % 30 == 0 then said = said + 1\n"
+                   "    print('panes', t.views[1], t.views[2], t.count, t.actors[t.views[2]].team) end\n"
+                   "end, on_camera = function(c) return { zoom = 0.5 } end }\n");
+    Test_WriteFile(dir + "/my-mods.txt", "split=1\n");
+    const TestRunResult r = RunDemo(
+        dir, {"QOR_MODS=" + dir + "/my-mods", "QOR_MODS_SETTINGS=" + dir + "/my-mods.txt", "KRV_TAG_ACTOR_TEST=4"});
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find("tag actors: loading 4 independent actors"), std::string::npos) << r.err;
+    // Actor 0 is viewed; actor 2, its only team mate, fills the second pane.
+    EXPECT_NE(r.err.find("qor: mod split: panes 1 3 4 0\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("krv: mods camera: side 1 zoom 500 collide 1\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("qor: mod split: stopped"), std::string::npos) << r.err;
+}
+
 TEST(ModsRun, TheShippedModsAreInstalledBesideTheProgramOnce) {
     const std::string dir = Test_InstallGame("mods-shipped");
     const std::string shipped = "return { name = 'Example HUD' }\n";

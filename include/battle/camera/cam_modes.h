@@ -49,6 +49,8 @@ f32 BtlCam_PortCollisionHeld(s32 k);
 // The natural fight camera: remembers the pose outside special moves and, with the special-move
 // cameras off, keeps it through a move, moved with the fighter. pos and rot: three floats each.
 void Port_NaturalFightCamera(s32 objId, f32 *pos, f32 *rot);
+// Forgets the natural fight camera's remembered poses (the mods' game side, while no battle runs).
+void BtlCam_PortForgetNatural();
 // 1 while the free camera has produced a view.
 int BtlCam_PortFreeCameraLive();
 // The online smoothing check of the self-test: 1 when it passes.

@@ -42,7 +42,14 @@ void Mods_SetCurrent(int i);
 void ModsList_Refresh();
 // Mod i has a state, is not stopped and is enabled.
 bool ModsList_Runs(int i);
+// 1 once the first load of this run has happened.
+bool ModsList_Loaded();
 void ModsList_ResetForTest();
+
+// ---- game side (mods_game.cpp) ----
+// The game's answers (or a test's).
+const PortModsSource &ModsGame_Source();
+void ModsGame_ResetForTest();
 
 // ---- sandbox (mods_state.cpp) ----
 // A new state for slot i with the libraries, print, require and qor; null when out of memory.

@@ -8,10 +8,9 @@
 #include <iterator>
 
 #include "mods/mods_internal.h"
-#include "port/netplay/net_session.h"
+#include "port/fpu/host_float.h"
 #include "port/overlay/fight_panels.h"
 #include "port/pacing/vblank.h"
-#include "port/tagnet/tag_team_net.h"
 
 namespace {
 
@@ -20,6 +19,7 @@ constexpr int kMembersShown = 5;
 constexpr double kNsPerSecond = 1e9;
 constexpr int kTagFloatScale = 100000;
 constexpr const char *kStatusNames[] = {"attack", "speed", "defence", "ki"};
+constexpr const char *kAxes[] = {"x", "y", "z"};
 struct MoveSlot {
     const char *kind, *button, *direction;
     bool blast;  // paid from the blast gauge, else from ki
@@ -34,6 +34,7 @@ int Clamp(int n, int max) { return n < 0 ? 0 : n > max ? max : n; }
 
 // Read once per blank, before the hooks.
 FpState sSnapshot;
+ModsGame sGameRead;
 
 void SetInt(lua_State *L, const char *name, lua_Integer v) {
     lua_pushinteger(L, v);
@@ -52,7 +53,7 @@ void SetStr(lua_State *L, const char *name, const char *v) {
     lua_setfield(L, -2, name);
 }
 
-void PushSide(lua_State *L, int s, const FpSide &side) {
+void PushSide(lua_State *L, int s, const FpSide &side, const ModsFighter &f) {
     lua_createtable(L, 0, 32);
     SetInt(L, "side", s + 1);
     SetInt(L, "active", side.active + 1);
@@ -103,14 +104,10 @@ void PushSide(lua_State *L, int s, const FpSide &side) {
         SetInt(L, kStatusNames[b], v);
     }
     lua_setfield(L, -2, "status");
-    // The viewed fighters' positions are not known here yet.
-    lua_createtable(L, 3, 0);
-    for (int k = 1; k <= 3; k++) {
-        lua_pushnumber(L, 0);
-        lua_rawseti(L, -2, k);
-    }
+    lua_createtable(L, 0, 3);
+    for (int k = 0; k < 3; k++) SetNum(L, kAxes[k], Port_HostFloat(f.pos[k]));
     lua_setfield(L, -2, "pos");
-    SetNum(L, "yaw", 0);
+    SetNum(L, "yaw", Port_HostFloat(f.yaw));
     lua_createtable(L, kMembersShown, 0);
     const int members = Clamp(side.count, kMembersShown);
     for (int k = 0; k < members; k++) {
@@ -188,10 +185,13 @@ void PushTag(lua_State *L, const TagHudState &t) {
 
 void PushGame(lua_State *L) {
     const FpState &fp = sSnapshot;
+    const ModsGame &g = sGameRead;
+    const PortModsSource &src = ModsGame_Source();
+    // The request published by the previous blank (this one's is published at its end).
     const int split = Mods_SplitScreen();
-    const bool battle = fp.battle != 0;
-    const bool netplay = Port_NetSession() || Port_NetActive();
-    const bool online = netplay || (Port_TagNetwork() && !Port_TagLocalBattle());
+    const bool battle = fp.battle && g.battle;
+    const bool netplay = src.netSession() || src.netActive();
+    const bool online = netplay || (src.tagNetwork() && !src.tagLocal());
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     lua_createtable(L, 0, 14);
@@ -200,11 +200,11 @@ void PushGame(lua_State *L) {
     SetBool(L, "battle", battle);
     SetBool(L, "hud_shown", fp.gauges);
     SetBool(L, "online", online);
-    if (online) SetInt(L, "me", netplay ? (split ? 1 : Port_NetMe() + 1) : 1);
-    SetBool(L, "split", battle && (PortPanels_GameSource()->split() || split));
-    SetBool(L, "swapped", split ? false : Port_HudSwap() != 0);
+    if (online) SetInt(L, "me", netplay ? (split ? 1 : src.netMe() + 1) : 1);
+    SetBool(L, "split", g.split);
+    SetBool(L, "swapped", split ? false : src.hudSwap() != 0);
     SetBool(L, "presentation_split", split != 0);
-    if (battle && fp.timerSet) {
+    if (fp.battle && fp.timerSet) {
         lua_createtable(L, 0, 2);
         SetInt(L, "value", fp.timer);
         SetBool(L, "clock", fp.timerClock);
@@ -213,12 +213,12 @@ void PushGame(lua_State *L) {
     lua_createtable(L, battle ? 2 : 0, 0);
     if (battle)
         for (int s = 0; s < 2; s++) {
-            PushSide(L, s, fp.side[s]);
+            PushSide(L, s, fp.side[s], g.f[s]);
             lua_rawseti(L, -2, s + 1);
         }
     lua_setfield(L, -2, "fighters");
     TagHudState tag;
-    if (PortPanels_TagRead(&tag)) PushTag(L, tag);
+    if (src.tagPanels(&tag)) PushTag(L, tag);
 }
 
 // Calls the hook `name` of the mod's table with what is on the stack above it, under a fresh
@@ -281,7 +281,8 @@ void Mods_Tick() {
         ModsHud_Publish();
         return;
     }
-    if (!PortPanels_Read(&sSnapshot)) sSnapshot = FpState{};
+    if (!ModsGame_Source().panels(&sSnapshot)) sSnapshot = FpState{};
+    PortMods_Read(&sGameRead);
     ModsHud_Begin();
     for (int i = 0; i < Mods_Count(); i++) {
         if (!ModsList_Runs(i)) continue;
@@ -295,13 +296,9 @@ void Mods_Tick() {
     ModsHud_Publish();
 }
 
-void PortMods_GameTick() {
-    if (gPortResim) return;
-    Mods_Tick();
-}
-
 void Mods_ResetForTest() {
     ModsList_ResetForTest();
     ModsHud_ResetForTest();
     ModsQor_ResetForTest();
+    ModsGame_ResetForTest();
 }

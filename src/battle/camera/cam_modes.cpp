@@ -264,6 +264,10 @@ void Port_NaturalFightCamera(s32 objId, f32 *pos, f32 *rot) {
     }
 }
 
+void BtlCam_PortForgetNatural() {
+    for (NaturalPose &n : sNatural) n = NaturalPose{};
+}
+
 void BtlCam_PortMods(BtlCamView *view, s32 side, s32 objId) {
     if (gPortResim) return;
     const int k = view->index & 1;
@@ -309,7 +313,7 @@ int Port_SpecialMoveCameras(s32 change) {
 
 void CamModes_ResetForTest() {
     for (int k = 0; k < 2; k++) sPortZoomView[k] = 1000, sPortZoomOn[k] = 0;
-    for (NaturalPose &n : sNatural) n = NaturalPose{};
+    BtlCam_PortForgetNatural();
     sSpecialMoveCameras = -1;
     sFreeCamAuditTicks = 0;
     BtlCam_PortReset();

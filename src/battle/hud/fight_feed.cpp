@@ -11,6 +11,7 @@
 #include "battle/object/btl_obj.h"
 #include "battle/tag/tag_battle.h"
 #include "port/core/memory.h"
+#include "port/mods/mods_game.h"
 #include "port/overlay/fight_panels.h"
 #include "port/overlay/watch_camera.h"
 
@@ -25,7 +26,6 @@ constexpr u32 kShowGauges = 1;
 
 int Running() { return BtlChar_Header() != nullptr; }
 int Split() { return Battle_IsSplitScreen(); }
-int SideActor(int side) { return side; }
 int Fused(int actor) { return TagFusion_Absent(actor); }
 int HudGauges() { return gHud && (Port_Ptr<Hud>(gHud)->show & kShowGauges) ? 1 : 0; }
 
@@ -81,7 +81,7 @@ int ActorChara(int actor) {
 
 constexpr PortPanelsSource kGame = {
     Running,           TagBattle_Active, TagBattle_Count, TagBattle_ViewActor, TagBattle_Target,
-    Split,             TagBattle_SplitViewActor, TagBattle_SplitSpectating, SideActor, TagBattle_Allied,
+    Split,             TagBattle_SplitViewActor, TagBattle_SplitSpectating, PortMods_ViewActor, TagBattle_Allied,
     Fused,             Fighter,          HudGauges,       ActorChara,       TagBattle_LocalActor,
 };
 

@@ -35,7 +35,7 @@ bool RealKeyDown(int sc) {
 }
 int RealFocused() { return SDL_GetKeyboardFocus() != nullptr; }
 int RealResim() { return gPortResim; }
-int RealViewedAction(int side) { return PortFighter_ActionByObjId(PortMods_ViewActor(side)); }
+int RealViewedAction(int side) { return PortFighter_ActionBySide(PortMods_ViewActor(side)); }
 u32 RealGsFrame() { return gGsFrame; }
 bool RealRumble(SDL_Gamepad *pad, u16 low, u16 high, u32 ms) { return SDL_RumbleGamepad(pad, low, high, ms); }
 
