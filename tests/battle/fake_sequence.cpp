@@ -13,6 +13,7 @@
 #include "port/core/pending.h"
 #include "port/netplay/net_play.h"
 #include "port/netplay/net_session.h"
+#include "port/tagnet/tag_session.h"
 #include "port/tagnet/tag_team_net.h"
 
 namespace {
@@ -118,7 +119,7 @@ static const TagBattleTestHooks kTagHooks = [] {
 }();
 void Fake_InstallTagHooks() { TagBattle_SetHooksForTest(&kTagHooks); }
 [[maybe_unused]] static const int sTagHooksInstalled = (Fake_InstallTagHooks(), 0);
-int Port_TagOfflineHerbs() { return sTag.herbsEach; }
+int TagSession_OfflineHerbs() { return sTag.herbsEach; }
 int TagBattle_Herbs(int a) { return Actor(a) ? sTag.herbs[a] : 0; }
 void TagBattle_SetHerbs(int a, int n) {
     if (Actor(a)) sTag.herbs[a] = n;
