@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "port/core/settings.h"
 #include "port/tagnet/tag_session.h"
 #include "port/tagnet/tag_team_net.h"
 
@@ -85,7 +86,7 @@ int Port_TagSendInput(unsigned frame, const unsigned char *packet) {
     std::memcpy(p.data(), packet, kTagPacketBytes);
     sRoom.sent.emplace_back(frame, p);
     if (sRoom.seat >= 0) sRoom.inputs[frame][sRoom.seat] = p;
-    Write(Room_LocalFd(), frame, sRoom.seat, packet);
+    if (!sRoom.quietPeers) Write(Room_LocalFd(), frame, sRoom.seat, packet);  // nobody reads quiet peers' end
     return 1;
 }
 int Port_TagRollbackEnabled() { return sRoom.rollback; }
@@ -100,7 +101,8 @@ int Port_TagRollbackGet(unsigned frame, int permission, unsigned char *pads) {
     auto it = sRoom.inputs.find(frame);
     // The room fills the frames before the first packets (those under the input delay) with neutral.
     const bool early = frame < static_cast<unsigned>(sRoom.delay) && sRoom.neutralStart;
-    const bool both = early || (it != sRoom.inputs.end() && it->second.count(0) && it->second.count(1));
+    const bool both =
+        early || (it != sRoom.inputs.end() && it->second.count(0) && (it->second.count(1) || sRoom.quietPeers));
     if (!both && !permission) return 0;
     for (int s = 0; s < kTagSeats; s++) {
         Packet p = Neutral();
@@ -161,6 +163,10 @@ int TagSession_ActorHealth(int s, int rule[5]) {
     if (!Seat(s) || !sRoom.hasHealth[s]) return 0;
     std::memcpy(rule, sRoom.health[s], sizeof sRoom.health[s]);
     return 1;
+}
+int TagSession_Option(const char *key, int fallback) {
+    const auto it = sRoom.options.find(key);
+    return it != sRoom.options.end() ? it->second : Port_Setting(key, fallback);
 }
 int TagSession_PlayerItems(int s, unsigned short ids[8]) {
     if (!Seat(s) || !sRoom.hasItems[s]) return 0;
