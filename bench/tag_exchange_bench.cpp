@@ -3,16 +3,17 @@
 // is measured against battle_frame_bench's frame (well under 1 % of it).
 #include <benchmark/benchmark.h>
 
-#include "bench_budget.h"
 #include "battle/flow/tag_online.h"
+#include "bench_budget.h"
+#include "port/tagnet/tag_session.h"
 #include "port/tagnet/tag_team_net.h"
 #include "sys/pad.h"
 
 // The room, running with the frame's inputs not yet in (this program's stand-in for the room layer).
-int Port_TagPhase() { return 5; }
+int TagSession_Phase() { return 5; }
 int Port_TagSendInput(unsigned, const unsigned char *) { return 1; }
 int Port_TagRollbackGet(unsigned, int, unsigned char *) { return 0; }
-int Port_TagSeat() { return 0; }
+int TagSession_Seat() { return 0; }
 
 namespace {
 void None() {}

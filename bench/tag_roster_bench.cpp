@@ -1,6 +1,7 @@
 // The tag roster HUD of a ten-actor battle, drawn into a fresh packet buffer each frame: the single
-// view (gauge, four ally gauges, radar, clock, target ring, prompt box) and the split screen (two
-// gauges and eight floating ally plates). Budget: 0.3 ms a frame. The fighters' places, health and
+// view (gauge, four ally gauges, radar, clock, target ring, prompt box, and the revival walls and
+// labels of the four allies lying downed) and the split screen (two gauges and eight floating ally
+// plates). Budget: 0.3 ms a frame. The fighters' places, health and
 // plate projections come from a fixed table (TagHudWorld); the gauges are the real HUD's.
 #include <cstring>
 
@@ -9,17 +10,21 @@
 #include "../tests/support/battle_fakes/hud_file_builder.h"
 #include "battle/camera/tag_hud.h"
 #include "battle/camera/view.h"
+#include "battle/fighter/btl_char.h"
 #include "battle/flow/battle_work.h"
 #include "battle/hud/hud.h"
 #include "battle/tag/tag_battle.h"
+#include "battle/tag/tag_coop.h"
 #include "battle/tag/tag_hud.h"
 #include "bench_battle_world.h"
 #include "bench_budget.h"
 #include "gfx/dma.h"
+#include "port/core/settings.h"
 #include "sys/common.h"
 #include "vu0/vu0.h"
 
 namespace {
+constexpr int kDowned = 216;
 CommonRes sCommon;
 int sSplit;
 
@@ -77,11 +82,35 @@ void Setup() {
     v->world2screen.m[2][3] = kOne;
     v->nearZ = kHalf;
     TagBattle_HudCaptureView(view);
+    // Actor 0's four allies lie downed, each with a revival under way: four walls and labels.
+    Port_SettingSave("tag_revive_team1", 1);
+    TagBattle_SetLocal(1);
+    TagRevive_Reset();
+    for (int a = 2; a < 10; a += 2) {
+        BtlChar *c = BtlChar_Get(a);
+        c->act.current = kDowned;
+        c->act.request = c->act.queue[0] = -1;
+        TagReviveSlot *s = TagRevive_Slot(a);
+        s->ready = 3;
+        s->progress = 150 * a;
+        s->helpers = 1;
+    }
 }
 
 void BM_TagRoster(benchmark::State &state) {
     sSplit = static_cast<int>(state.range(0));
     Setup();
+    // The walls are measured only if they are drawn: each downed ally answers a revival and stands
+    // in the view. (The page kit's quads and texts still draw nothing: the walls cost their
+    // projections here.)
+    for (int a = 2; a < 10; a += 2) {
+        Vec4 base;
+        Pos(a, &base);
+        const f32 at[3] = {base.x, base.y, base.z};
+        f32 page[3];
+        if (!sSplit && (!TagRevive_Hud(a, nullptr, nullptr, nullptr) || !TagBattle_HudProject(at, page)))
+            state.SkipWithError("a revival wall is not drawn");
+    }
     for (auto _ : state) {
         Dma_ResetBuffers();
         TagBattle_DrawRoster();
@@ -89,6 +118,8 @@ void BM_TagRoster(benchmark::State &state) {
     }
     Bench_Budget(state, 300);
     TagHud_SetWorldForTest(nullptr);
+    TagBattle_SetLocal(0);
+    Port_SettingsResetForTest();
     Hud_Term();
     TagBattle_SetCountForSetup(2);
 }

@@ -8,6 +8,7 @@
 #include "battle/flow/battle_work.h"
 #include "battle/tag/tag_battle.h"
 #include "fuzz_support.h"
+#include "port/tagnet/tag_session.h"
 #include "port/tagnet/tag_team_net.h"
 #include "tag_room_input.h"
 
@@ -19,35 +20,35 @@ const TagRoomSeat *Seat(int s) { return sOn && s >= 0 && s < 10 ? &sRoom.seats[s
 }  // namespace
 
 // The room calls, answered from the input (the placeholders' answers while no input runs).
-int Port_TagNetwork() { return sOn ? sRoom.network & 1 : 0; }
-int Port_TagRulesV2() { return sOn ? sRoom.rulesV2 & 1 : 0; }
-int Port_TagOfflineMode() { return sOn ? sRoom.offlineMode : 0; }
-int Port_TagOfflineTraining() { return sOn ? sRoom.training & 1 : 0; }
-int Port_TagFreeForAll() { return sOn ? sRoom.freeForAll & 1 : 0; }
-int Port_TagCapacity() { return sOn ? sRoom.capacity : 0; }
-int Port_TagHumans() { return sOn ? sRoom.humans : 0; }
-int Port_TagSeat() { return sOn ? sRoom.seat : -1; }
-int Port_TagTime() { return sOn ? sRoom.time : 0; }
-int Port_TagStage() { return sOn ? sRoom.stage : -1; }
-int Port_TagBgm() { return sOn ? sRoom.bgm : -1; }
-unsigned Port_TagBattleRules() { return sOn ? sRoom.rules : 0; }
-int Port_TagTeam(int s) { return Seat(s) ? Seat(s)->team : 0; }
-int Port_TagTeamCount(int t) {
+int TagSession_Network() { return sOn ? sRoom.network & 1 : 0; }
+int TagSession_RulesV2() { return sOn ? sRoom.rulesV2 & 1 : 0; }
+int TagSession_OfflineMode() { return sOn ? sRoom.offlineMode : 0; }
+int TagSession_OfflineTraining() { return sOn ? sRoom.training & 1 : 0; }
+int TagSession_FreeForAll() { return sOn ? sRoom.freeForAll & 1 : 0; }
+int TagSession_Capacity() { return sOn ? sRoom.capacity : 0; }
+int TagSession_Humans() { return sOn ? sRoom.humans : 0; }
+int TagSession_Seat() { return sOn ? sRoom.seat : -1; }
+int TagSession_Time() { return sOn ? sRoom.time : 0; }
+int TagSession_Stage() { return sOn ? sRoom.stage : -1; }
+int TagSession_Bgm() { return sOn ? sRoom.bgm : -1; }
+unsigned TagSession_BattleRules() { return sOn ? sRoom.rules : 0; }
+int TagSession_Team(int s) { return Seat(s) ? Seat(s)->team : 0; }
+int TagSession_TeamCount(int t) {
     int n = 0;
     for (int s = 0; s < 10 && sOn && s < sRoom.capacity; s++) n += sRoom.seats[s].team == t;
     return n;
 }
-int Port_TagConfirmed(int s) { return Seat(s) ? Seat(s)->confirmed : 0; }
-int Port_TagCPU(int s) { return Seat(s) ? Seat(s)->cpu : 0; }
-int Port_TagPlayerChara(int s) { return Seat(s) ? Seat(s)->chara : -1; }
-int Port_TagDifficulty(int s) { return Seat(s) ? Seat(s)->difficulty : 2; }
-unsigned Port_TagActorCombat(int s) { return Seat(s) ? Seat(s)->combat : 51300; }
-int Port_TagActorHealth(int s, int rule[5]) {
+int TagSession_Confirmed(int s) { return Seat(s) ? Seat(s)->confirmed : 0; }
+int TagSession_CPU(int s) { return Seat(s) ? Seat(s)->cpu : 0; }
+int TagSession_PlayerChara(int s) { return Seat(s) ? Seat(s)->chara : -1; }
+int TagSession_Difficulty(int s) { return Seat(s) ? Seat(s)->difficulty : 2; }
+unsigned TagSession_ActorCombat(int s) { return Seat(s) ? Seat(s)->combat : 51300; }
+int TagSession_ActorHealth(int s, int rule[5]) {
     if (!Seat(s) || !Seat(s)->hasHealth) return 0;
     std::memcpy(rule, Seat(s)->health, sizeof Seat(s)->health);
     return 1;
 }
-int Port_TagPlayerItems(int s, unsigned short ids[8]) {
+int TagSession_PlayerItems(int s, unsigned short ids[8]) {
     if (!Seat(s) || !Seat(s)->hasItems) return 0;
     std::memcpy(ids, Seat(s)->items, sizeof Seat(s)->items);
     return 1;

@@ -12,6 +12,7 @@
 #include "battle/tag/tag_coop.h"
 #include "fuzz_support.h"
 #include "port/core/settings.h"
+#include "port/tagnet/tag_session.h"
 #include "port/tagnet/tag_team_net.h"
 
 namespace {
@@ -53,7 +54,7 @@ int Target(int a) { return a >= 0 && a < 10 ? sTargets[a] : -1; }
 bool ActorOrNone(int a, int n) { return a == -1 || (a >= 0 && a < n); }
 }  // namespace
 
-int Port_TagOption(const char *key, int fallback) {
+int TagSession_Option(const char *key, int fallback) {
     if (sOn)
         for (int k = 0; k < kKeyCount; k++)
             if (std::strcmp(key, kKeys[k]) == 0) return sOptions[k];

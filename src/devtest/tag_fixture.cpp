@@ -368,53 +368,6 @@ void RulesAfter() {
     }
 }
 
-// ---- split-screen spectator fixture ----
-// Its set-up at tick 10; the later ticks that drive the two pads and the cut-scene camera through
-// the spectator views are not scripted yet, so the case ends with its set-up checks.
-struct SplitSpectator {
-    CaseClock clock;
-} sSplit;
-
-bool SplitOn() { return Test(Sw::TagSplitSpectatorTest); }
-
-void SplitCheck(const char *name, bool ok) {
-    if (!TagSpectator_Check(name, ok)) sSplit.clock.failed = true;
-}
-
-void SplitSetUp() {
-    const char *v = Port_GetEnv(Sw::TagSplitSpectatorTest);
-    const bool revival = v[0] == '1' && v[1] == 0;
-    const int n = BtlChar_GetCount();
-    SplitCheck("local_two_player", Battle_IsSplitScreen() && !Port_TagNetwork() && BattleSide_GetControl(0) == 0 &&
-                                       BattleSide_GetControl(1) == 0);
-    SplitCheck("requested_roster", n == (revival ? 4 : 10) && (TagBattle_Allied(0, 1) != 0) == revival);
-    for (int a = 0; a < n; a++) {
-        BtlMemberGauge &g = Gauge(a);
-        g.health = g.healthMax = 40000;
-        BtlAct_Request(BtlChar_Get(a), kStand);
-        Vec4 pos, rot;
-        BtlStage_GetStartPlace(TagBattle_Team(a), &pos, &rot, 0);
-        if (!revival) pos.x = pos.x + F32(0x42100000) * f32::fromInt(a);  // 36 apart
-        else if (a == 1) pos.x = pos.x + F32(0x41700000);                  // 15
-        Place(a, pos, rot);
-    }
-    Gauge(0).health = 0;
-    BtlAct_Request(BtlChar_Get(0), 216);
-}
-
-void SplitPad() {
-    if (!SplitOn() || !TagBattle_Active() || !Advance(sSplit.clock, "spectator")) return;
-    if (sSplit.clock.tick == 10) SplitSetUp();
-}
-
-void SplitAfter() {
-    if (!SplitOn() || !FreeFighting() || sSplit.clock.tick != 11) return;
-    TEST_LINE(TagSpectatorResult, sSplit.clock.failed ? "FAIL" : "PASS");
-    Port_ExitFlushed(ExitIf(sSplit.clock.failed, ExitStatus::FixtureFailed));
-}
-
-bool SpectatorInput(int a) { return a >= 2; }
-
 // ---- spectator-cycling pad script ----
 int sSpectatorFrames;
 
@@ -446,7 +399,7 @@ void TagFixture_PadSteps() {
 
 void TagFixture_InputSteps() {
     if (DamageOn() && sDamage.checked && FreeFighting()) EmptyInputs(ComputerSide);
-    if (SplitOn() && sSplit.clock.tick > 0 && FreeFighting()) EmptyInputs(SpectatorInput);
+    SplitInput();
     CasesInput();
 }
 
@@ -544,5 +497,5 @@ void TagFixture_ResetForTest() {
     sSpectatorFrames = sCaptureFrames = sWaitPasses = 0;
     sHit = HitReproState{};
     sRules = Rules{};
-    sSplit = SplitSpectator{};
+    SplitReset();
 }

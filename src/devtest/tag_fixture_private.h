@@ -64,6 +64,12 @@ void CasesInput();
 void CasesAfter();
 void CasesReset();
 
+// The split-screen spectator fixture (tag_fixture_split.cpp).
+void SplitPad();
+void SplitInput();
+void SplitAfter();
+void SplitReset();
+
 // The fusion fixture (tag_fixture_fusion.cpp).
 void FusionPad();
 void FusionAfter();

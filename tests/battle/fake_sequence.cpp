@@ -3,6 +3,7 @@
 #include "battle/action/btl_act.h"
 #include "battle/camera/btl_cam.h"
 #include "battle/fighter/btl_char.h"
+#include "battle/fighter/btl_member.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/btl_seq.h"
 #include "battle/hud/hud.h"
@@ -13,6 +14,7 @@
 #include "port/core/pending.h"
 #include "port/netplay/net_play.h"
 #include "port/netplay/net_session.h"
+#include "port/tagnet/tag_session.h"
 #include "port/tagnet/tag_team_net.h"
 
 namespace {
@@ -118,13 +120,19 @@ static const TagBattleTestHooks kTagHooks = [] {
 }();
 void Fake_InstallTagHooks() { TagBattle_SetHooksForTest(&kTagHooks); }
 [[maybe_unused]] static const int sTagHooksInstalled = (Fake_InstallTagHooks(), 0);
-int Port_TagOfflineHerbs() { return sTag.herbsEach; }
+int TagSession_OfflineHerbs() { return sTag.herbsEach; }
 int TagBattle_Herbs(int a) { return Actor(a) ? sTag.herbs[a] : 0; }
 void TagBattle_SetHerbs(int a, int n) {
     if (Actor(a)) sTag.herbs[a] = n;
 }
 static int BtlCharApi_GetHpFake(int a) { return Actor(a) ? sTag.hp[a] : 0; }
 static int BtlCharApi_GetHpMaxFake(int a) { return Actor(a) ? sTag.hpMax[a] : 0; }
+// The fighters' own gauges, by actor: these fighters have no battle objects to look them up by.
+static const BtlMemberGauge *OwnGauge(int a) {
+    return Actor(a) && a < BtlChar_GetCount() ? BtlMember_GetActiveGauge(BtlChar_Get(a)) : nullptr;
+}
+static int BtlCharApi_GetHpOwn(int a) { return OwnGauge(a) ? OwnGauge(a)->health : 0; }
+static int BtlCharApi_GetHpMaxOwn(int a) { return OwnGauge(a) ? OwnGauge(a)->healthMax : 0; }
 
 int SeqGetState() { return sSeq.state; }
 static const BtlClock *SeqGetClock() { return &sSeq.clock; }
@@ -142,7 +150,7 @@ const int kSeqHooksSet = (BtlSeq_SetHooksForTest(&kSeqHooks), 1);
 const BtlSeqTestHooks *Fake_SequenceHooks() { return &kSeqHooks; }
 
 // These answers stand in for the real queries (the library links whole, so a strong fake cannot).
-void Fake_InstallCharHooks() {
+void Fake_InstallCharHooks(bool realHealth) {
     Fake_InstallCoopHooks(nullptr);
     BtlCharApiHooks h{};
     h.getRadius = BtlCharApi_GetRadiusFake;
@@ -154,8 +162,8 @@ void Fake_InstallCharHooks() {
     h.isChanging = BtlCharApi_IsChangingFake;
     h.anyFrozen = BtlCharApi_AnyFrozenFake;
     h.anyCamPriority = BtlCharApi_AnyCamPriorityFake;
-    h.getHp = BtlCharApi_GetHpFake;
-    h.getHpMax = BtlCharApi_GetHpMaxFake;
+    h.getHp = realHealth ? BtlCharApi_GetHpOwn : BtlCharApi_GetHpFake;
+    h.getHpMax = realHealth ? BtlCharApi_GetHpMaxOwn : BtlCharApi_GetHpMaxFake;
     h.ctrlIsInterruptible = [](int) { return 1; };  // scripts may always interrupt
     BtlCharApi_SetHooksForTest(&h);
 }

@@ -77,8 +77,8 @@ struct FakeCtrl {
 };
 FakeCtrl &Fake_Ctrl();
 // Puts the fakes above back in place of the character queries (tests of the real queries clear
-// them first).
-void Fake_InstallCharHooks();
+// them first); with `realHealth` the fighters' own gauges answer the health queries (by actor).
+void Fake_InstallCharHooks(bool realHealth = false);
 
 // The tag layer's answers the relay step reads (actors 0..9): joint attacks on, a local battle,
 // who may pursue whom, targets, current actions and squared distances.

@@ -12,6 +12,7 @@
 #include "port/core/memory.h"
 #include "port/hub/screen_kit.h"
 #include "port/overlay/fight_panels.h"
+#include "port/tagnet/tag_session.h"
 #include "port/tagnet/tag_team_net.h"
 
 namespace {
@@ -47,15 +48,15 @@ void Ps_Button(s32 kind, f32 x, f32 y, f32 size) {
 }
 
 // ---- the room ----
-int Port_TagOfflineMode() { return sRoom.offlineMode; }
-int Port_TagHost() { return sRoom.host; }
-int Port_TagPhase() { return sRoom.phase; }
-int Port_TagResultChoice() { return sRoom.resultChoice; }
-int Port_TagAllEnded() { return sRoom.allEnded; }
-void Port_TagCommand(int kind, int a, int b) { sRoom.commands.push_back({kind, a, b}); }
-void Port_TagClose() { sRoom.closes++; }
+int TagSession_OfflineMode() { return sRoom.offlineMode; }
+int TagSession_Host() { return sRoom.host; }
+int TagSession_Phase() { return sRoom.phase; }
+int TagSession_ResultChoice() { return sRoom.resultChoice; }
+int TagSession_AllEnded() { return sRoom.allEnded; }
+void TagSession_Command(int kind, int a, int b) { sRoom.commands.push_back({kind, a, b}); }
+void TagSession_Close() { sRoom.closes++; }
 void Port_TagYield() { sRoom.yields++; }
-const char *Port_TagPlayerName(int seat) { return Actor(seat) ? sRoom.names[seat].c_str() : ""; }
+const char *TagSession_PlayerName(int seat) { return Actor(seat) ? sRoom.names[seat].c_str() : ""; }
 s32 PortTag_DedicatedMenu() { return sRoom.dedicated; }
 namespace {
 // The roster's ally markers and actor names go through the feed's test seam.

@@ -1,5 +1,5 @@
-// The fake room: strong definitions of the room calls the exchange makes (they replace the
-// placeholders in this test binary only).
+// The fake room: strong definitions of the exchange's room calls and of the online session's room
+// answers (they replace the placeholders in this test binary only).
 #include "fake_room.h"
 
 #include <sys/socket.h>
@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "port/core/settings.h"
+#include "port/tagnet/tag_session.h"
 #include "port/tagnet/tag_team_net.h"
 
 namespace {
@@ -71,12 +73,12 @@ void Port_TagPoll() {
     Packet p;
     while (Read(Room_LocalFd(), &f, &seat, &p)) sRoom.inputs[f][seat] = p;
 }
-int Port_TagPhase() { return sRoom.phase; }
-int Port_TagHost() { return sRoom.host; }
-void Port_TagCommand(int command, int, int) { sRoom.commands.push_back(command); }
-int Port_TagAllLoaded() { return sRoom.allLoaded; }
-int Port_TagAllArmed() { return sRoom.allArmed; }
-int Port_TagSeat() { return sRoom.seat; }
+int TagSession_Phase() { return sRoom.phase; }
+int TagSession_Host() { return sRoom.host; }
+void TagSession_Command(int command, int, int) { sRoom.commands.push_back(command); }
+int TagSession_AllLoaded() { return sRoom.allLoaded; }
+int TagSession_AllArmed() { return sRoom.allArmed; }
+int TagSession_Seat() { return sRoom.seat; }
 int Port_TagDelay() { return sRoom.delay; }
 int Port_TagSendInput(unsigned frame, const unsigned char *packet) {
     if (sRoom.linkDown) return 0;
@@ -84,7 +86,7 @@ int Port_TagSendInput(unsigned frame, const unsigned char *packet) {
     std::memcpy(p.data(), packet, kTagPacketBytes);
     sRoom.sent.emplace_back(frame, p);
     if (sRoom.seat >= 0) sRoom.inputs[frame][sRoom.seat] = p;
-    Write(Room_LocalFd(), frame, sRoom.seat, packet);
+    if (!sRoom.quietPeers) Write(Room_LocalFd(), frame, sRoom.seat, packet);  // nobody reads quiet peers' end
     return 1;
 }
 int Port_TagRollbackEnabled() { return sRoom.rollback; }
@@ -99,7 +101,8 @@ int Port_TagRollbackGet(unsigned frame, int permission, unsigned char *pads) {
     auto it = sRoom.inputs.find(frame);
     // The room fills the frames before the first packets (those under the input delay) with neutral.
     const bool early = frame < static_cast<unsigned>(sRoom.delay) && sRoom.neutralStart;
-    const bool both = early || (it != sRoom.inputs.end() && it->second.count(0) && it->second.count(1));
+    const bool both =
+        early || (it != sRoom.inputs.end() && it->second.count(0) && (it->second.count(1) || sRoom.quietPeers));
     if (!both && !permission) return 0;
     for (int s = 0; s < kTagSeats; s++) {
         Packet p = Neutral();
@@ -122,8 +125,8 @@ void Port_TagWait(int, int, int, int show) { sRoom.waits.push_back(show); }
 void Port_TagWaitResumed() { sRoom.resumed++; }
 void Port_TagWaitClear() {}
 unsigned Port_TagMenuMillis() { return sRoom.millis; }
-const char *Port_TagError() { return sRoom.error.c_str(); }
-void Port_TagClose() { sRoom.closed++; }
+const char *TagSession_Error() { return sRoom.error.c_str(); }
+void TagSession_Close() { sRoom.closed++; }
 
 void Room_TenSeats() {
     sRoom.capacity = 10;
@@ -131,37 +134,41 @@ void Room_TenSeats() {
 }
 
 // The configuration's questions.
-int Port_TagNetwork() { return sRoom.network; }
-int Port_TagRulesV2() { return sRoom.rulesV2; }
-int Port_TagOfflineMode() { return sRoom.offlineMode; }
-int Port_TagOfflineTraining() { return sRoom.training; }
-int Port_TagFreeForAll() { return sRoom.freeForAll; }
-int Port_TagCapacity() { return sRoom.capacity; }
-int Port_TagHumans() { return sRoom.humans; }
-int Port_TagTime() { return sRoom.time; }
-int Port_TagStage() { return sRoom.stage; }
-int Port_TagBgm() { return sRoom.bgm; }
-unsigned Port_TagBattleRules() { return sRoom.battleRules; }
-unsigned Port_TagSeed() { return sRoom.seed; }
+int TagSession_Network() { return sRoom.network; }
+int TagSession_RulesV2() { return sRoom.rulesV2; }
+int TagSession_OfflineMode() { return sRoom.offlineMode; }
+int TagSession_OfflineTraining() { return sRoom.training; }
+int TagSession_FreeForAll() { return sRoom.freeForAll; }
+int TagSession_Capacity() { return sRoom.capacity; }
+int TagSession_Humans() { return sRoom.humans; }
+int TagSession_Time() { return sRoom.time; }
+int TagSession_Stage() { return sRoom.stage; }
+int TagSession_Bgm() { return sRoom.bgm; }
+unsigned TagSession_BattleRules() { return sRoom.battleRules; }
+unsigned TagSession_Seed() { return sRoom.seed; }
 static bool Seat(int s) { return s >= 0 && s < 10; }
-int Port_TagTeam(int s) { return Seat(s) ? sRoom.team[s] : 0; }
-int Port_TagTeamCount(int t) {
+int TagSession_Team(int s) { return Seat(s) ? sRoom.team[s] : 0; }
+int TagSession_TeamCount(int t) {
     int n = 0;
     for (int s = 0; s < sRoom.capacity && s < 10; s++) n += sRoom.team[s] == t;
     return n;
 }
-int Port_TagConfirmed(int s) { return Seat(s) ? sRoom.confirmed[s] : 0; }
-int Port_TagCPU(int s) { return Seat(s) ? sRoom.cpu[s] : 0; }
-int Port_TagPlayerChara(int s) { return Seat(s) ? sRoom.chara[s] : -1; }
-int Port_TagPlayerCostume(int) { return 0; }
-int Port_TagDifficulty(int s) { return Seat(s) ? sRoom.difficulty[s] : 0; }
-unsigned Port_TagActorCombat(int s) { return Seat(s) ? sRoom.combat[s] : 51300; }
-int Port_TagActorHealth(int s, int rule[5]) {
+int TagSession_Confirmed(int s) { return Seat(s) ? sRoom.confirmed[s] : 0; }
+int TagSession_CPU(int s) { return Seat(s) ? sRoom.cpu[s] : 0; }
+int TagSession_PlayerChara(int s) { return Seat(s) ? sRoom.chara[s] : -1; }
+int TagSession_PlayerCostume(int) { return 0; }
+int TagSession_Difficulty(int s) { return Seat(s) ? sRoom.difficulty[s] : 0; }
+unsigned TagSession_ActorCombat(int s) { return Seat(s) ? sRoom.combat[s] : 51300; }
+int TagSession_ActorHealth(int s, int rule[5]) {
     if (!Seat(s) || !sRoom.hasHealth[s]) return 0;
     std::memcpy(rule, sRoom.health[s], sizeof sRoom.health[s]);
     return 1;
 }
-int Port_TagPlayerItems(int s, unsigned short ids[8]) {
+int TagSession_Option(const char *key, int fallback) {
+    const auto it = sRoom.options.find(key);
+    return it != sRoom.options.end() ? it->second : Port_Setting(key, fallback);
+}
+int TagSession_PlayerItems(int s, unsigned short ids[8]) {
     if (!Seat(s) || !sRoom.hasItems[s]) return 0;
     std::memcpy(ids, sRoom.items[s], sizeof sRoom.items[s]);
     return 1;

@@ -18,6 +18,7 @@ struct FakeRoom {
     int linkDown = 0;    // Port_TagSendInput fails
     int unconfirmed = 0; // Port_TagRollbackUnconfirmed
     int neutralStart = 0;  // frames below the delay run on neutral packets
+    int quietPeers = 0;    // every other seat's packet counts as a neutral one, confirmed; nothing goes out
     std::vector<unsigned> skipSend;  // frames Port_TagRollbackSkipSend names as re-runs
     unsigned millis = 0;
     std::string error = "peer left";
@@ -47,6 +48,8 @@ struct FakeRoom {
     int hasItems[10] = {};
     unsigned short items[10][8] = {};
     int rollbackResets = 0, auditResets = 0;
+    // The room's options by key; other keys answer as no online room does (the settings).
+    std::map<std::string, int> options;
 };
 // The ten-seat room: five a side, this machine's player on seat 0, the rest computers.
 void Room_TenSeats();

@@ -1,5 +1,22 @@
-// The tag-team room's network layer as the vertical blank sees it.
+// The tag-team room: what the game asks of this machine's room (an offline room kept here, or the
+// online session's), its actions, and the network layer as the vertical blank sees it.
 #pragma once
+
+// ---- offline rooms ----
+// Opens an offline room (closing any other): mode 1 one player, 2 two players on a split screen,
+// 3 spectator mode, 4 two players on one team (then played as mode 2); left and right 1..5 seats
+// (mode 4: left at least 2), time choice 0..4, computer difficulty 0..4, custom items on or off,
+// 0..5 healing items. Seat 0 is the player, every other seat a computer; the room is in character
+// select with code "LOCAL0". 0 with nothing opened when a value is out of range.
+int Port_TagStartOffline(int mode, int left, int right, int time, int difficulty, int custom, int herbs);
+// The training room: one player, 2 against 2, no time limit, difficulty 1.
+int Port_TagStartTraining();
+// The room's code ("LOCAL0" offline, "" without a room).
+const char *Port_TagCode();
+// 1 when the room may leave its lobby for character select.
+int Port_TagCanStart();
+// Withdraws the local seat's confirmed choice (Port_TagWithdrawSeat of the own seat).
+int Port_TagWithdrawChoice();
 
 // Non-zero while the tag-team layer catches up frames (no pacing then).
 int Port_TagCatchup();
@@ -79,7 +96,7 @@ void Port_TagReplayAuditRecord(unsigned frame, const unsigned char *pads);
 // ---- what the battle's test fixtures ask of the room ----
 // 1 when the seat is computer-controlled.
 int Port_TagCPU(int seat);
-// A room option by key (local rooms and offline: the setting of that name), else `fallback`.
+// A room option by key (offline and without a session: the setting of that name, else `fallback`).
 int Port_TagOption(const char *key, int fallback);
 // The character the seat plays, -1 for none.
 int Port_TagPlayerChara(int seat);
