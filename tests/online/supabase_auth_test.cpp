@@ -16,10 +16,10 @@ TEST(SupaRenewal, IntervalFollowsExpiresIn) {
         Sj answer;
         uint64_t ms;
     } cases[] = {
-        {{{"expires_in", 1000}}, 940000},  {{{"expires_in", 120}}, 60000},      {{{"expires_in", 4000}}, 3540000},
-        {{{"expires_in", "soon"}}, 240000}, {{{"expires_in", 3600}}, 3540000},   {{{"expires_in", 3601}}, 3540000},
-        {{{"expires_in", 119}}, 60000},     {{{"expires_in", 30}}, 60000},       {{{"expires_in", 0}}, 60000},
-        {{{"expires_in", -5}}, 240000},     {{{"expires_in", 900.5}}, 240000},   {Sj::object(), 240000},
+        {{{"expires_in", 1000}}, 940000},   {{{"expires_in", 120}}, 60000},    {{{"expires_in", 4000}}, 3540000},
+        {{{"expires_in", "soon"}}, 240000}, {{{"expires_in", 3600}}, 3540000}, {{{"expires_in", 3601}}, 3540000},
+        {{{"expires_in", 119}}, 60000},     {{{"expires_in", 30}}, 60000},     {{{"expires_in", 0}}, 60000},
+        {{{"expires_in", -5}}, 240000},     {{{"expires_in", 900.5}}, 240000}, {Sj::object(), 240000},
         {Sj::array({1}), 240000},
     };
     for (auto &c : cases) EXPECT_EQ(krvsignal::RenewAfterMs(c.answer), c.ms) << c.answer.dump();
@@ -89,7 +89,8 @@ TEST_P(SupaDeadRefresh, OnlyAForgottenTokenGivesANewAccount) {
     const krvsignal::Identity &id = identity(kIdentityPrimary);
     if (c.signUp) {
         EXPECT_EQ(id.user, primary.User(1));
-        EXPECT_EQ(Sj::parse(Test_ReadFile(folder + "/127-0.json")), Sj::parse(IdentityText(primary.Tokens()[1], id.user)));
+        EXPECT_EQ(Sj::parse(Test_ReadFile(folder + "/127-0.json")),
+                  Sj::parse(IdentityText(primary.Tokens()[1], id.user)));
     } else {
         // The token stays for the next attempt; the file is untouched.
         EXPECT_EQ(id.refresh, stored);

@@ -62,7 +62,8 @@ TEST_F(SupaTest, BroadcastBeforeTheJoinReplyIsIgnored) {
     const std::string topic = loopkit::FakeProject::Topic(primary.User(1));
     auto push = [&](const char *data) {
         Sj m{{"event", "broadcast"},
-             {"payload", {{"event", "krv.signal"}, {"payload", {{"channel", "duel"}, {"data", data}}}, {"type", "broadcast"}}},
+             {"payload",
+              {{"event", "krv.signal"}, {"payload", {{"channel", "duel"}, {"data", data}}}, {"type", "broadcast"}}},
              {"ref", nullptr},
              {"topic", topic}};
         primary.PushAll({m.dump(), false});
@@ -95,7 +96,8 @@ TEST_F(SupaTest, BroadcastsReachTheirConsumers) {
     primary.Broadcast(user, "krv.closed", Sj{{"n", 6}});
     auto events = [](const std::vector<Sj> &seen) {
         std::string out;
-        for (const Sj &m : seen) out += krvsignal::str(m, "event") + ":" + std::to_string(m["body"].value("n", 0)) + " ";
+        for (const Sj &m : seen)
+            out += krvsignal::str(m, "event") + ":" + std::to_string(m["body"].value("n", 0)) + " ";
         return out;
     };
     EXPECT_EQ(events(Drain(0)), "krv.signal:4 krv.room:0 krv.closed:6 ");

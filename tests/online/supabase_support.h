@@ -21,7 +21,7 @@ inline uint64_t SupaWallClock() { return gSupaWall.load(); }
 
 // The mode bits of a file or folder (0 when it does not exist).
 inline unsigned ModeOf(const std::string &path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
 }
 

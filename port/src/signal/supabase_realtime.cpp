@@ -27,8 +27,9 @@ void EmitRooms(const char *event, const Sj &body) {
 std::string Post(Thread &t, const char *event, const Sj &payload, const std::string &topic) {
     std::string ref = std::to_string(++t.serial);
     if (t.ws)
-        t.ws->text(Sj{{"event", event}, {"join_ref", t.joinRef}, {"payload", payload}, {"ref", ref}, {"topic", topic}}
-                       .dump(-1, ' ', false, Sj::error_handler_t::replace));
+        t.ws->text(
+            Sj{{"event", event}, {"join_ref", t.joinRef}, {"payload", payload}, {"ref", ref}, {"topic", topic}}.dump(
+                -1, ' ', false, Sj::error_handler_t::replace));
     return ref;
 }
 

@@ -65,8 +65,9 @@ bool Current(const Job &job) { return job.session == krvsignal::Session(job.cons
 
 // Whether a job may be sent before the realtime channel is joined.
 bool MayRun(const Job &job, bool joined) {
-    static const char *const kWithoutChannel[] = {"presence", "counts", "list", "leave", "cancel",
-                                                  "lease", "get", "get_signals", "turn_credentials", "ranked_report"};
+    static const char *const kWithoutChannel[] = {"presence",         "counts",       "list", "leave",
+                                                  "cancel",           "lease",        "get",  "get_signals",
+                                                  "turn_credentials", "ranked_report"};
     if (joined) return true;
     for (const char *op : kWithoutChannel)
         if (job.op == op) return true;
@@ -92,7 +93,7 @@ std::string ReadCache() {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return "";
     std::string text;
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 1 && st.st_size <= kRouteEnvelopeMax) {
         text.resize(static_cast<size_t>(st.st_size));
         size_t done = 0;
@@ -229,14 +230,15 @@ bool Refuse(Thread &t, Job &job, uint64_t now, Sj &body) {
         return true;
     }
     if (krvroute::admission(job.op))
-        job.args["_client"] = Sj{{"version", kUpdProgramVersion}, {"capability", kClientCapability}, {"epoch", t.policy.epoch}};
+        job.args["_client"] =
+            Sj{{"version", kUpdProgramVersion}, {"capability", kClientCapability}, {"epoch", t.policy.epoch}};
     return false;
 }
 
 struct Outcome {
     bool ok = false;
-    bool sent = false;    // the call itself went out (not only a sign-in)
-    bool counts = true;   // a failure counts towards the back-off
+    bool sent = false;   // the call itself went out (not only a sign-in)
+    bool counts = true;  // a failure counts towards the back-off
     long status = 0;
     Sj answer;
 };
@@ -312,9 +314,9 @@ Sj Failed(Thread &t, const Job &job, const Outcome &o, uint64_t now) {
     Port_Log(LogArea::Platform, LogLevel::Warn, LogStream::Err, "krv: signaling: RPC %s failed (HTTP %ld)\n",
              job.op.c_str(), o.status);
     std::string error = str(o.answer, "error");
-    Sj reply = o.status == kStatusTooMany                        ? Error("RATE_LIMITED")
+    Sj reply = o.status == kStatusTooMany                            ? Error("RATE_LIMITED")
                : error == "RATE_LIMITED" || error == "AUTH_REQUIRED" ? o.answer
-                                                                    : Error("SIGNALING_UNAVAILABLE");
+                                                                     : Error("SIGNALING_UNAVAILABLE");
     if (o.counts && job.consumer != static_cast<int>(SignalConsumer::Profiles)) {
         t.retryHttp = now + Backoff(t.httpFailures);
         t.nextPolicy = std::min(t.nextPolicy, now + kRouteRecheckSoonMs);
@@ -362,7 +364,9 @@ void Deliver(Thread &t, const Job &job, const Sj &body) {
 bool JobStep(Thread &t, uint64_t now) {
     Job job;
     bool joined = t.joined;
-    if (!krvsignal::TakeJobIf(now, [joined](const Job &j) { return MayRun(j, joined); }, job)) return false;
+    if (!krvsignal::TakeJobIf(
+            now, [joined](const Job &j) { return MayRun(j, joined); }, job))
+        return false;
     if (!Current(job) && !KeptWhenStopped(job.op)) return false;
     uint64_t recovering = std::max(t.uncertain[0], t.uncertain[1]);
     if (Search(job.op) && t.pinnedGeneration.empty() && now < recovering) {
@@ -453,7 +457,8 @@ int entry(void *) {
         for (int c = 0; c < krvsupa::kSearchConsumers; c++)
             if (t.queued[c] && t.queueJob[c].session != Session(t.queueJob[c].consumer)) t.queued[c] = false;
         if (workWanted && now >= t.nextPolicy) krvsupa::RouteRefresh(t, now);
-        if (t.pinnedGeneration.empty() && t.policy.active != t.activeProject) krvsupa::SelectProject(t, t.policy.active);
+        if (t.pinnedGeneration.empty() && t.policy.active != t.activeProject)
+            krvsupa::SelectProject(t, t.policy.active);
         krvsupa::RealtimeStep(t, now);
         bool answered = krvsupa::JobStep(t, now);
         krvsupa::Publish(t);
@@ -500,8 +505,12 @@ void RpcRepliesForFuzz(const uint8_t *data, size_t size) {
         const char *args;
     };
     static const Asked kAsked[] = {
-        {0, "queue", "{}"},  {1, "join", R"({"code":"ABCDEF"})"}, {0, "leave", R"({"generation":"g"})"},
-        {1, "cancel", "{}"}, {0, "create", "{}"},                 {3, "presence", R"({"active":true})"},
+        {0, "queue", "{}"},
+        {1, "join", R"({"code":"ABCDEF"})"},
+        {0, "leave", R"({"generation":"g"})"},
+        {1, "cancel", "{}"},
+        {0, "create", "{}"},
+        {3, "presence", R"({"active":true})"},
     };
     krvsupa::Thread t;
     std::string_view all(reinterpret_cast<const char *>(data), size);
@@ -519,8 +528,9 @@ void RpcRepliesForFuzz(const uint8_t *data, size_t size) {
         o.sent = true;
         o.status = 200;
         o.answer = reply;
-        // Even lines arrive as answers of a successful call, odd ones as those of a failed call.
-        if (i % 2 == 0) krvsupa::Succeeded(t, job, reply);
+        // Even lines arrive as answers of a successful call, odd ones as those of a failed call;
+        // text that is not JSON fails the call, as the request function reports it.
+        if (i % 2 == 0 && !reply.is_discarded()) krvsupa::Succeeded(t, job, reply);
         else reply = krvsupa::Failed(t, job, o, 1);
         krvsupa::Deliver(t, job, reply);
         if (end == std::string_view::npos) break;
