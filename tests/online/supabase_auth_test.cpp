@@ -88,6 +88,7 @@ TEST_P(SupaDeadRefresh, OnlyAForgottenTokenGivesANewAccount) {
     EXPECT_EQ(primary.Count("/auth/v1/signup"), c.signUp ? 1 : 0);
     const krvsignal::Identity &id = identity(kIdentityPrimary);
     if (c.signUp) {
+        EXPECT_EQ(primary.Bodies("/auth/v1/signup")[0], Sj::parse(R"({"data":{"client":"Zarnoth"}})"));
         EXPECT_EQ(id.user, primary.User(1));
         EXPECT_EQ(Sj::parse(Test_ReadFile(folder + "/127-0.json")),
                   Sj::parse(IdentityText(primary.Tokens()[1], id.user)));

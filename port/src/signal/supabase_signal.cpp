@@ -237,7 +237,7 @@ bool Refuse(Thread &t, Job &job, uint64_t now, Sj &body) {
 
 struct Outcome {
     bool ok = false;
-    bool sent = false;   // the call itself went out (not only a sign-in)
+    bool sent = false;   // the last request was the call itself (not a sign-in)
     bool counts = true;  // a failure counts towards the back-off
     long status = 0;
     Sj answer;
@@ -274,6 +274,8 @@ Outcome Send(Thread &t, const Job &job) {
         krvsignal::Identity &id = krvsignal::identity(t.activeProject);
         id.access.clear();
         id.renewAt = 0;
+        // The refused call took nothing; what counts now is whether the second one goes out.
+        o.sent = false;
         if (krvsignal::authenticate()) {
             o.sent = true;
             o.answer = Sj();
