@@ -515,35 +515,40 @@ void RealtimeSeeds() {
                               {"payload", {{"event", event}, {"payload", body}, {"type", "broadcast"}}},
                               {"ref", nullptr},
                               {"topic", topic}}
-                   .dump();
+            .dump();
     };
-    std::string joined = nlohmann::json{{"event", "phx_reply"},
-                                        {"payload", {{"response", nlohmann::json::object()}, {"status", "ok"}}},
-                                        {"ref", "1"},
-                                        {"topic", topic}}
-                             .dump();
+    std::string joined = nlohmann::json{
+        {"event", "phx_reply"},
+        {"payload", {{"response", nlohmann::json::object()}, {"status", "ok"}}},
+        {"ref", "1"},
+        {"topic", topic}}.dump();
     Seed("realtime_message", "signals",
          joined + "\n" + broadcast("krv.signal", {{"channel", "duel"}, {"sdp", "x"}}) + "\n" +
              broadcast("krv.signal", {{"channel", "tag"}}) + "\n" + broadcast("krv.signal", {{"channel", "voice"}}) +
              "\n" + broadcast("krv.signal", {{"channel", "lobby"}}) + "\n");
     Seed("realtime_message", "rooms",
          broadcast("krv.room", {{"room", "ABCDEF"}, {"generation", "11111111-2222-4333-8444-555555555555"}}) + "\n" +
-             broadcast("krv.closed", {{"reason", "host left"}}) + "\n" + broadcast("krv.other", nlohmann::json::object()));
+             broadcast("krv.closed", {{"reason", "host left"}}) + "\n" +
+             broadcast("krv.other", nlohmann::json::object()));
     Seed("realtime_message", "refused-join",
-         "{\"event\":\"phx_reply\",\"payload\":{\"status\":\"error\"},\"ref\":\"1\",\"topic\":\"" + topic +
-             "\"}\n" + broadcast("krv.signal", {{"channel", "duel"}}));
+         "{\"event\":\"phx_reply\",\"payload\":{\"status\":\"error\"},\"ref\":\"1\",\"topic\":\"" + topic + "\"}\n" +
+             broadcast("krv.signal", {{"channel", "duel"}}));
     Seed("realtime_message", "malformed",
          "{\"event\":\"broadcast\",\"payload\":[]}\n{\"event\":\"broadcast\",\"payload\":{\"payload\":1}}\n"
          "{\"event\":\"phx_reply\",\"payload\":{},\"ref\":1}\n[]\n" +
-             std::string(300, '{') + "\n\x01\x02" "binary\n");
-    Seed("realtime_message", "over-limit", broadcast("krv.signal", {{"channel", "duel"}, {"pad", std::string(24600, 'p')}}));
+             std::string(300, '{') +
+             "\n\x01\x02"
+             "binary\n");
+    Seed("realtime_message", "over-limit",
+         broadcast("krv.signal", {{"channel", "duel"}, {"pad", std::string(24600, 'p')}}));
 }
 
 // Sign-in answers of a backend project.
 void AuthAnswerSeeds() {
     const std::string user = "00000001-0000-4000-8000-000000000001";
     auto answer = [&](const nlohmann::json &expires, const std::string &id) {
-        nlohmann::json a{{"access_token", "a1"}, {"refresh_token", "r1"}, {"token_type", "bearer"}, {"user", {{"id", id}}}};
+        nlohmann::json a{
+            {"access_token", "a1"}, {"refresh_token", "r1"}, {"token_type", "bearer"}, {"user", {{"id", id}}}};
         if (!expires.is_null()) a["expires_in"] = expires;
         return a.dump();
     };
@@ -554,7 +559,8 @@ void AuthAnswerSeeds() {
     Seed("auth_answer", "user-37", answer(1000, user + "x"));
     Seed("auth_answer", "error", "{\"error_code\":\"refresh_token_not_found\",\"msg\":\"Invalid Refresh Token\"}");
     Seed("auth_answer", "access-long",
-         nlohmann::json{{"access_token", std::string(8193, 'a')}, {"refresh_token", "r"}, {"user", {{"id", user}}}}.dump());
+         nlohmann::json{{"access_token", std::string(8193, 'a')}, {"refresh_token", "r"}, {"user", {{"id", user}}}}
+             .dump());
 }
 
 // Answers of remote calls, one a line, in the target's order of calls.
