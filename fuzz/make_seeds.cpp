@@ -464,6 +464,7 @@ void RoutePolicySeeds() {
     payload["capability"] = 101;
     Seed("route_policy", "signed-bad-capability", "\x01" + payload.dump());
     Seed("route_policy", "envelope", "\x00" + signer.Envelope(RoutePayload(kNow).dump()));
+    Seed("route_policy", "envelope-expired", "\x00" + signer.Envelope(RoutePayload(kNow - 90000).dump()));
     Seed("route_policy", "envelope-short-signature", Lit("\0{\"payload\":\"{}\",\"signature\":\"00ff\"}"));
     Seed("route_policy", "not-json", Lit("\0{\"payload\""));
 }
@@ -504,6 +505,73 @@ void WorkerEventSeeds() {
          "[1,2]\n{\"event\":\n" + std::string(200, '[') + "\n");
     Seed("worker_event", "update-required",
          "{\"event\":\"reply\",\"consumer\":2,\"serial\":3,\"body\":{\"error\":\"UPDATE_REQUIRED\"}}\n");
+}
+
+// Realtime channel frames, one a line (byte 1 first: a binary frame).
+void RealtimeSeeds() {
+    const std::string topic = "realtime:krv:inbox:00000000-0000-4000-8000-000000000001";
+    auto broadcast = [&](const std::string &event, const nlohmann::json &body) {
+        return nlohmann::json{{"event", "broadcast"},
+                              {"payload", {{"event", event}, {"payload", body}, {"type", "broadcast"}}},
+                              {"ref", nullptr},
+                              {"topic", topic}}
+            .dump();
+    };
+    std::string joined = nlohmann::json{
+        {"event", "phx_reply"},
+        {"payload", {{"response", nlohmann::json::object()}, {"status", "ok"}}},
+        {"ref", "1"},
+        {"topic", topic}}.dump();
+    Seed("realtime_message", "signals",
+         joined + "\n" + broadcast("krv.signal", {{"channel", "duel"}, {"sdp", "x"}}) + "\n" +
+             broadcast("krv.signal", {{"channel", "tag"}}) + "\n" + broadcast("krv.signal", {{"channel", "voice"}}) +
+             "\n" + broadcast("krv.signal", {{"channel", "lobby"}}) + "\n");
+    Seed("realtime_message", "rooms",
+         broadcast("krv.room", {{"room", "ABCDEF"}, {"generation", "11111111-2222-4333-8444-555555555555"}}) + "\n" +
+             broadcast("krv.closed", {{"reason", "host left"}}) + "\n" +
+             broadcast("krv.other", nlohmann::json::object()));
+    Seed("realtime_message", "refused-join",
+         "{\"event\":\"phx_reply\",\"payload\":{\"status\":\"error\"},\"ref\":\"1\",\"topic\":\"" + topic + "\"}\n" +
+             broadcast("krv.signal", {{"channel", "duel"}}));
+    Seed("realtime_message", "malformed",
+         "{\"event\":\"broadcast\",\"payload\":[]}\n{\"event\":\"broadcast\",\"payload\":{\"payload\":1}}\n"
+         "{\"event\":\"phx_reply\",\"payload\":{},\"ref\":1}\n[]\n" +
+             std::string(300, '{') +
+             "\n\x01\x02"
+             "binary\n");
+    Seed("realtime_message", "over-limit",
+         broadcast("krv.signal", {{"channel", "duel"}, {"pad", std::string(24600, 'p')}}));
+}
+
+// Sign-in answers of a backend project.
+void AuthAnswerSeeds() {
+    const std::string user = "00000001-0000-4000-8000-000000000001";
+    auto answer = [&](const nlohmann::json &expires, const std::string &id) {
+        nlohmann::json a{
+            {"access_token", "a1"}, {"refresh_token", "r1"}, {"token_type", "bearer"}, {"user", {{"id", id}}}};
+        if (!expires.is_null()) a["expires_in"] = expires;
+        return a.dump();
+    };
+    Seed("auth_answer", "whole", answer(3600, user));
+    Seed("auth_answer", "short-life", answer(30, user));
+    Seed("auth_answer", "expires-text", answer("soon", user));
+    Seed("auth_answer", "no-expiry", answer(nullptr, user));
+    Seed("auth_answer", "user-37", answer(1000, user + "x"));
+    Seed("auth_answer", "error", "{\"error_code\":\"refresh_token_not_found\",\"msg\":\"Invalid Refresh Token\"}");
+    Seed("auth_answer", "access-long",
+         nlohmann::json{{"access_token", std::string(8193, 'a')}, {"refresh_token", "r"}, {"user", {{"id", user}}}}
+             .dump());
+}
+
+// Answers of remote calls, one a line, in the target's order of calls.
+void RpcReplySeeds() {
+    Seed("rpc_reply", "search-and-room",
+         "{\"state\":\"waiting\"}\n{\"room\":\"ABCDEF\",\"generation\":\"11111111-2222-4333-8444-555555555555\"}\n"
+         "{\"state\":\"left\"}\n{\"state\":\"cancelled\"}\n{\"room\":\"X\",\"generation\":\"g\"}\n{\"ok\":true}\n");
+    Seed("rpc_reply", "errors",
+         "{\"error\":\"UPDATE_REQUIRED\",\"minimum\":\"0.1.40.0-R1\"}\n{\"error\":\"RATE_LIMITED\"}\n"
+         "{\"error\":\"ROUTE_CHANGED\"}\n{\"error\":\"AUTH_REQUIRED\"}\n");
+    Seed("rpc_reply", "malformed", "[1]\n{\"room\":1,\"generation\":[]}\nnull\n{\"state\":\n" + std::string(200, '['));
 }
 
 // Online identity files.
@@ -5351,6 +5419,9 @@ int main(int argc, char **argv) {
     RoutePolicySeeds();
     WsAssemblySeeds();
     WorkerEventSeeds();
+    RealtimeSeeds();
+    AuthAnswerSeeds();
+    RpcReplySeeds();
     IdentityFileSeeds();
     UpdateSeeds();
     TagRoomRecords();

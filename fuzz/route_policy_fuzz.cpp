@@ -1,7 +1,7 @@
 // The signed online route policy: the envelope comes from a server (or a cached file) and may be
 // anything. Odd first bytes sign the rest as a payload with a test key, so the payload rules are
 // reached too. A document is accepted only with every value in range, and never against a
-// trusted policy it would roll back.
+// trusted policy it would roll back; read as a cached floor, only a signed document counts.
 #include <string>
 
 #include "../tests/online/route_signer.h"
@@ -40,12 +40,26 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     trusted.epoch = 8;
     trusted.issued = kNow - 100;
     trusted.expires = kNow + 100;
+    bool decoded = false;
     for (const krvroute::Policy &previous : {krvroute::Policy{}, trusted}) {
         krvroute::Policy out;
         out.epoch = 99;
         bool ok = krvroute::decode(text, kNow, previous, out);
+        decoded = decoded || ok;
         if (ok) CheckAccepted(out, previous);
         else FUZZ_CHECK(out.epoch == 99 && !out.trusted, "a rejected document wrote the record");
+    }
+    // A cached document read as a floor: signed documents only, never fresh, and every document
+    // that decodes is one.
+    krvroute::Policy floor;
+    floor.epoch = 99;
+    if (krvroute::floor(text, floor)) {
+        FUZZ_CHECK(floor.trusted && !floor.fresh(kNow) && floor.epoch >= 1 && floor.epoch <= 2147483647u,
+                   "floor epoch %llu", static_cast<unsigned long long>(floor.epoch));
+        FUZZ_CHECK(floor.active == 0 || floor.active == 1, "floor active %d", floor.active);
+    } else {
+        FUZZ_CHECK(!decoded, "a document that decodes is no floor");
+        FUZZ_CHECK(floor.epoch == 99 && !floor.trusted, "a rejected floor wrote the record");
     }
     return 0;
 }

@@ -48,6 +48,7 @@ perl -e '
         "krv-vfx ",                                  # KRV_VFX_TRACE trace
         "krv: Cloudflare ",                          # worker-API sign-in failure, KRV_SIGNAL_DIAGNOSTICS trace
         "krv: replay HTTPS ",                        # KRV_SIGNAL_DIAGNOSTICS trace
+        "krv: signaling: RPC ",                      # a remote call of a backend project failed
         "krv-room-control-v1",                       # peer data channel protocol names (wire texts)
         "krv-tag-input-v1",
     );

@@ -35,7 +35,7 @@ inline void Online_Reset(const std::string &ca = "") {
     setenv("KRV_SIGNAL_SESSION_DIR", Test_TempDir("online_identity").c_str(), 1);
     Port_EnvResetForTest();
     Port_SettingsResetForTest();
-    for (const char *host : {"online_worker_host", "online_primary_host", "online_secondary_host"})
+    for (const char *host : {"online_worker_host", "online_primary_host", "online_secondary_host", "online_route_url"})
         Port_SettingTextSave(host, kOnlineNowhere);
     krvsignal::ResetIdentitiesForTest();
     krvsignal::SetClockForTest(nullptr);

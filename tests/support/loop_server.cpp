@@ -322,6 +322,8 @@ void LoopServer::ServeHttp(Conn &c, Request &req) {
         if (auto it = opReplies_.find(op); !op.empty() && it != opReplies_.end()) reply = it->second;
         else if (auto it2 = replies_.find(req.path); it2 != replies_.end()) reply = it2->second;
     }
+    // Status 0: the connection ends without an answer (a request lost on the way).
+    if (reply.status == 0) return;
     long long declared = reply.declaredLength >= 0 ? reply.declaredLength : static_cast<long long>(reply.body.size());
     std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " Canned\r\nContent-Type: " + reply.contentType +
                        "\r\n" + (reply.location.empty() ? "" : "Location: " + reply.location + "\r\n") +

@@ -43,7 +43,7 @@ struct Reply {
           int delayMs = 0, std::string contentType = "application/json")
         : status(status), body(std::move(body)), location(std::move(location)), declaredLength(declaredLength),
           delayMs(delayMs), contentType(std::move(contentType)) {}
-    int status;
+    int status;  // 0: the connection ends without an answer
     std::string body;
     std::string location;       // a Location header when not empty (redirects)
     long long declaredLength;   // Content-Length when not negative, else the body's size

@@ -16,6 +16,8 @@ constexpr const char *kWorkerHostDefault = "worker.zarnoth.example";
 constexpr const char *kProjectHostDefault[2] = {"primary.zarnoth.example", "secondary.zarnoth.example"};
 constexpr const char *kProjectKeyDefault[2] = {"krv_pub_rwdNPXLtVSmywFTLfOqLBRw9Et0Wu-M",
                                                "krv_pub__vswvn7eh_wN8paPEXAwsxmVHd_eMxH"};
+constexpr const char *kRouteHostDefault = "raw.releases.example";
+constexpr const char *kRoutePath = "/zarnoth-project/zarnoth/online-routing/policy.json";
 constexpr const char *kRouteKeyDefault = "xUJL5aGsahYYUxxWN5Ay108Sde8yENP+V3o/SweFksM=";
 constexpr const char *kProjectHostSetting[2] = {"online_primary_host", "online_secondary_host"};
 constexpr const char *kProjectKeySetting[2] = {"online_primary_key", "online_secondary_key"};
@@ -74,6 +76,19 @@ std::string ProjectHost(int index) {
 std::string ProjectKey(int index) {
     index = index == 1;
     return Text(kProjectKeySetting[index], kProjectKeyDefault[index]);
+}
+
+std::string RouteUrl() {
+    // A text setting holds 63 characters: a host alone gets the publisher's path.
+    std::string setting = Text("online_route_url", kRouteHostDefault);
+    size_t scheme = setting.find("://");
+    size_t path = setting.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    if (path != std::string::npos && path + 1 < setting.size()) {
+        std::string base = BaseUrl(setting.substr(0, path));
+        return base.empty() ? "" : base + setting.substr(path);
+    }
+    std::string base = BaseUrl(setting);
+    return base.empty() ? "" : base + kRoutePath;
 }
 
 bool RouteKey(uint8_t out[kOnlineKeyBytes]) {

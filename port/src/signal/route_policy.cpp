@@ -36,25 +36,8 @@ bool Unsigned(const Sj &payload, const char *key, uint64_t &out) {
     out = it->get<uint64_t>();
     return true;
 }
-}  // namespace
-
-namespace krvroute {
-
-Endpoint endpoint(int index) {
-    index = index == 1;
-    Endpoint e;
-    e.id = index ? "secondary" : "primary";
-    e.host = krvonline::ProjectHost(index);
-    e.url = krvonline::BaseUrl(e.host);
-    e.key = krvonline::ProjectKey(index);
-    return e;
-}
-
-bool Policy::needsUpdate() const {
-    return requireUpdate && (capability > 1 || UpdateVer_Compare(kUpdProgramVersion, minimum.c_str()) < 0);
-}
-
-bool decode(const std::string &text, uint64_t now, const Policy &previous, Policy &out) {
+// The signature and the payload's own rules, without the time window or the replay rules.
+bool Read(const std::string &text, krvroute::Policy &p) {
     if (text.empty() || text.size() > kRouteEnvelopeMax) return false;
     Sj envelope = krvsignal::parse(text);
     if (!envelope.is_object() || envelope.size() != 2) return false;
@@ -90,7 +73,6 @@ bool decode(const std::string &text, uint64_t now, const Policy &previous, Polic
     if (minimum == payload.end() || !minimum->is_string()) return false;
     if (require == payload.end() || !require->is_boolean()) return false;
 
-    Policy p;
     p.trusted = true;
     p.epoch = epoch;
     p.issued = issued;
@@ -104,8 +86,29 @@ bool decode(const std::string &text, uint64_t now, const Policy &previous, Polic
     p.minimum = minimum->get<std::string>();
     if (p.minimum.size() > kRouteMinimumMax || !UpdateVer_Parse(p.minimum.c_str(), nullptr)) return false;
     p.requireUpdate = require->get<bool>();
+    return p.epoch >= 1 && p.epoch <= kEpochMax;
+}
+}  // namespace
 
-    if (p.epoch < 1 || p.epoch > kEpochMax) return false;
+namespace krvroute {
+
+Endpoint endpoint(int index) {
+    index = index == 1;
+    Endpoint e;
+    e.id = index ? "secondary" : "primary";
+    e.host = krvonline::ProjectHost(index);
+    e.url = krvonline::BaseUrl(e.host);
+    e.key = krvonline::ProjectKey(index);
+    return e;
+}
+
+bool Policy::needsUpdate() const {
+    return requireUpdate && (capability > 1 || UpdateVer_Compare(kUpdProgramVersion, minimum.c_str()) < 0);
+}
+
+bool decode(const std::string &text, uint64_t now, const Policy &previous, Policy &out) {
+    Policy p;
+    if (!Read(text, p)) return false;
     // Overflow-safe forms of: issued <= now + skew, expires - issued <= lifetime.
     if (p.issued > now && p.issued - now > kRouteClockSkewSec) return false;
     if (p.expires <= std::max(p.issued, now)) return false;
@@ -117,6 +120,17 @@ bool decode(const std::string &text, uint64_t now, const Policy &previous, Polic
         if (p.issued < previous.issued) return false;
         if (UpdateVer_Compare(p.minimum.c_str(), previous.minimum.c_str()) < 0) return false;
     }
+    out = p;
+    return true;
+}
+
+bool floor(const std::string &text, Policy &out) {
+    Policy p;
+    if (!Read(text, p)) return false;
+    // However old, a document the publisher signed keeps what it raised: its epoch, issue time,
+    // minimum and project bound every later one. A floor is never fresh: admissions wait for a
+    // document that decodes now.
+    p.expires = 0;
     out = p;
     return true;
 }

@@ -150,6 +150,37 @@ bool TakeJob(uint64_t now, Job &out) {
     return false;
 }
 
+bool TakeJobIf(uint64_t now, const std::function<bool(const Job &)> &runs, Job &out) {
+    std::lock_guard<std::mutex> guard(state.lock);
+    for (auto it = state.jobs.begin(); it != state.jobs.end(); ++it)
+        if (it->notBefore <= now && runs(*it)) {
+            out = std::move(*it);
+            state.jobs.erase(it);
+            return true;
+        }
+    return false;
+}
+
+uint32_t RealtimeWish() {
+    std::lock_guard<std::mutex> guard(state.lock);
+    return state.realtime & kRealtimeConsumers;
+}
+
+std::string PinnedRoom() {
+    std::lock_guard<std::mutex> guard(state.lock);
+    return state.roomGeneration;
+}
+
+void ReplaceSearch(Job search, bool front) {
+    std::lock_guard<std::mutex> guard(state.lock);
+    std::erase_if(state.jobs, [&](const krvsignal::Job &j) {
+        return j.consumer == search.consumer && (j.op == "queue" || j.op == "ranked_queue");
+    });
+    // A search the thread took out or the backend holds: the queue limit does not refuse it.
+    if (front) state.jobs.push_front(std::move(search));
+    else state.jobs.push_back(std::move(search));
+}
+
 uint32_t Session(int consumer) {
     std::lock_guard<std::mutex> guard(state.lock);
     return ValidConsumer(consumer) ? state.sessions[consumer] : 0;

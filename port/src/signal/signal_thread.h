@@ -1,6 +1,7 @@
 // Private to the signalling service: what its backend threads share with the service.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,16 @@ void ThreadTakeReleased();
 bool ThreadWanted();
 // Removes and returns the first job whose notBefore has come.
 bool TakeJob(uint64_t now, Job &out);
+// The same for the first such job that `runs` accepts (called under the service's lock: it only
+// looks at the job).
+bool TakeJobIf(uint64_t now, const std::function<bool(const Job &)> &runs, Job &out);
+// The realtime consumers (bits 0 to 2) that want events.
+uint32_t RealtimeWish();
+// The pinned room generation ("" when none).
+std::string PinnedRoom();
+// Withdraws every "queue" and "ranked_queue" job of the search's consumer, then puts the search
+// at the front (`front`) or at the back of the queue.
+void ReplaceSearch(Job search, bool front);
 // The consumer's current listening session.
 uint32_t Session(int consumer);
 // Puts jobs back at the front in their order, as far as the queue limit allows; returns the rest.

@@ -6,13 +6,13 @@
 #include <mutex>
 #include <string>
 
+#include "port/signal/online_settings.h"
 #include "port/update/update.h"
 #include "port/update/update_net.h"
 #include "update_record.h"
 
 namespace {
 
-constexpr const char *kRouteBase = "https://raw.releases.example";
 constexpr const char *kRoutePath = "/zarnoth-project/zarnoth/online-routing/policy.json";
 constexpr size_t kRouteCapacityMin = 2;
 
@@ -59,7 +59,7 @@ int Update_FetchOnlineRoute(char *out, size_t capacity) {
     std::string url;
     {
         std::lock_guard<std::mutex> guard(sRouteLock);
-        url = (sRouteBase.empty() ? std::string(kRouteBase) : sRouteBase) + kRoutePath;
+        url = sRouteBase.empty() ? krvonline::RouteUrl() : sRouteBase + kRoutePath;
     }
     char *body = nullptr;
     size_t size = 0;

@@ -20,6 +20,9 @@ std::string WorkerHost();
 // A project's host and publishable key (0 primary, 1 secondary).
 std::string ProjectHost(int index);
 std::string ProjectKey(int index);
+// Where the signed route policy is fetched ("online_route_url": a URL, or a host whose publisher's
+// path is added; https, http only to the loopback addresses); "" when the setting is refused.
+std::string RouteUrl();
 // The route policy's verifying key (a public key: checking only, never fetched); false when the
 // setting does not hold 32 bytes of base64.
 bool RouteKey(uint8_t out[kOnlineKeyBytes]);

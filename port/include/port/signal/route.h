@@ -43,6 +43,10 @@ struct Policy {
 
 // Verifies and decodes a policy document; writes `out` only on success.
 bool decode(const std::string &text, uint64_t now, const Policy &previous, Policy &out);
+// A document that no longer decodes (its window has passed) but carries the publisher's valid
+// signature and payload: a trusted record that is never fresh, the floor of later documents.
+// Writes `out` only on success.
+bool floor(const std::string &text, Policy &out);
 // True for the operations that ask the backend for a room.
 bool admission(const std::string &op);
 // 1 when the room code is six characters beginning with the digit 0, else 0.
