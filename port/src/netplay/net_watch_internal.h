@@ -50,6 +50,13 @@ void NetSpec_Greet(const sockaddr_in &target, const char *targetText);
 // The spectator's tick: checks, service, lead control and waits; the input of a side at a tick.
 void NetSpec_Tick(u32 tick);
 void NetSpec_Input(int side, u32 tick, u8 *out);
+// A spectator's hello to a host whose session does not exist yet (a room code still waiting):
+// T_SPEC_WAIT when it could watch, else T_SPEC_NO with the reason (1 for a short hello).
+void NetSpec_AnswerEarly(const u8 *pkt, int n, const sockaddr_in &from);
+// Whether this host admits spectators (QOR_NET_SPECTATORS, the allowance, the setting).
+int NetSpec_Allowed();
+// The player-facing text of a T_SPEC_NO reason.
+const char *NetSpec_RefusalText(u32 reason);
 // Leaving: the host tells each watcher twice, a spectator tells the host.
 void NetSpec_Leave();
 // Tests: the log, and the spectator's host without a greeting.

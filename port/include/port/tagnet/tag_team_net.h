@@ -1,5 +1,6 @@
 // The tag-team room's network layer as the vertical blank sees it.
 #pragma once
+#include "port/core/types.h"
 
 // Non-zero while the tag-team layer catches up frames (no pacing then).
 int Port_TagCatchup();
@@ -17,6 +18,10 @@ int Port_TagUiCaptureTake();
 void Port_TagUiCapture(int index);
 // Render tests with KRV_TAG_ONLINE_CAPTURE: raises the online capture request.
 void Port_TagCapture();
+
+// 1 and the gameplay data identity that matches tag rooms (the base data identity XORed with the
+// tag-mode constant), else 0.
+int Port_TagDataFingerprint(u64 *content);
 
 // Tells the renderer side whether a tag battle runs.
 void Port_TagBattleRenderSet(int on);
