@@ -124,8 +124,7 @@ long long MatchAnswer_Int(const char *answer, const char *key, long long fallbac
     if (*p < '0' || *p > '9') return fallback;
     long long v = 0;
     constexpr long long kCap = 1000000000000000000ll;  // far beyond any count or time read here
-    for (; *p >= '0' && *p <= '9'; p++)
-        if (v < kCap) v = v * 10 + (*p - '0');
+    for (; *p >= '0' && *p <= '9'; p++) v = v < kCap / 10 ? v * 10 + (*p - '0') : kCap;
     return negative ? -v : v;
 }
 

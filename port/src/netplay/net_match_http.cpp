@@ -49,11 +49,10 @@ struct CurlCalls {
 std::once_flag sLoadOnce;
 CurlCalls sCurl;
 bool sCurlOk, sCurlLists;
-std::atomic<int> sLibraryTried{0};
+std::atomic<int> sLibraryUses{0};
 std::atomic<long long> sClockAhead{0};
 
 void Load() {
-    sLibraryTried = 1;
     void *lib = nullptr;
     for (const char *name : kLibraries)
         if ((lib = dlopen(name, RTLD_NOW | RTLD_LOCAL))) break;
@@ -102,6 +101,7 @@ bool LoopbackHttp(const char *url) {
 }
 
 bool ViaLibrary(const char *url, const char *body, const std::vector<std::string> &headers, Sink &sink) {
+    sLibraryUses++;
     std::call_once(sLoadOnce, Load);
     if (!sCurlOk || (!headers.empty() && !sCurlLists)) return false;
     CURL *easy = sCurl.init();
@@ -241,5 +241,5 @@ void MatchHttp_LearnClock(const char *answer) {
 }
 
 long long MatchHttp_ClockAhead() { return sClockAhead.load(); }
-int MatchHttp_LibraryTried() { return sLibraryTried.load(); }
+int MatchHttp_LibraryUses() { return sLibraryUses.load(); }
 void MatchHttp_ResetForTest() { sClockAhead = 0; }

@@ -108,8 +108,8 @@ int MatchHttp_Post(const char *base, const char *op, const char *body, char *ans
 // Reads "now": of an answer: a Unix time sets the clock's offset.
 void MatchHttp_LearnClock(const char *answer);
 long long MatchHttp_ClockAhead();
-// 1 once the transport tried to load the library (tests: never with QOR_MATCH_CURL).
-int MatchHttp_LibraryTried();
+// Requests that went to the library (or tried to load it): none with QOR_MATCH_CURL.
+int MatchHttp_LibraryUses();
 void MatchHttp_ResetForTest();
 
 // ---- the service flows (net_match_flow.cpp): a search thread's work after its preamble ----
