@@ -23,7 +23,6 @@
 #include "port/netplay/net_chat.h"
 #include "port/netplay/net_io.h"
 #include "port/netplay/net_play.h"
-#include "port/netplay/net_relay.h"
 #include "port/netplay/net_session.h"
 #include "port/netplay/state.h"
 #include "port/overlay/overlay_input.h"
@@ -448,7 +447,7 @@ void NetStartSession(NetMode role, const char *host, const char *join) {
     Configure(role);
     DataAgree();
     NetSession_IdleStart();
-    if (p.fromLobby) p.relayed = Relay_IsPeer(&p.peer);
+    if (p.fromLobby) p.relayed = Port_LobbyRelayed();
     fprintf(stderr, "qor: net: connected%s; input delay %d blanks, %s\n",
             p.fromLobby ? (p.relayed ? " through the relay" : " directly") : "", r.delay,
             r.rollMax ? "rollback" : "waiting for each other");
