@@ -64,13 +64,13 @@ bool MakeSave(const std::string &dir) {
     Test_WriteFile(dir + "/new.bin", Test_PadScript({"start", "cross", "cross", "wait", "wait", "wait", "wait", "wait",
                                                      "wait", "wait", "wait"},
                                                     140));
-    const TestRunResult r = Test_Run({dir + "/Zarnoth"},
-                                     {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves",
-                                      "KRV_RENDER_TEST=1", "KRV_TEST_BASE_FILES=" + dir + "/base-files.txt", "QOR_GS=soft",
-                                      "QOR_PAD_PLAY=" + dir + "/new.bin", "KRV_PAD_END_QUIT=30", "QOR_PAD", "QOR_MENU_MODE",
-                                      "QOR_MKO", "QOR_DEMO", "QOR_REPLAY", "QOR_NET_HOST", "QOR_NET_JOIN", "QOR_NET_SESSION",
-                                      "QOR_LOBBY", "QOR_MATCH_URL", "KRV_MAINMENU_REVIEW"},
-                                     dir, 120);
+    const TestRunResult r = Test_Run(
+        {dir + "/Zarnoth"},
+        {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",
+         "KRV_TEST_BASE_FILES=" + dir + "/base-files.txt", "QOR_GS=soft", "QOR_PAD_PLAY=" + dir + "/new.bin",
+         "KRV_PAD_END_QUIT=30", "QOR_PAD", "QOR_MENU_MODE", "QOR_MKO", "QOR_DEMO", "QOR_REPLAY", "QOR_NET_HOST",
+         "QOR_NET_JOIN", "QOR_NET_SESSION", "QOR_LOBBY", "QOR_MATCH_URL", "KRV_MAINMENU_REVIEW"},
+        dir, 120);
     EXPECT_EQ(r.status, 0) << r.err;
     return r.status == 0 && fs::is_directory(dir + "/saves/card1");
 }
@@ -131,7 +131,8 @@ struct Pair {
 // until both have logged `there` and `connected`.
 Pair RunPair(const std::string &name, matchkit::FakeMatchService &service, const matchkit::StunResponder &stun,
              const std::vector<std::string> &extra, const std::string &there, const std::string &connected) {
-    const std::string host = Install(name + "-host", stun.Address()), joiner = Install(name + "-joiner", stun.Address());
+    const std::string host = Install(name + "-host", stun.Address()),
+                      joiner = Install(name + "-joiner", stun.Address());
     if (!MakeSave(host)) return {"", "", false};
     fs::copy(host + "/saves", joiner + "/saves", fs::copy_options::recursive);
     // Each copy continues from its save to the main menu and idles there while matchmaking works.
@@ -216,7 +217,8 @@ TEST(MatchE2e, TwoGamesMeetThroughTheRelayWhenOnlyTheRelayMayCarryThem) {
         << r.hostErr;
     // The host told the service its relayed address; the joiner met it there.
     bool relayed = false;
-    for (const auto &a : service.Requests("addrs")) relayed = relayed || a.body.find("\"relay=127.0.0.1:") != std::string::npos;
+    for (const auto &a : service.Requests("addrs"))
+        relayed = relayed || a.body.find("\"relay=127.0.0.1:") != std::string::npos;
     EXPECT_TRUE(relayed);
 }
 }  // namespace

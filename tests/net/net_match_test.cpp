@@ -90,7 +90,8 @@ protected:
         SetEnv({"QOR_MATCH_URL=" + service->Url(), "KRV_RENDER_TEST=1", "KRV_NET_TEST_LOOPBACK=1",
                 "KRV_SIGNAL_TEST_CA=" + service->CaPath(), "QOR_SETTINGS="});
         Port_SettingsResetForTest();
-        for (const char *s : {"net_stun_1", "net_stun_2", "net_stun_alt"}) Port_SettingTextSave(s, stun->Address().c_str());
+        for (const char *s : {"net_stun_1", "net_stun_2", "net_stun_alt"})
+            Port_SettingTextSave(s, stun->Address().c_str());
         Match_ResetForTest();
         Match_SetWaitDivisorForTest(100);
         sock = GameSocket();
@@ -286,13 +287,20 @@ TEST(MatchTransport, OnlyHttpsOrThisComputer) {
         const char *url;
         int allowed;
     } cases[] = {
-        {"https://match.example", 1},        {"https://match.example:8443/base", 1},
-        {"http://127.0.0.1:8080", 1},        {"http://localhost/", 1},
-        {"http://[::1]:9", 1},               {"http://127.0.0.1", 1},
-        {"http://match.example", 0},         {"http://127.0.0.1.match.example", 0},
-        {"http://localhost@match.example", 0}, {"http://10.0.0.1:80", 0},
-        {"https://", 0},                     {"ftp://127.0.0.1", 0},
-        {"https://match.example/a b", 0},    {"", 0},
+        {"https://match.example", 1},
+        {"https://match.example:8443/base", 1},
+        {"http://127.0.0.1:8080", 1},
+        {"http://localhost/", 1},
+        {"http://[::1]:9", 1},
+        {"http://127.0.0.1", 1},
+        {"http://match.example", 0},
+        {"http://127.0.0.1.match.example", 0},
+        {"http://localhost@match.example", 0},
+        {"http://10.0.0.1:80", 0},
+        {"https://", 0},
+        {"ftp://127.0.0.1", 0},
+        {"https://match.example/a b", 0},
+        {"", 0},
     };
     for (const Case &c : cases) EXPECT_EQ(MatchHttp_UrlAllowed(c.url), c.allowed) << c.url;
 }
@@ -348,12 +356,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "Room codes need an official release of the game. Playing by address still works."},
         FailCase{kMatchJoin, "join", R"({"what":"%n%s"})", "The matchmaking service gave no answer."},
         FailCase{kMatchHost, "host", R"({"code":"ABC123"})", "The matchmaking service gave no room."},
-        FailCase{kMatchHost, "host", R"({"error":"busy"})", "Too many rooms from this address; try again in a few minutes."},
+        FailCase{kMatchHost, "host", R"({"error":"busy"})",
+                 "Too many rooms from this address; try again in a few minutes."},
         FailCase{kMatchQuick, "quick", R"({"error":"busy"})",
                  "Too many searches from this address; try again in a few minutes."},
         FailCase{kMatchQuick, "quick", R"({"error":"bad request"})",
                  "The matchmaking service does not know quick match yet."},
-        FailCase{kMatchQuick, "quick", R"({"error":"build key"})", "Quick match needs an official release of the game."},
+        FailCase{kMatchQuick, "quick", R"({"error":"build key"})",
+                 "Quick match needs an official release of the game."},
         FailCase{kMatchQuick, "quick", "", "The matchmaking service could not be reached (is the network up?)."}));
 
 TEST_F(Match, EveryQuickBodyCarriesTheSameSearcher) {

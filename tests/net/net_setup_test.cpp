@@ -14,9 +14,9 @@
 #include "netplay/net_match_internal.h"
 #include "port/core/env.h"
 #include "port/core/settings.h"
+#include "port/netplay/net_chat.h"
 #include "port/netplay/net_io.h"
 #include "port/netplay/net_play.h"
-#include "port/netplay/net_chat.h"
 #include "port/netplay/net_relay.h"
 #include "port/netplay/net_session.h"
 #include "port/netplay/net_setup.h"
@@ -107,7 +107,8 @@ protected:
                 "KRV_SIGNAL_TEST_CA=" + service->CaPath(), "QOR_SETTINGS=", "QOR_DATA=" + files.root, kFprint});
         Port_BuildIdentityResetForTest(files.table);
         Port_SettingsResetForTest();
-        for (const char *s : {"net_stun_1", "net_stun_2", "net_stun_alt"}) Port_SettingTextSave(s, stun->Address().c_str());
+        for (const char *s : {"net_stun_1", "net_stun_2", "net_stun_alt"})
+            Port_SettingTextSave(s, stun->Address().c_str());
         Match_ResetForTest();
         Match_SetWaitDivisorForTest(100);
         NetSetup_ResetForTest();
@@ -236,8 +237,8 @@ TEST_F(Setup, AJoinByCodeWithOnlyTheSeenAddressHasNoCandidate) {
 }
 
 TEST_F(Setup, AJoinByCodeGreetsTheCandidateAndTakesItsAnswer) {
-    service->Script("join", {"{\"key\":\"k\",\"region\":\"OC\",\"peer\":{\"name\":\"Host\",\"addrs\":[\"" + PeerText() +
-                             "\"]}}"});
+    service->Script(
+        "join", {"{\"key\":\"k\",\"region\":\"OC\",\"peer\":{\"name\":\"Host\",\"addrs\":[\"" + PeerText() + "\"]}}"});
     service->Script("poll", {R"({"waiting":true})"});
     Port_LobbyStartCode(0, "ABC123");
     EXPECT_EQ(PollUntil([](int s) { return s != kLobbySearching; }), kLobbyConnecting);
@@ -296,8 +297,8 @@ TEST_F(Setup, AHostByCodeTellsASpectatorBeforeAnyPlayerToWait) {
 }
 
 TEST_F(Setup, ACodeOfALobbyHandsTheSearchToTheLobby) {
-    service->Script("join", {"{\"key\":\"k\",\"lobby\":true,\"peer\":{\"name\":\"Owner\",\"addrs\":[\"" + PeerText() +
-                             "\"]}}"});
+    service->Script(
+        "join", {"{\"key\":\"k\",\"lobby\":true,\"peer\":{\"name\":\"Owner\",\"addrs\":[\"" + PeerText() + "\"]}}"});
     service->Script("poll", {R"({"waiting":true})"});
     Port_LobbyStartCode(0, "LOB123");
     EXPECT_EQ(PollUntil([](int s) { return s != kLobbySearching; }), kLobbyIn);

@@ -131,7 +131,8 @@ std::string FakeMatchService::RoomAnswer(const std::string &op, const std::strin
     }
     if (op == "poll") {
         if (!hosted_) return R"({"error":"no room"})";
-        if (key == hostKey) return joined_ ? "{\"region\":\"EU\"," + peer(joinName_, joinAddrs_) + "}" : R"({"waiting":true})";
+        if (key == hostKey)
+            return joined_ ? "{\"region\":\"EU\"," + peer(joinName_, joinAddrs_) + "}" : R"({"waiting":true})";
         if (key == joinKey) return "{" + peer(hostName_, hostAddrs_) + "}";
         return R"({"error":"no room"})";
     }

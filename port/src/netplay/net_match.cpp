@@ -216,8 +216,7 @@ void Discovery(MatchSearch &s) {
     }
     char addresses[kMatchAddrListMax + 2];
     snprintf(addresses, sizeof addresses, "[%s]", s.addrs);
-    if (!KrvDiscovery_Begin(s.gen, s.role, static_cast<int>(s.version), content, s.name, s.code, addresses,
-                            s.queue)) {
+    if (!KrvDiscovery_Begin(s.gen, s.role, static_cast<int>(s.version), content, s.name, s.code, addresses, s.queue)) {
         Match_Fail(kNotStarted);
         return;
     }
@@ -230,7 +229,8 @@ void Discovery(MatchSearch &s) {
             u8 ind[kMatchStunHeader];
             MatchStun_Indication(ind);
             for (int i = 0; i < sStunKeepCount; i++)
-                sendto(s.sock, ind, sizeof ind, 0, reinterpret_cast<const sockaddr *>(&sStunKeep[i]), sizeof sStunKeep[i]);
+                sendto(s.sock, ind, sizeof ind, 0, reinterpret_cast<const sockaddr *>(&sStunKeep[i]),
+                       sizeof sStunKeep[i]);
         }
         if (!KrvDiscovery_Poll(s.gen, &d)) break;
         KrvRoomTurn turn;

@@ -79,7 +79,8 @@ void LogTurn(const char *lead, const char *answer) {
     if (!access) MatchAnswer_Str(answer, "noRelay", why, sizeof why);
     for (char *c = why; *c; c++)
         if (static_cast<unsigned char>(*c) < 32) *c = '?';
-    fprintf(stderr, "relay: %sthe service %s%s\n", lead, access ? "gave access" : "gave no access: ", access ? "" : why);
+    fprintf(stderr, "relay: %sthe service %s%s\n", lead,
+            access ? "gave access" : "gave no access: ", access ? "" : why);
 }
 
 void StorePeer(MatchStatus &st, const MatchPeer &p, const char *answer) {
@@ -109,8 +110,7 @@ void SendAddrs(const MatchSearch &s, const Room &r) {
 bool Allocate(MatchSearch &s, Turn &t, bool hold) {
     if (hold) Match_HoldSocket(kAllocatePauseMs);
     char out[64] = "";
-    const bool ok =
-        Match_Current() && Relay_Allocate(s.sock, t.server, t.username, t.credential, out, sizeof out) == 1;
+    const bool ok = Match_Current() && Relay_Allocate(s.sock, t.server, t.username, t.credential, out, sizeof out) == 1;
     if (hold) Match_ReleaseSocket();
     WipeTurn(t);
     if (ok) Copy(s.relayAddr, sizeof s.relayAddr, out);
@@ -257,24 +257,27 @@ Hosted Hosting(MatchSearch &s, const char *given, int again) {
     if (given) {
         Copy(answer, sizeof answer, given);
     } else {
-        snprintf(body, sizeof body, "{\"v\":%d,\"rel\":%d,\"name\":\"%s\",\"addrs\":[%s]%s}", static_cast<int>(s.version),
-                 kMatchRelease, s.name, s.addrs, s.role == kMatchLobby ? ",\"lobby\":true" : "");
+        snprintf(body, sizeof body, "{\"v\":%d,\"rel\":%d,\"name\":\"%s\",\"addrs\":[%s]%s}",
+                 static_cast<int>(s.version), kMatchRelease, s.name, s.addrs,
+                 s.role == kMatchLobby ? ",\"lobby\":true" : "");
         if (!Post(s, "host", body, answer)) {
             Match_Fail(kUnreachable);
             return Hosted::Ended;
         }
     }
     Room r{};
-    if (!MatchAnswer_Str(answer, "code", r.code, sizeof r.code) || !MatchAnswer_Str(answer, "key", r.key, sizeof r.key) ||
-        !r.code[0] || !r.key[0]) {
-        const char *why = Has(answer, "no lobbies")
-                              ? "The matchmaking service does not take lobbies yet. A lobby by address (a port) still works."
-                          : Has(answer, "\"old\"") ? kUpdate
-                          : Has(answer, "\"build key\"")
-                              ? KeyRefused(answer, "Room codes need an official release of the game. Playing by address "
-                                                   "still works.")
-                          : Has(answer, "busy") ? "Too many rooms from this address; try again in a few minutes."
-                                                : "The matchmaking service gave no room.";
+    if (!MatchAnswer_Str(answer, "code", r.code, sizeof r.code) ||
+        !MatchAnswer_Str(answer, "key", r.key, sizeof r.key) || !r.code[0] || !r.key[0]) {
+        const char *why =
+            Has(answer, "no lobbies")
+                ? "The matchmaking service does not take lobbies yet. A lobby by address (a port) still works."
+            : Has(answer, "\"old\"") ? kUpdate
+            : Has(answer, "\"build key\"")
+                ? KeyRefused(answer,
+                             "Room codes need an official release of the game. Playing by address "
+                             "still works.")
+            : Has(answer, "busy") ? "Too many rooms from this address; try again in a few minutes."
+                                  : "The matchmaking service gave no room.";
         Match_Fail(why);
         return Hosted::Ended;
     }
@@ -356,9 +359,10 @@ void Quick(MatchSearch &s) {
             return;
         }
         if (!Has(answer, "\"role\":\"host\"")) {
-            const char *why = Has(answer, "\"old\"")         ? kUpdate
-                              : Has(answer, "\"build key\"") ? KeyRefused(answer, "Quick match needs an official release of the game.")
-                              : Has(answer, "busy")          ? "Too many searches from this address; try again in a few minutes."
+            const char *why = Has(answer, "\"old\"") ? kUpdate
+                              : Has(answer, "\"build key\"")
+                                  ? KeyRefused(answer, "Quick match needs an official release of the game.")
+                              : Has(answer, "busy") ? "Too many searches from this address; try again in a few minutes."
                               : Has(answer, "bad request") || Has(answer, "error")
                                   ? "The matchmaking service does not know quick match yet."
                                   : kNoAnswer;
@@ -398,8 +402,9 @@ void JoinOrWatch(MatchSearch &s) {
     const char *why;
     if (Has(answer, "\"old\"")) why = kUpdate;
     else if (Has(answer, "\"build key\""))
-        why = KeyRefused(answer, watch ? "Room codes need an official release of the game. Watching by address still works."
-                                       : "Room codes need an official release of the game. Playing by address still works.");
+        why = KeyRefused(answer,
+                         watch ? "Room codes need an official release of the game. Watching by address still works."
+                               : "Room codes need an official release of the game. Playing by address still works.");
     else if (Has(answer, "version"))
         why = watch ? "The host's game is a different version: watching needs the same release as the host's."
                     : "The host's game is a different version: both players need the same release.";
@@ -407,9 +412,10 @@ void JoinOrWatch(MatchSearch &s) {
         why = watch ? "Too many have asked to watch that room in the last two minutes; try again soon."
                     : "Someone has already joined that room.";
     else if (Has(answer, "no room"))
-        why = watch ? "No room with that code, or the matchmaking service does not take spectators yet. (Codes last ten "
-                      "minutes; a host on 0.1.38.7 or older gives its room up when the match begins.)"
-                    : "No room with that code (codes last ten minutes).";
+        why = watch
+                  ? "No room with that code, or the matchmaking service does not take spectators yet. (Codes last ten "
+                    "minutes; a host on 0.1.38.7 or older gives its room up when the match begins.)"
+                  : "No room with that code (codes last ten minutes).";
     else if (Has(answer, "busy"))
         why = watch ? "Too many wrong codes from this address; try again in an hour."
                     : "Too many wrong codes from this address, or too many joining that lobby at once; try again soon.";

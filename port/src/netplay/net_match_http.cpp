@@ -129,8 +129,15 @@ bool ViaLibrary(const char *url, const char *body, const std::vector<std::string
 // The curl program from an argument vector: no shell sees the URL or the body. "-q" first keeps a
 // curlrc from adding options; certificates are always checked.
 bool ViaProgram(const char *url, const char *body, const std::vector<std::string> &headers, Sink &sink) {
-    std::vector<std::string> args = {"curl", "-q", "-s", "-m", std::to_string(kTimeoutSec), "-X", "POST",
-                                     "--proto", LoopbackHttp(url) ? "=https,http" : "=https"};
+    std::vector<std::string> args = {"curl",
+                                     "-q",
+                                     "-s",
+                                     "-m",
+                                     std::to_string(kTimeoutSec),
+                                     "-X",
+                                     "POST",
+                                     "--proto",
+                                     LoopbackHttp(url) ? "=https,http" : "=https"};
     const std::string ca = krvonline::CaBundle();
     if (!ca.empty()) args.insert(args.end(), {"--cacert", ca});
     args.insert(args.end(), {"--url", url, "--data-raw", body});

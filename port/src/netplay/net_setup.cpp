@@ -174,7 +174,9 @@ void SendSpecAsk(const sockaddr_in &to) {
 
 // ---- holding for the data identity ----
 const char *KindWord(int kind) {
-    return kind == kPendWatch || kind == kPendWatchCode ? "watching" : kind == kPendQuick ? "quick match" : "connection";
+    return kind == kPendWatch || kind == kPendWatchCode ? "watching"
+           : kind == kPendQuick                         ? "quick match"
+                                                        : "connection";
 }
 
 // True when the start waits for the fingerprint (state 6), or failed because the data check did.
@@ -374,7 +376,8 @@ void Handle(const u8 *pkt, int n, const sockaddr_in &from) {
         case NetKind::SpecReady: Answered(from, true); return;
         case NetKind::SpecWait: sSpecWaiting = true; return;
         case NetKind::SpecNo:
-            if (NetWire_DecodeWord(kind, pkt, n, &w)) Fail(kLobbyFailedText, NetSpec_RefusalText(w.value ? w.value : 1));
+            if (NetWire_DecodeWord(kind, pkt, n, &w))
+                Fail(kLobbyFailedText, NetSpec_RefusalText(w.value ? w.value : 1));
             return;
         default: return;
         }
@@ -443,7 +446,8 @@ void ReceiveWhileShown() {
 }
 
 bool GreetCandidate(int i, u64 now) {
-    if (i == sRelayCand) return Port_EnvOn(Sw::RelayOnly) || now - sCandAtMs >= static_cast<u64>(kRelayCandidateAfterMs);
+    if (i == sRelayCand)
+        return Port_EnvOn(Sw::RelayOnly) || now - sCandAtMs >= static_cast<u64>(kRelayCandidateAfterMs);
     return !Port_EnvOn(Sw::RelayOnly);
 }
 
@@ -477,7 +481,8 @@ void Greet(u64 now) {
     }
     if (sRole == kRoleWatch) {
         SendSpecAsk(sPeer);
-        if (!sSpecWaiting && now - sSpecAskMs > static_cast<u64>(kSpectateAskLimitMs)) Fail(kLobbyFailedText, kNoHostAnswer);
+        if (!sSpecWaiting && now - sSpecAskMs > static_cast<u64>(kSpectateAskLimitMs))
+            Fail(kLobbyFailedText, kNoHostAnswer);
     } else if (sRole == kRoleJoin) {
         SendFprint(sPeer);
         SendShortHello(sPeer);
@@ -571,8 +576,8 @@ int Poll() {
 struct Region {
     const char *code, *english;
 };
-constexpr Region kRegions[] = {{"NA", "North America"}, {"SA", "South America"}, {"EU", "Europe"},
-                               {"ME", "the Middle East"}, {"AF", "Africa"},       {"AS", "Asia"},
+constexpr Region kRegions[] = {{"NA", "North America"},   {"SA", "South America"}, {"EU", "Europe"},
+                               {"ME", "the Middle East"}, {"AF", "Africa"},        {"AS", "Asia"},
                                {"OC", "Oceania"}};
 
 // The queue's rules: battle type and TP level, time index 4, speed 114.
@@ -664,10 +669,12 @@ int Port_LobbySpectateCode(const char *code) {
 int Port_LobbyStartQuick(int queue) {
     if (queue < 0 || queue >= kMatchQueueCount) return -1;
     if (Port_DataFingerprintNeed() == 0 && Hold(kPendQuick, 1, queue, "")) return sLobby;
-    if (Port_DataFingerprint(nullptr) == 1 && Port_DataFingerprintOriginal() == 1) return CodeStart(1, nullptr, queue, false);
+    if (Port_DataFingerprint(nullptr) == 1 && Port_DataFingerprintOriginal() == 1)
+        return CodeStart(1, nullptr, queue, false);
     u64 fp = 0;
     Port_BuildIdentity(&fp);
-    fprintf(stderr, "qor: net: no quick match: this game's data are not the original disc's (gameplay fingerprint %016llx)\n",
+    fprintf(stderr,
+            "qor: net: no quick match: this game's data are not the original disc's (gameplay fingerprint %016llx)\n",
             static_cast<unsigned long long>(fp));
     return Fail(kLobbyFailedText, kQuickRefused);
 }
