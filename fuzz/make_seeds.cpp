@@ -5222,6 +5222,39 @@ void ChatCleanSeeds() {
     Seed("chat_clean", "long", std::string(159, 'b') + "\xE2\x82\xAC" + std::string(50, 'c'));
 }
 
+// The matchmaking service's answers (each flow's items, error words, watcher lists, a hostile
+// name) and STUN Binding answers (XOR-MAPPED-ADDRESS after an unknown attribute, MAPPED-ADDRESS,
+// an IPv6 one).
+void MatchAnswerSeeds() {
+    Seed("match_answer", "host",
+         std::string(R"({"code":"K7Q2MX","key":"host-K7Q2MX","server":"198.51.100.2:3478",)") +
+             R"("username":"u","credential":"c","turn":true})");
+    Seed("match_answer", "quick-join",
+         std::string(R"({"role":"join","code":"QQQ111","key":"k","region":"EU","peer":{"name":"Rival",)") +
+             R"("addrs":["203.0.113.7:40000","relay=198.51.100.2:50000","seen=203.0.113.7"]}})");
+    Seed("match_answer", "quick-host", R"({"role":"host","code":"QQQ222","key":"k2","again":20,"widen":3})");
+    Seed("match_answer", "poll-watchers",
+         R"({"waiting":true,"watchers":[["203.0.113.9:5000","relay=198.51.100.7:6000"],[],["seen=203.0.113.9"]]})");
+    Seed("match_answer", "errors", R"({"error":"no room","why":"time","now":1700000000,"noRelay":"none here"})");
+    Seed("match_answer", "queues", R"({"waiting":{"S":3,"T":0,"D10":1,"D15":99999999999999999999,"D20":-4}})");
+    Seed("match_answer", "hostile-name", R"({"peer":{"name":"%s%n\u0007","addrs":["1.2.3.4:5",]}})");
+    Seed("match_answer", "candidate", "relay=198.51.100.2:3478");
+    const auto stun = [](const char *name, const std::string &attrs) {
+        std::string m = Lit("\x01\x01");
+        m += static_cast<char>(attrs.size() >> 8);
+        m += static_cast<char>(attrs.size() & 255);
+        m += Lit("\x21\x12\xA4\x42") + "0123456789ab" + attrs;
+        Seed("match_answer", name, m);
+    };
+    // An unknown attribute (padded to 8 bytes), then the address.
+    const Bytes unknown =
+        Lit("\x80\x22\x00\x05"
+            "fake\0\0\0\0");
+    stun("stun-xor", unknown + Lit("\x00\x20\x00\x08\x00\x01\xbd\x52\xea\x12\xd5\x45"));
+    stun("stun-mapped", Lit("\x00\x01\x00\x08\x00\x01\x9c\x40\xcb\x00\x71\x07"));
+    stun("stun-ipv6", Lit("\x00\x20\x00\x14\x00\x02\xbd\x52") + std::string(16, '\x01'));
+}
+
 // The relay server's datagrams: ChannelData, a Data indication, the answers the client waits for
 // (the fuzz target's transaction id "0123456789ab") and an Allocate answer.
 void TurnUnwrapSeeds() {
@@ -5395,6 +5428,7 @@ int main(int argc, char **argv) {
     NetSpecSeeds();
     ChatCleanSeeds();
     TurnUnwrapSeeds();
+    MatchAnswerSeeds();
     PeerFrameSeeds();
     PeerPingSeeds();
     ReplacementFonts();

@@ -49,6 +49,8 @@ perl -e '
         "krv: Cloudflare ",                          # worker-API sign-in failure, KRV_SIGNAL_DIAGNOSTICS trace
         "krv: replay HTTPS ",                        # KRV_SIGNAL_DIAGNOSTICS trace
         "krv: signaling: RPC ",                      # a remote call of a backend project failed
+        "krv: connect: ",                            # the STUN result of a search, a set-up that timed out
+        "krv: room TURN allocation=",                # the backend room relay came or did not
         "krv-room-control-v1",                       # peer data channel protocol names (wire texts)
         "krv-tag-input-v1",
     );

@@ -232,9 +232,10 @@ bool LoopServer::WaitFor(const std::function<bool()> &done, int timeoutMs) {
 }
 
 void LoopServer::AcceptLoop() {
-    auto deadline = Clock::now() + std::chrono::milliseconds(kLoopDeadlineMs);
+    const auto start = Clock::now();
     int accepted = 0;
-    while (!stop_ && listener_ >= 0 && MsLeft(deadline) > 0 && accepted < connectionsMax_.load()) {
+    while (!stop_ && listener_ >= 0 && MsLeft(start + std::chrono::milliseconds(deadlineMs_.load())) > 0 &&
+           accepted < connectionsMax_.load()) {
         pollfd p{listener_, POLLIN, 0};
         if (poll(&p, 1, kPollMs) <= 0) continue;
         int fd = accept(listener_, nullptr, nullptr);

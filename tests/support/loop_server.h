@@ -95,6 +95,8 @@ public:
     void Drop(int conn);
     // Connections accepted before the accept loop ends (default kLoopConnectionsMax).
     void SetConnectionsMax(int count) { connectionsMax_ = count; }
+    // How long the accept loop runs from the server's start (default kLoopDeadlineMs).
+    void SetDeadlineMs(int ms) { deadlineMs_ = ms; }
 
     // Websocket: echo every message with its kind; wait before answering the handshake; send
     // these messages right after it; then close the connection (close frame) when asked.
@@ -136,6 +138,7 @@ private:
     std::map<int, bool> dropped_;
     int wsConnections_ = 0;
     std::atomic<int> connectionsMax_{kLoopConnectionsMax};
+    std::atomic<int> deadlineMs_{kLoopDeadlineMs};
     std::thread acceptor_;
     std::vector<std::thread> workers_;
 };

@@ -1,5 +1,6 @@
 // Placeholders of the online hub until it is built: the quit confirmation dialog is never open;
-// no replay clip is captured and no preview changes.
+// no replay clip is captured and no preview changes; room discovery through the backend refuses
+// every search and knows no counts and no directory.
 #include <bit>
 
 #include "port/core/pending.h"
@@ -7,6 +8,7 @@
 #include "port/hub/screen_kit.h"
 #include "port/online/profile_card.h"
 #include "port/online/replay_clip.h"
+#include "port/online/room_discovery.h"
 #include "port/pacing/aspect.h"
 
 PENDING void PortQuit_Draw(s32) {}
@@ -92,3 +94,17 @@ PENDING int Port_ProfileDraftRoster(int) { return 0; }
 PENDING int Port_ProfileDraftPreview(u8 *, int *, int *, int *, int *, int *, float, float, float) { return 0; }
 PENDING int Port_ProfileDraftUpload(float, float, float) { return 0; }
 PENDING void Port_ProfileDraftReset() {}
+
+// No room discovery yet: every search is refused, nothing is polled, no counts, the directory failed.
+PENDING int KrvDiscovery_Begin(u32, int, int, u64, const char *, const char *, const char *, const char *) { return 0; }
+PENDING int KrvDiscovery_Poll(u32, KrvDiscoveryStatus *) { return 0; }
+PENDING void KrvDiscovery_End(u32) {}
+PENDING int KrvDiscovery_TakeTurn(u32, KrvRoomTurn *) { return 0; }
+PENDING void KrvDiscovery_TurnReady(u32, const char *) {}
+PENDING void KrvDiscovery_CreatePrivacy(int, int) {}
+PENDING int KrvDiscovery_Counts(int, u64, int *) { return 0; }
+PENDING int KrvDiscovery_TagCounts(u64, int *) { return 0; }
+PENDING void KrvDiscovery_Directory(int, u64, u64, KrvPublicDirectory *out) {
+    *out = KrvPublicDirectory{};
+    out->state = -1;
+}

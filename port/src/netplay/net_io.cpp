@@ -39,6 +39,7 @@ struct Knock {
     sockaddr_in addr;
     u64 startMs, expiryMs;
     bool used;
+    bool delayed;  // a relayed spectator's: knocked only from a little later on
 };
 struct Delayed {
     u64 dueNs;
@@ -181,7 +182,7 @@ void KnockAt(const sockaddr_in &addr, u64 startMs) {
                 if (!k.used) break;
             }
     }
-    *slot = {addr, startMs, startMs + kKnockLifeMs, true};
+    *slot = {addr, startMs, startMs + kKnockLifeMs, true, startMs > NowMs()};
 }
 
 }  // namespace
@@ -189,7 +190,8 @@ void KnockAt(const sockaddr_in &addr, u64 startMs) {
 int NetIo_Sock() { return sSock; }
 u32 NetIo_Version() { return kNetVersion; }
 
-int NetIo_Open(int port) {
+namespace {
+int Open(u32 address, int port) {
     CloseFd(sHandOver);
     CloseFd(sSock);
     Relay_Close(-1);
@@ -201,7 +203,7 @@ int NetIo_Open(int port) {
     int flags = fcntl(fd, F_GETFL, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    addr.sin_addr.s_addr = htonl(address);
     addr.sin_port = htons(static_cast<u16>(port));
     socklen_t len = sizeof addr;
     if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0 || bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
@@ -213,6 +215,12 @@ int NetIo_Open(int port) {
     sSock = fd;
     return ntohs(addr.sin_port);
 }
+}  // namespace
+
+int NetIo_Open(int port) { return Open(INADDR_ANY, port); }
+int NetIo_OpenLoopback(int port) { return Open(INADDR_LOOPBACK, port); }
+
+void NetIo_SetReusePort(int port) { sReusePort = port; }
 
 void NetIo_Close() {
     if (sSock >= 0) Relay_Close(sSock);
@@ -228,6 +236,24 @@ int NetIo_TakeHandedOver() {
 void NetIo_HandOver(int sock) {
     if (sHandOver >= 0 && sHandOver != sock) close(sHandOver);
     sHandOver = sock;
+}
+
+void NetIo_HandOverCurrent() {
+    if (sSock < 0) return;
+    NetIo_HandOver(sSock);
+    sSock = -1;
+}
+
+void NetIo_KnocksClear() {
+    for (Knock &k : sKnock) k = {};
+    sWatchSeen = false;
+}
+
+int NetIo_KnockDelayed() {
+    const u64 now = NowMs();
+    for (const Knock &k : sKnock)
+        if (k.used && k.delayed && now < k.expiryMs) return 1;
+    return 0;
 }
 
 void NetIo_Adopt(int sock) {

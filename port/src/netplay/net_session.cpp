@@ -447,6 +447,7 @@ void NetStartSession(NetMode role, const char *host, const char *join) {
     Configure(role);
     DataAgree();
     NetSession_IdleStart();
+    if (p.fromLobby) p.relayed = Port_LobbyRelayed();
     fprintf(stderr, "qor: net: connected%s; input delay %d blanks, %s\n",
             p.fromLobby ? (p.relayed ? " through the relay" : " directly") : "", r.delay,
             r.rollMax ? "rollback" : "waiting for each other");

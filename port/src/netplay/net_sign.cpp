@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "common/exit_status.h"
+#include "netplay/net_match_internal.h"
+#include "port/core/env.h"
 #include "port/netplay/net_session.h"
 #include "port/update/update_sign.h"
 
@@ -99,8 +101,22 @@ void Sign_SelfTest() {
     fflush(stdout);
 }
 
-// The program's signing check (QOR_SIGN_TEST): the self test.
+// The program's signing check (QOR_SIGN_TEST): the self test; with "post", one hello request to a
+// matchmaking service on this computer (plain http to 127.0.0.1 or localhost) and its answer.
 ExitStatus Match_SignTest() {
     Sign_SelfTest();
+    const char *mode = Port_GetEnv(Sw::SignTest);
+    if (!mode || strcmp(mode, "post") != 0) return ExitStatus::Ok;
+    const char *base = Port_GetEnv(Sw::MatchUrl);
+    if (!base || (strncmp(base, "http://127.0.0.1", 16) != 0 && strncmp(base, "http://localhost", 16) != 0)) {
+        printf("sign: post: QOR_MATCH_URL does not name this computer, nothing sent\n");
+        fflush(stdout);
+        return ExitStatus::SignPostRefused;
+    }
+    char body[32], answer[kMatchHelloAnswerMax];
+    snprintf(body, sizeof body, "{\"rel\":%d}", kMatchRelease);
+    const bool ok = MatchHttp_Post(base, "hello", body, answer, sizeof answer) != 0;
+    printf("sign: post %s\n", ok ? answer : "no answer");
+    fflush(stdout);
     return ExitStatus::Ok;
 }

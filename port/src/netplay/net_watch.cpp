@@ -1036,6 +1036,23 @@ void NetSpec_Rejoin() {
     Port_SessionRequest(static_cast<int>(NetMode::Spectator), address, static_cast<int>(port));
 }
 
+void NetSpec_AnswerEarly(const u8 *pkt, int n, const sockaddr_in &from) {
+    if (n < kHelloMin) {
+        SendWordTo(NetKind::SpecNo, kNoVersion, from);
+        return;
+    }
+    u8 whole[kHelloAsking] = {};
+    memcpy(whole, pkt, static_cast<size_t>(std::min(n, static_cast<int>(kHelloAsking))));
+    NetSpecHello h;
+    if (!NetWire_DecodeSpecHello(whole, kHelloAsking, &h)) return;
+    const u32 why = Check(h);
+    if (why) SendWordTo(NetKind::SpecNo, why, from);
+    else SendWordTo(NetKind::SpecWait, 1, from);
+}
+
+int NetSpec_Allowed() { return Allowed() ? 1 : 0; }
+const char *NetSpec_RefusalText(u32 reason) { return RefusalText(reason); }
+
 const SpecLog &NetSpec_Log() { return sLog; }
 
 void NetSpec_SetHostForTest(const sockaddr_in &host) {

@@ -60,6 +60,13 @@ void NetSpec_ForgetRejoin();
 // The set-up driver's step while no session runs: a wanted rejoin asks for a new spectator
 // session to the same target.
 void NetSpec_Rejoin();
+// A spectator's hello to a host whose session does not exist yet (a room code still waiting):
+// T_SPEC_WAIT when it could watch, else T_SPEC_NO with the reason (1 for a short hello).
+void NetSpec_AnswerEarly(const u8 *pkt, int n, const sockaddr_in &from);
+// Whether this host admits spectators (QOR_NET_SPECTATORS, the allowance, the setting).
+int NetSpec_Allowed();
+// The player-facing text of a T_SPEC_NO reason.
+const char *NetSpec_RefusalText(u32 reason);
 // Tests: the log, and the spectator's host without a greeting.
 const SpecLog &NetSpec_Log();
 void NetSpec_SetHostForTest(const sockaddr_in &host);

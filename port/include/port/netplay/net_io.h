@@ -18,6 +18,8 @@ u32 NetIo_Version();
 // Closes a handed-over and the current socket, opens a non-blocking UDP socket bound to `port`
 // (0: any) on all interfaces; the bound port, or -1 with no socket.
 int NetIo_Open(int port);
+// The same on 127.0.0.1 only (loopback test runs).
+int NetIo_OpenLoopback(int port);
 void NetIo_Close();
 // Route send: the lobby router first, else the socket or the relay. The bytes sent or -1.
 int NetIo_Send(const void *buf, int n, const sockaddr_in *to);
@@ -40,6 +42,12 @@ int NetIo_SessionStarting();
 int NetIo_Connected();
 int NetIo_HostPunch(const sockaddr_in *from, const sockaddr_in *candidates, int count, int relay);
 
+// Hands the current socket to the next session without closing it (the set-up's launch).
+void NetIo_HandOverCurrent();
+// Forgets every knock slot (a new room code search).
+void NetIo_KnocksClear();
+// 1 while a knock slot that started late (a relayed spectator's) is still knocking.
+int NetIo_KnockDelayed();
 // The socket kept for the next session (-1 none); taking it empties the slot.
 int NetIo_TakeHandedOver();
 void NetIo_HandOver(int sock);
@@ -53,6 +61,7 @@ void NetIo_TakeWatchers(char (*texts)[kMatchWatcherText], int count, u32 generat
 // bound port to reuse (0 when none).
 sockaddr_in NetIo_AltTarget();
 int NetIo_ReusePort();
+void NetIo_SetReusePort(int port);
 // Sends a punch to every punch target (the host while it waits for its joiner).
 void NetIo_PunchTargets();
 // The first punch target (port 0 when none), and setting it (a session's QOR_NET_PUNCH).

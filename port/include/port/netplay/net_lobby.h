@@ -13,11 +13,18 @@ int Lobby_IsMember(const sockaddr_in *addr);
 int Lobby_SessionEnded(int retrySpectator);
 // 1 when a spectator of the lobby's match may follow it again after its copy went apart.
 int Lobby_SpectatorMayRetry();
+// The set-up hands its search to the lobby: a lobby found by code at these candidate address
+// texts ("relay=" and "seen=" forms as matchmaking gives them), with this machine's own public
+// address; and a lobby whose owner invited this game from `owner`.
+void Lobby_JoinFound(char (*addresses)[64], int count, const char *code, const char *self);
+void Lobby_JoinAddress(const sockaddr_in *owner);
+// The lobby's per-frame work while no session runs.
+int Lobby_Pump();
 
 // ---- the network window's lobby attempt ----
 enum : int { kLobbyIdle = 0, kLobbyConnecting = 1, kLobbyReady = 2, kLobbySearching = 3, kLobbyIn = 5 };
 // This build's release number (major x 100 + minor of 0.major.minor), with the needed and the
-// latest ones.
+// latest ones the matchmaking service named (0 when not known).
 int Port_LobbyRelease(int *needed, int *latest);
 // Advances the attempt and returns its state (kLobby*; -2 other version, -3 see Port_LobbyError,
 // -4 no connection).
@@ -33,7 +40,7 @@ const char *Port_LobbyError();
 int Port_LobbyCreate(int byCode, int port, int battle, int time, int speed, int rollback, int delay);
 // Queues joining a lobby by address.
 int Port_LobbyJoin(const char *address, int port);
-// Asks the matchmaking lobby to greet the service again.
+// Asks the matchmaking service which releases it takes.
 void Port_LobbyHelloAsk();
 
 // ---- the lobby as the screens and the overlay see it ----

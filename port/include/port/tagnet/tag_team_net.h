@@ -1,6 +1,7 @@
 // The tag-team room: what the game asks of this machine's room (an offline room kept here, or the
 // online session's), its actions, and the network layer as the vertical blank sees it.
 #pragma once
+#include "port/core/types.h"
 
 // ---- offline rooms ----
 // Opens an offline room (closing any other): mode 1 one player, 2 two players on a split screen,
@@ -34,6 +35,10 @@ int Port_TagUiCaptureTake();
 void Port_TagUiCapture(int index);
 // Render tests with KRV_TAG_ONLINE_CAPTURE: raises the online capture request.
 void Port_TagCapture();
+
+// 1 and the gameplay data identity that matches tag rooms (the base data identity XORed with the
+// tag-mode constant), else 0.
+int Port_TagDataFingerprint(u64 *content);
 
 // Tells the renderer side whether a tag battle runs.
 void Port_TagBattleRenderSet(int on);
