@@ -54,7 +54,6 @@ int Port_TagResultChoice() { return sRoom.resultChoice; }
 int Port_TagAllEnded() { return sRoom.allEnded; }
 void Port_TagCommand(int kind, int a, int b) { sRoom.commands.push_back({kind, a, b}); }
 void Port_TagClose() { sRoom.closes++; }
-void Port_TagYield() { sRoom.yields++; }
 const char *Port_TagPlayerName(int seat) { return Actor(seat) ? sRoom.names[seat].c_str() : ""; }
 s32 PortTag_DedicatedMenu() { return sRoom.dedicated; }
 namespace {

@@ -22,7 +22,6 @@ PENDING void Port_TagBattleRenderSet(int on) { PENDING_NOTE(1, on); }
 PENDING int Port_TagOfflineHerbs() { return 0; }
 
 // No room: gone (phase 0), nothing sent, no inputs, no rollback.
-PENDING void Port_TagPoll() {}
 PENDING int Port_TagPhase() { return 0; }
 PENDING int Port_TagCount() { return 0; }
 PENDING int Port_TagHost() { return 0; }
@@ -44,9 +43,6 @@ PENDING int Port_TagRollbackUnconfirmed() { return 0; }
 PENDING void Port_TagRollbackStop() {}
 PENDING void Port_TagHashActor(int, int, int, int, int, int, int, int, int, int, int) {}
 PENDING void Port_TagHash(unsigned, unsigned) {}
-PENDING void Port_TagWait(int, int, int, int) {}
-PENDING void Port_TagWaitResumed() {}
-PENDING void Port_TagWaitClear() {}
 PENDING unsigned Port_TagMenuMillis() { return 0; }
 PENDING const char *Port_TagError() { return "no room"; }
 PENDING void Port_TagClose() {}
@@ -106,4 +102,3 @@ PENDING void Port_TagReplayAuditReset() {}
 // No room: no result choice, nobody ended, nothing to wait for.
 PENDING int Port_TagResultChoice() { return -1; }
 PENDING int Port_TagAllEnded() { return 0; }
-PENDING void Port_TagYield() {}
