@@ -80,6 +80,7 @@
 #include "gs/backend/gs_backend.h"
 #include "gs_chain_fuzz.h"
 #include "tag_kernel_steps.h"
+#include "tag_pump_rooms.h"
 #include "tag_room_input.h"
 #include "port/core/memory.h"
 #include "port/core/platform_random.h"
@@ -5051,6 +5052,65 @@ void NetPackets() {
 
 // The tag room records (a lobby, a room in character select with its options snapshot, a closed
 // room) and kernel scripts from opening to a fought round.
+// The tag pump target: a setup byte, then steps (a byte below 0x80 and a record, or a clock step).
+void TagPumpSeeds() {
+    using tagpump::Record;
+    static TagKernel k;
+    std::vector<Record> lobby, fight;
+    tagpump::BuildRooms(k, &lobby, &fight);
+    const u32 epoch = k.room.epoch;
+    auto rec = [](u8 step, const Record &r) { return Bytes(1, static_cast<char>(step)) + Bytes(r.begin(), r.end()); };
+    auto chat = [](TtMember from, const char *text) {
+        Record r = tagpump::Req(TTW_CHAT, 0);
+        Ttw_Write(r.data() + ttw::kArg0, from);
+        Ttw_Write(r.data() + ttw::kArg2, 0);
+        std::memcpy(r.data() + ttw::kChatText, text, strlen(text));
+        return r;
+    };
+    auto frame = [&](u32 f) {
+        Record r = tagpump::Req(TTW_FRAME, epoch);
+        Ttw_Write(r.data() + ttw::kArg0, f);
+        for (int s = 0; s < kTtSeats; s++) Tt_NeutralPad(r.data() + ttw::kFramePads + s * kTtPadBytes);
+        Ttw_Write(r.data() + ttw::kFramePaced, kTtwPacedTag);
+        Ttw_Write(r.data() + ttw::kFrameLate, f & 2);
+        return r;
+    };
+    auto ticket = [](u32 kind) {
+        Record r = tagpump::Req(kind, 0);
+        for (int i = 0; i < kTtwTicketChars; i++) r[ttw::kArg0 + i] = "0123456789abcdef"[i % 16];
+        return r;
+    };
+    Record sync = tagpump::Req(TTW_SYNC, epoch);
+    const u32 words[] = {30, 2, 1, 0, 3, 0, 1, 111, 222};
+    for (int i = 0; i < 9; i++) Ttw_Write(sync.data() + ttw::kSyncFrame + 4 * i, words[i]);
+    Record transport = tagpump::Req(TTW_TRANSPORT, epoch);
+    transport[ttw::kArg0] = 1;
+    Ttw_Write(transport.data() + ttw::kTransportProtocol, kTtwPacingProtocol);
+    Ttw_Write(transport.data() + ttw::kTransportDirect, 1);
+    Ttw_Write(transport.data() + ttw::kTransportEpoch, epoch);
+    transport[ttw::kTransportCaps] = 4;
+
+    Seed("tag_pump", "lobby-chat",
+         Bytes(1, 0) + rec(0x40, chat(tagpump::kHost, "hello")) + rec(0x40, chat(tagpump::kGuest, "%s%n\x01")) +
+             rec(0x40, chat(99, "nobody")) + Bytes(1, static_cast<char>(0x84)));
+    Bytes fights = Bytes(1, 6);
+    for (u32 f = 0; f < 4; f++) fights += rec(f == 3 ? 0x40 : 0x00, frame(f));
+    fights += rec(0x40, sync) + rec(0x40, transport) + rec(0x40, frame(5)) + rec(0x40, frame(600));
+    Seed("tag_pump", "fight-frames", fights);
+    Bytes tcp = Bytes(1, 7);
+    for (u32 f = 0; f < 3; f++) tcp += rec(0x03, frame(f));
+    tcp += rec(0x01, sync) + Bytes(1, static_cast<char>(0x82));
+    Seed("tag_pump", "tcp-fight", tcp);
+    std::vector<Record> rejected = tagpump::Snapshots(k, 11, 1);
+    Seed("tag_pump", "tickets-and-rejection",
+         Bytes(1, 2) + rec(0x40, ticket(TTW_VOICE)) + rec(0x40, ticket(TTW_DIRECT)) + rec(0x00, rejected[0]) +
+             rec(0x7f, rejected[1]) + rec(0x40, frame(0)));
+    Seed("tag_pump", "lobby-then-fight-over-tcp",
+         Bytes(1, 1) + rec(0x07, fight[0]) + rec(0x02, fight[1]) + Bytes(1, static_cast<char>(0x84)) +
+             rec(0x05, frame(0)));
+    Seed("tag_pump", "silence", Bytes(1, 0) + Bytes(3, static_cast<char>(0xbf)));
+}
+
 void TagRoomRecords() {
     auto bytes = [](const u8 *p) { return Bytes(reinterpret_cast<const char *>(p), kTtwRecordBytes); };
     TtRoom r;
@@ -5459,6 +5519,7 @@ int main(int argc, char **argv) {
     IdentityFileSeeds();
     UpdateSeeds();
     TagRoomRecords();
+    TagPumpSeeds();
     ProgramElf();
     StartupList();
     StateLists();

@@ -390,7 +390,7 @@ void LoopServer::ServeWs(Conn &c, const Request &req) {
         closeAfter = closeAfterGreeting_;
     }
     for (const WsMessage &m : greeting)
-        if (!c.Write(WsFrame(m.binary ? 2 : 1, m.bytes))) return;
+        if (!c.Write(m.raw ? m.bytes : WsFrame(m.binary ? 2 : 1, m.bytes))) return;
     // Pushed messages leave between reads; a dropped connection just ends.
     c.idle = [this, id, &c] {
         std::vector<WsMessage> out;
@@ -400,7 +400,7 @@ void LoopServer::ServeWs(Conn &c, const Request &req) {
             out.swap(outbox_[id]);
         }
         for (const WsMessage &m : out)
-            if (!c.Write(WsFrame(m.binary ? 2 : 1, m.bytes))) return false;
+            if (!c.Write(m.raw ? m.bytes : WsFrame(m.binary ? 2 : 1, m.bytes))) return false;
         return true;
     };
     if (closeAfter) {

@@ -54,6 +54,7 @@ struct Reply {
 struct WsMessage {
     std::string bytes;
     bool binary = false;
+    bool raw = false;  // sent by the server: `bytes` are whole frames as they go on the wire (fragments, odd kinds)
 };
 
 // A server's unmasked websocket frame; the handshake's answer to a client key.

@@ -55,7 +55,6 @@ int TagSession_ResultChoice() { return sRoom.resultChoice; }
 int TagSession_AllEnded() { return sRoom.allEnded; }
 void TagSession_Command(int kind, int a, int b) { sRoom.commands.push_back({kind, a, b}); }
 void TagSession_Close() { sRoom.closes++; }
-void Port_TagYield() { sRoom.yields++; }
 const char *TagSession_PlayerName(int seat) { return Actor(seat) ? sRoom.names[seat].c_str() : ""; }
 s32 PortTag_DedicatedMenu() { return sRoom.dedicated; }
 namespace {

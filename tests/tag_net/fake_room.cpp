@@ -67,7 +67,7 @@ std::vector<unsigned> Peer_Receive() {
     return frames;
 }
 
-void Port_TagPoll() {
+void Room_Drain() {
     unsigned f;
     int seat;
     Packet p;
@@ -97,6 +97,7 @@ int Port_TagRollbackSkipSend(unsigned frame) {
 }
 void Port_TagRollbackSent(unsigned) {}
 int Port_TagRollbackGet(unsigned frame, int permission, unsigned char *pads) {
+    Room_Drain();
     sRoom.getPermissions.push_back(permission);
     auto it = sRoom.inputs.find(frame);
     // The room fills the frames before the first packets (those under the input delay) with neutral.
@@ -121,9 +122,6 @@ int Port_TagRollbackUnconfirmed() { return sRoom.unconfirmed; }
 void Port_TagRollbackStop() { sRoom.stopped++; }
 void Port_TagHashActor(int, int, int, int, int, int, int, int, int, int, int) {}
 void Port_TagHash(unsigned frame, unsigned hash) { sRoom.hashes.emplace_back(frame, hash); }
-void Port_TagWait(int, int, int, int show) { sRoom.waits.push_back(show); }
-void Port_TagWaitResumed() { sRoom.resumed++; }
-void Port_TagWaitClear() {}
 unsigned Port_TagMenuMillis() { return sRoom.millis; }
 const char *TagSession_Error() { return sRoom.error.c_str(); }
 void TagSession_Close() { sRoom.closed++; }

@@ -26,7 +26,6 @@ struct FakeRoom {
     std::vector<int> commands;
     std::vector<std::pair<unsigned, Packet>> sent;  // frame and packet of each send
     std::vector<std::pair<unsigned, unsigned>> hashes;
-    std::vector<int> waits;  // the show flag of each Port_TagWait
     std::vector<int> getPermissions;
     int closed = 0, stopped = 0, fences = 0, resumed = 0;
     unsigned lastFence = 0;
@@ -60,6 +59,9 @@ void Room_Reset();
 // The peer end: sends the peer seat's packet for a frame / reads what this machine sent (frames).
 void Peer_Send(unsigned frame, const Packet &p);
 std::vector<unsigned> Peer_Receive();
+// This machine's end: what the peer sent so far becomes its confirmed packets (each frame's take
+// of the room does this first).
+void Room_Drain();
 // The file descriptors of the two ends (for a second process that plays the peer).
 int Room_LocalFd();
 int Room_PeerFd();

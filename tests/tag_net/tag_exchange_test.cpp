@@ -11,7 +11,9 @@
 #include "battle/flow/battle_work_flags.h"
 #include "fake_room.h"
 #include "fake_world.h"
+#include "port/tagnet/tag_team_net.h"
 #include "sys/pad.h"
+#include "tagnet/tag_net_session.h"
 
 namespace {
 class TagExchange : public ::testing::Test {
@@ -158,14 +160,16 @@ TEST_F(TagExchange, TheWaitBannerShowsAtOnceWhileLoadingAndAfter750MsLater) {
     const Case cases[] = {{3, 0, 0, 1}, {4, 100, 100, 1}, {5, 1000, 1749, 0}, {5, 1000, 1750, 1}, {7, 5, 5, 0}};
     for (const Case &c : cases) {
         World_Reset();
+        Port_TagWaitClear();
         Room().phase = c.phase;
         Room().millis = c.startMs;
         Pass();
-        Room().waits.clear();
         Room().millis = c.nowMs;
         EXPECT_EQ(Pass(), kTagHeld) << c.phase;
-        ASSERT_EQ(Room().waits.size(), 1u);
-        EXPECT_EQ(Room().waits[0], c.show) << c.phase << " " << c.nowMs;
+        // The room's wait shows its banner exactly when the exchange asks for it ("Connecting
+        // players..." before the fight, "Waiting for players..." from it on).
+        const int shown = c.show ? (c.phase > 4 ? 2 : 1) : 0;
+        EXPECT_EQ(TagNet_State().tag_wait_banner, shown) << c.phase << " " << c.nowMs;
     }
 }
 

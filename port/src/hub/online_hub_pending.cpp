@@ -6,6 +6,7 @@
 #include "port/core/pending.h"
 #include "port/hub/quit_dialog.h"
 #include "port/hub/screen_kit.h"
+#include "port/online/match_observe.h"
 #include "port/online/profile_card.h"
 #include "port/online/replay_clip.h"
 #include "port/online/room_discovery.h"
@@ -18,6 +19,8 @@ PENDING int Port_RankedActive() { return 0; }
 PENDING int Port_RankedRockSeed() { return 0; }
 PENDING int Port_QuelmPreviewPixels(int, u32 *, u32 *, u32 *) { return 0; }
 PENDING void Port_QuelmCaptureTestBegin() {}
+// No match reports: a tag room's battle is announced to nobody.
+PENDING void Port_OnlineTagObserve(const TtRoom *, const char *, int, int) {}
 
 // No drawing kit yet: nothing is drawn; the page keeps the 4:3 fit of the display aspect, so the
 // left edge is where a wider screen puts it.

@@ -21,7 +21,6 @@ PENDING void Port_TagBattleRenderSet(int on) { PENDING_NOTE(1, on); }
 PENDING int Port_TagDataFingerprint(u64 *) { return 0; }
 
 // No session: nothing sent, no inputs, no rollback.
-PENDING void Port_TagPoll() {}
 PENDING int Port_TagDelay() { return 0; }
 PENDING int Port_TagSendInput(unsigned, const unsigned char *) { return 0; }
 PENDING int Port_TagRollbackEnabled() { return 0; }
@@ -36,9 +35,6 @@ PENDING int Port_TagRollbackUnconfirmed() { return 0; }
 PENDING void Port_TagRollbackStop() {}
 PENDING void Port_TagHashActor(int, int, int, int, int, int, int, int, int, int, int) {}
 PENDING void Port_TagHash(unsigned, unsigned) {}
-PENDING void Port_TagWait(int, int, int, int) {}
-PENDING void Port_TagWaitResumed() {}
-PENDING void Port_TagWaitClear() {}
 PENDING unsigned Port_TagMenuMillis() { return 0; }
 PENDING int Port_TagReplayAuditActive() { return 0; }
 PENDING int Port_TagReplayAuditAtCheck(unsigned) { return 0; }
@@ -51,9 +47,8 @@ PENDING void Port_TagCapture() {
 }
 PENDING void Port_TagRollbackReset() {}
 PENDING void Port_TagReplayAuditReset() {}
-// The menu clock stands still but for the test offset; nothing to wait for.
+// The menu clock stands still but for the test offset.
 PENDING void Port_TagMenuTestAdvance(unsigned) {}
-PENDING void Port_TagYield() {}
 
 // The online session's room: none, so gone (phase 0), no seats, every seat on team 0, nothing
 // confirmed, not a local battle; options are the local settings.

@@ -1,5 +1,6 @@
 // Voice chat as the audio engine and the overlay see it.
 #pragma once
+#include "port/core/types.h"
 
 enum class ExitStatus : int;  // common/exit_status.h
 union SDL_Event;
@@ -65,3 +66,19 @@ void PortVoice_Event(const SDL_Event *event);
 void PortVoice_DuelKey(const unsigned char key[32], int seat, const char *name);
 // 32 random bytes for a new duel room key; 1 on success, else 0 with the key zeroed.
 int PortVoice_NewKey(unsigned char key[32]);
+
+// One member of an online room's voice, as the tag-team layer lists them.
+struct PortVoiceRoomMember {
+    u32 id;
+    s32 seat;
+    s32 team;
+    char name[20];
+};
+// Relay voice of a room (mode 2: the tag room) on the voice channel of `endpoint` for `room`, with
+// the 64-character ticket, as seat 0..9 named `name`; the same call again changes nothing.
+void PortVoice_Session(int mode, const char *endpoint, const char *room, const char *ticket, int seat,
+                       const char *name);
+// Direct voice of an online room (mode 1 or 2) from its descriptor JSON text and at most ten members.
+void PortVoice_P2PSession(int mode, const char *descriptor, const PortVoiceRoomMember *members, int count);
+// Leaves the voice session of `mode` (nothing when another mode's or none is running).
+void PortVoice_Leave(int mode);
