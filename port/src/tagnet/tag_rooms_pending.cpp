@@ -17,8 +17,6 @@ PENDING void Port_TagUiCapture(int) {}
 
 // Battle lifecycle and frame steps: each notes its call.
 PENDING void Port_TagBattleRenderSet(int on) { PENDING_NOTE(1, on); }
-// No tag rooms: no tag data fingerprint.
-PENDING int Port_TagDataFingerprint(u64 *) { return 0; }
 
 // No session: nothing sent, no inputs, no rollback.
 PENDING int Port_TagDelay() { return 0; }
