@@ -50,6 +50,7 @@ perl -e '
         "krv: replay HTTPS ",                        # KRV_SIGNAL_DIAGNOSTICS trace
         "krv-room-control-v1",                       # peer data channel protocol names (wire texts)
         "krv-tag-input-v1",
+        "krv-language-packs-b14rev2-v1",             # the release tag of the language packs (an address part)
     );
 
     sub slurp { my ($f) = @_; open(my $fh, "<", $f) or die "$f: $!"; local $/; my $t = <$fh>; close $fh; $t }
