@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <numeric>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -110,6 +111,7 @@ struct Shared {
     std::string folder, base;
     const InstallSink *sink = nullptr;
     std::int64_t files = 0;
+    std::int64_t stride = 1;  // take k handles file k x stride mod files
     std::atomic<std::int64_t> next{0};
     std::atomic<std::int64_t> done{0};
     std::atomic<bool> stop{false};
@@ -206,6 +208,16 @@ void PlaceFile(Shared &s, std::int64_t i, const std::string &path, Buffers &b) {
     Finalize(part, target, path, name);
 }
 
+// Consecutive takes land about a quarter of the table apart, mostly in different folders: workers
+// creating files in one folder at once wait for its lock (four workers took 0.6 of one's time).
+// Coprime with the file count, so every file is taken once.
+std::int64_t Stride(std::int64_t files) {
+    if (files <= 4) return 1;
+    std::int64_t stride = files / 4 + 1;
+    while (std::gcd(stride, files) != 1) stride++;
+    return stride;
+}
+
 // The body of each worker: takes the next file until none is left or a worker failed. No
 // exception leaves it.
 void install_language(Shared &s) {
@@ -213,8 +225,9 @@ void install_language(Shared &s) {
     try {
         Buffers b;
         for (;;) {
-            std::int64_t i = s.next.fetch_add(1);
-            if (i >= s.files || s.stop.load()) break;
+            const std::int64_t take = s.next.fetch_add(1);
+            if (take >= s.files || s.stop.load()) break;
+            const std::int64_t i = take * s.stride % s.files;
             Sink_CheckCancel(*s.sink);
             const std::string path = LanguagePack_Path(static_cast<std::uint64_t>(i), s.language->groupCount);
             if (path.empty()) throw Stop(std::string("Invalid ") + name + " entry.");
@@ -385,6 +398,7 @@ void LanguagePack_Unpack(int packFd, const std::string &base, const std::string 
     s.base = base;
     s.sink = &sink;
     s.files = static_cast<std::int64_t>(language.table.size());
+    s.stride = Stride(s.files);
     std::vector<std::thread> threads;
     try {
         for (int w = 0; w < std::max(workers, 1); w++) threads.emplace_back(install_language, std::ref(s));

@@ -24,6 +24,10 @@ if(ZARNOTH_SETUP_SCRIPTS)
   target_compile_definitions(zarnoth_launcher_core PRIVATE ZARNOTH_SETUP_SCRIPTS)
 endif()
 list(APPEND ZARNOTH_FUZZ_EXTRA_LIBS zarnoth_launcher_core)
+# The language pack benchmark runs the installer's unpack.
+if(TARGET language_pack_bench)
+  target_link_libraries(language_pack_bench PRIVATE zarnoth_launcher_core)
+endif()
 
 # The setup window on SDL 3 and the UI library; the window icon is read by the stb image library.
 find_package(imgui 1.92 CONFIG REQUIRED HINTS ${ZARNOTH_DEPS_HINT})
