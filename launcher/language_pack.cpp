@@ -331,7 +331,7 @@ std::vector<PackSlot> LanguagePack_ReadIndex(const PackRead &read, std::uint64_t
     const std::uint64_t dataStart = kPackHeaderSize + kPackEntrySize * entries;
     if (entries > files || packSize < dataStart) throw Stop("Invalid " + name + " language pack index.");
     std::vector<std::uint8_t> index(static_cast<std::size_t>(kPackEntrySize * entries));
-    if (read(kPackHeaderSize, index.data(), index.size()) != index.size())
+    if (!index.empty() && read(kPackHeaderSize, index.data(), index.size()) != index.size())
         throw Stop("Incomplete " + name + " language pack index.");
 
     std::vector<PackSlot> slots(static_cast<std::size_t>(files));
