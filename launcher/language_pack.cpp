@@ -302,8 +302,10 @@ bool LanguagePack_Language(bool english, PackLanguage *out) {
 }
 
 bool LanguagePack_Available(bool english) {
-    PackLanguage language;
-    return LanguagePack_Row(english) && LanguagePack_Language(english, &language);
+    // Asked by the window every frame: the table is not copied for the answer.
+    const std::vector<DiscProfile> &profiles = Profile_List();
+    return LanguagePack_Row(english) && std::any_of(profiles.begin(), profiles.end(),
+                                                    [english](const DiscProfile &p) { return p.english == english; });
 }
 
 std::string LanguagePack_Path(std::uint64_t index, const std::array<std::uint32_t, 4> &groupCount) {
