@@ -27,6 +27,9 @@ constexpr std::size_t kFileBytes = 16 * 1024;
 constexpr double kBudgetFactor = 0.5;
 constexpr int kReferenceRuns = 3;
 
+// The folder of the run, removed at exit.
+std::string sDir;
+
 // The pack, its language and the folders, made once.
 struct World {
     std::string dir, base, folder, packPath;
@@ -49,6 +52,8 @@ const World &TheWorld() {
         World w;
         const char *tmp = getenv("ZARNOTH_TEST_TMP");
         w.dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/language-pack-bench-" + std::to_string(getpid());
+        sDir = w.dir;
+        atexit([] { std::filesystem::remove_all(sDir); });
         w.base = w.dir + "/gamedata/";
         w.folder = w.base + "languages/en/";
         w.packPath = w.dir + "/pack.krvlang";
@@ -95,7 +100,6 @@ const World &TheWorld() {
             return w;
         }
         w.ok = w.fd >= 0;
-        atexit([] { std::filesystem::remove_all(TheWorld().dir); });
         return w;
     }();
     return w;
