@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,7 @@
 
 namespace {
 constexpr size_t kMaxInput = 1u << 20;
-std::string sBase, sFolder;
+std::string sDir, sBase, sFolder;
 int sPackFd = -1;
 
 PackLanguage Language(bool english) {
@@ -75,9 +77,11 @@ void Unpack(const u8 *pack, size_t size, const PackLanguage &language, const std
 }  // namespace
 
 extern "C" int FUZZ_INITIALIZE(int *, char ***) {
-    std::string dir = Fuzz_TempDir("language_pack");
-    sBase = dir + "/base/";
-    sFolder = dir + "/lang/";
+    sDir = Fuzz_TempDir("language_pack");
+    // The base installation and the unpacked files go with the process.
+    atexit([] { std::filesystem::remove_all(sDir); });
+    sBase = sDir + "/base/";
+    sFolder = sDir + "/lang/";
     mkdir(sBase.c_str(), 0755);
     mkdir(sFolder.c_str(), 0755);
     for (const char *sub : {"phnvus0", "phnvus1", "phnvus2", "phnvus3", "disc/BIN", "disc/DATA"}) {
