@@ -45,6 +45,7 @@
 #include "../tests/support/eft_ptcl_file.h"
 #include "../tests/support/eft_set_file.h"
 #include "../tests/support/flash_clip_file.h"
+#include "../tests/support/language_pack_file.h"
 #include "../tests/support/mdl_files.h"
 #include "../tests/support/menu_archive_files.h"
 #include "../tests/support/menu_pack_file.h"
@@ -60,6 +61,7 @@
 #include "../tests/support/ttf_file.h"
 #include "../tests/support/wish_files.h"
 #include "../tests/online/route_signer.h"
+#include "language_pack_input.h"
 #include "battle/action/btl_char_param.h"
 #include "battle/effect_stage/eft_geyser.h"
 #include "battle/effect_stage/eft_smoke.h"
@@ -1123,6 +1125,35 @@ void DiscIndex() {
     Seed("disc_index", "last-entry-cut", head(3, 1, 2 * 2048 - 2047) + index);
     Seed("disc_index", "truncated", head(2, 2, 3 * 2048) + index);
     Seed("disc_index", "wrong-count", head(1, 2, 2048) + index);
+}
+
+// Language packs over the target's small table: byte 0 the language (bit 0 English) and the
+// unpack bit, then the pack: a few files listed, none, all, one padded to the slack's limit, a
+// corrupt stream under a right entry, entries out of order and a short header.
+void LanguagePacks() {
+    auto pack = [](bool english, std::vector<size_t> files, size_t padding = 0) {
+        packfile::Spec spec;
+        spec.english = english;
+        spec.files = packfuzz::kFiles;
+        for (size_t i : files) spec.entries.push_back({static_cast<u32>(i), packfuzz::FileBytes(i), padding});
+        return packfile::Build(spec);
+    };
+    auto seed = [](const char *name, u8 flags, const Bytes &bytes) {
+        Seed("language_pack", name, Bytes(1, static_cast<char>(flags)) + bytes);
+    };
+    const u8 en = packfuzz::kEnglish, unpack = packfuzz::kUnpack;
+    seed("en-three", en | unpack, pack(true, {1, 5, 12}));
+    seed("es-none", unpack, pack(false, {}));
+    seed("en-all-read", en, pack(true, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    seed("es-padded", unpack, pack(false, {3, 4}, 100));
+    Bytes corrupt = pack(true, {2, 7});
+    corrupt[24 + 2 * 24 + 3] ^= 0x5a;
+    seed("en-corrupt", en | unpack, corrupt);
+    Bytes order = pack(false, {6, 9});
+    packfile::Put32(order, packfile::EntryAt(1) + packfile::kFile, 6);
+    seed("es-repeated-index", unpack, order);
+    seed("en-short-header", en, pack(true, {}).substr(0, 20));
+    seed("es-english-magic", unpack, pack(true, {1}));
 }
 
 void ZipPaths() {
@@ -5537,6 +5568,7 @@ int main(int argc, char **argv) {
     FilePaths();
     IsoImages();
     DiscIndex();
+    LanguagePacks();
     ZipPaths();
     AdxFiles();
     MovieStreams();

@@ -11,6 +11,7 @@
 #include "launcher/install_sink.h"
 #include "launcher/installed.h"
 #include "launcher/iso.h"
+#include "launcher/language_pack.h"
 #include "launcher/paths.h"
 #include "launcher/profile.h"
 #include "launcher/self_test.h"
@@ -96,9 +97,10 @@ void InstallDisc(const std::string &root, const std::string &disc, bool portugue
     if (sInstallMask == 0) sInstallMask = discLanguage;
     else if (sInstallMask != 3 && !(sInstallMask == 2 && portuguese) && sInstallMask != discLanguage)
         throw Stop(SetupFailure_Code(SetupFailure::LanguageIsoMismatch));
-    // Both languages: no language pack comes with this build, so the other one must be installed
-    // already; known now, before anything is extracted.
-    if (sInstallMask == 3 && !installed_language(root, !Profile_English()))
+    // Both languages: the other one must be installed already or come from a language pack this
+    // build knows; known now, before anything is extracted.
+    if (sInstallMask == 3 && !installed_language(root, !Profile_English()) &&
+        !LanguagePack_Available(!Profile_English()))
         throw Stop(SetupFailure_Code(SetupFailure::LanguagePackUnavailable));
     select_data_root(root);
     step_data(iso, root, sink);
@@ -130,12 +132,15 @@ void work(const std::string &root, const std::string &disc, const std::string &t
 
     if (sInstallMask == 3 || !portuguese.empty()) {
         bool english = sInstallMask == 3 ? !base_english(root) : true;
-        if (!installed_language(root, english)) throw Stop(SetupFailure_Code(SetupFailure::LanguagePackUnavailable));
-        step(SetupStep::LanguagePackage);
-        say("@package 100");
-        say("@skip verified language is installed");
-        step(SetupStep::SelfTest);
-        say("@skip verified language needs no additional self-test");
+        if (installed_language(root, english)) {
+            step(SetupStep::LanguagePackage);
+            say("@package 100");
+            say("@skip verified language is installed");
+            step(SetupStep::SelfTest);
+            say("@skip verified language needs no additional self-test");
+        } else {
+            LanguagePack_Install(root, english, Sink(), [&root] { step_test(root); });
+        }
     } else if (!installed_language(root, sInstallMask == 2)) {
         throw Stop(SetupFailure_Code(SetupFailure::IsoRequired));
     }

@@ -53,6 +53,7 @@ perl -e '
         "krv: room TURN allocation=",                # the backend room relay came or did not
         "krv-room-control-v1",                       # peer data channel protocol names (wire texts)
         "krv-tag-input-v1",
+        "krv-language-packs-b14rev2-v1",             # the release tag of the language packs (an address part)
     );
 
     sub slurp { my ($f) = @_; open(my $fh, "<", $f) or die "$f: $!"; local $/; my $t = <$fh>; close $fh; $t }

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -333,10 +334,11 @@ void LoopServer::ServeHttp(Conn &c, Request &req) {
         c.Write(head + reply.body);
         return;
     }
-    if (!c.Write(head)) return;
+    const size_t lead = std::min(reply.leadBytes, reply.body.size());
+    if (!c.Write(head + reply.body.substr(0, lead))) return;
     auto wake = Clock::now() + std::chrono::milliseconds(reply.delayMs);
     while (!stop_ && Clock::now() < wake) std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    if (!stop_) c.Write(reply.body);
+    if (!stop_) c.Write(reply.body.substr(lead));
 }
 
 std::string WsFrame(int opcode, const std::string &payload) {

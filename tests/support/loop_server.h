@@ -49,6 +49,7 @@ struct Reply {
     long long declaredLength;   // Content-Length when not negative, else the body's size
     int delayMs;                // wait between the head and the body (a slow server)
     std::string contentType;
+    size_t leadBytes = 0;       // with a delay: bytes of the body sent with the head, before the wait
 };
 
 struct WsMessage {
