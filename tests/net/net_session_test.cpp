@@ -483,6 +483,13 @@ TEST_P(NetInputDevBlock, IsRemovedOnlyWhenWholeAndAsking) {
     memcpy(want, rec, kNetPad);
     if (GetParam().cleared) memset(want + 8, 0, 8);
     EXPECT_EQ(memcmp(got, want, kNetPad), 0) << GetParam().what;
+    // The block as it came, before it is removed.
+    u8 dev[8];
+    EXPECT_EQ(Port_NetDevRulesPad(0, dev), 1);
+    EXPECT_EQ(memcmp(dev, rec + 8, 8), 0) << GetParam().what;
+    EXPECT_EQ(Port_NetDevRulesPad(2, dev), 0);
+    NetPlay_State().mode = NetMode::None;
+    EXPECT_EQ(Port_NetDevRulesPad(0, dev), 0);
     NetPlay_ResetForTest();
     NetSession_ResetForTest();
 }

@@ -714,7 +714,9 @@ void Port_NetBeginTick(u32 tick) {
     else DelayTick(tick);
 }
 
-void Port_NetInput(int player, u8 *data) {
+namespace {
+// The record of `player` for the current tick as it came (a development block still in it).
+void TickRecord(int player, u8 *data) {
     const NetPlay &p = P();
     if (player < 0 || player > 1 || p.mode == NetMode::None) {
         memcpy(data, kNetIdleInput, kNetPad);
@@ -725,6 +727,19 @@ void Port_NetInput(int player, u8 *data) {
     else if (sR.rollMax > 0 && player != sR.me) memcpy(data, Used(t), kNetPad);
     else if (t < sR.have[player]) memcpy(data, In(player, t), kNetPad);
     else memcpy(data, kNetIdleInput, kNetPad);
+}
+}  // namespace
+
+int Port_NetDevRulesPad(int player, u8 *out) {
+    if (player < 0 || player > 1 || P().mode == NetMode::None) return 0;
+    u8 rec[kNetPad];
+    TickRecord(player, rec);
+    memcpy(out, rec + kDevBlockAt, kDevBlockBytes);
+    return 1;
+}
+
+void Port_NetInput(int player, u8 *data) {
+    TickRecord(player, data);
     // A development rules block is recognised and removed.
     u8 *b = data + kDevBlockAt;
     u8 x = kDevBlockXor;
