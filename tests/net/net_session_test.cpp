@@ -484,6 +484,36 @@ TEST(NetSessionPeer, ATakenPortInASessionLeavesWithANotice) {
     EXPECT_EQ(d.status, 2) << d.err;
 }
 
+// ---- the start's data check ----
+
+// A base program damaged before the start: the check fails and the start ends with its summary.
+int DamagedDataBody() {
+    Port_UiSetNoticeSinkForTest(PrintNotice);
+    FILE *f = fopen("gamedata/disc/BIN/KLX4.BIN", "wb");
+    TOY_CHECK(f && fputs("not the release's", f) >= 0);
+    fclose(f);
+    Port_NetActive();
+    fprintf(stderr, "the start went on\n");
+    return 0;
+}
+
+TEST(NetSessionStart, AFailedDataCheckEndsTheStartWithItsSummary) {
+    const std::string port = std::to_string(FreePort());
+    const char *summary = "Unsupported or damaged KRV base file: disc/BIN/KLX4.BIN";
+    // In a session: the notice, then the menus.
+    Ended s = Finish(Start("data_session", DamagedDataBody, {"QOR_NET_SESSION=1", "QOR_NET_HOST=" + port}));
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_TRUE(Has(s, std::string("qor: net: the game data check failed: ") + summary + "\n")) << s.err;
+    EXPECT_TRUE(Has(s, std::string("notice: ") + summary + "\n")) << s.err;
+    EXPECT_TRUE(Has(s, "qor: net: the session has ended\n")) << s.err;
+    EXPECT_FALSE(Has(s, "the start went on")) << s.err;
+    EXPECT_FALSE(Has(s, "hosting on port")) << s.err;
+    // A duel started by switches alone ends the process.
+    Ended d = Finish(Start("data_duel", DamagedDataBody, {"QOR_NET_HOST=" + port}));
+    EXPECT_EQ(d.status, 2) << d.err;
+    EXPECT_TRUE(Has(d, std::string("notice: ") + summary + "\n")) << d.err;
+}
+
 // ---- connection timing: the host's probes and what it chooses from them ----
 struct Measured {
     bool configured = false;
@@ -762,6 +792,48 @@ INSTANTIATE_TEST_SUITE_P(Windows, JoinerTiming,
                          ::testing::Values(JoinerCase{"window_6", 6, true}, JoinerCase{"window_3", 3, false}),
                          [](const ::testing::TestParamInfo<JoinerCase> &i) { return std::string(i.param.what); });
 
+// Greeting answers forged from an address the joiner never dialled come first and keep coming;
+// the joiner's receive sees them beside the real host's datagrams.
+constexpr u32 kForgedFrom = 0xC0000207;  // 192.0.2.7
+constexpr u16 kForgedPort = 40404;
+int sForgeCalls;
+ssize_t ForgingRecv(int fd, void *buf, size_t cap, int flags, sockaddr *from, socklen_t *len) {
+    if (sForgeCalls++ % 3 == 0 && !NetPlay_State().connected && cap >= 64) {
+        NetHelloAck a = HostAck(0);
+        a.delay = 7;
+        a.seed = 666;
+        snprintf(a.name, sizeof a.name, "Stranger");
+        const int n = NetWire_EncodeHelloAck(a, static_cast<u8 *>(buf), static_cast<int>(cap));
+        sockaddr_in s{};
+        s.sin_family = AF_INET;
+        s.sin_addr.s_addr = htonl(kForgedFrom);
+        s.sin_port = htons(kForgedPort);
+        memcpy(from, &s, sizeof s);
+        *len = sizeof s;
+        return n;
+    }
+    return recvfrom(fd, buf, cap, flags, from, len);
+}
+
+int UndialledBody() {
+    NetIo_SetDatagramsForBench(nullptr, ForgingRecv);
+    return JoinerToyBody();
+}
+
+TEST(NetSessionJoiner, AGreetingAnswerFromAnUndialledAddressChangesNothing) {
+    const int port = FreePort();
+    toy::Peer host(0, port);
+    Child joiner =
+        Start("undialled", UndialledBody, {"QOR_NET_JOIN=127.0.0.1:" + std::to_string(port), "QOR_NET_ROLLBACK=6"});
+    // The real host answers only after a while: the forged answers had time to be refused.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const ScriptedHost s = HostFor(host, HostAck(0), HostConfig(6), 8);
+    Ended e = Finish(joiner);
+    ASSERT_TRUE(s.helloHeard) << e.err;
+    EXPECT_EQ(e.status, 0) << e.err;
+    EXPECT_TRUE(Has(e, "joined 127.0.0.1:" + std::to_string(port) + " seed 4242 host \"Host\" delay 3 window 6\n"))
+        << e.err;
+}
 }  // namespace
 
 // ---- what the game reads ----

@@ -488,8 +488,9 @@ void ResetAll(NetMode role) {
 
 // The whole start; returns only with a connected session.
 void NetStartSession(NetMode role, const char *host, const char *join) {
-    DataCheck();
+    // The mode first: a data check that fails leaves the session like any other failed start.
     ResetAll(role);
+    DataCheck();
     NetPlay &p = P();
     NetRoll &r = R();
     const int handed = NetIo_TakeHandedOver();
