@@ -48,6 +48,8 @@ perl -e '
         "krv-vfx ",                                  # KRV_VFX_TRACE trace
         "krv: Cloudflare ",                          # worker-API sign-in failure, KRV_SIGNAL_DIAGNOSTICS trace
         "krv: replay HTTPS ",                        # KRV_SIGNAL_DIAGNOSTICS trace
+        "krv: net: adaptive timing",                 # the connection timing a session chose (or could not)
+        "krv: relay timing: ",                       # the delay raised for a relayed peer
         "krv-room-control-v1",                       # peer data channel protocol names (wire texts)
         "krv-tag-input-v1",
     );

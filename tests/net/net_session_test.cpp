@@ -567,8 +567,9 @@ Measured MeasuredJoin(int hostPort, bool offer, int holdMs, std::vector<int> dro
         if (n <= 0) continue;
         NetWord w;
         if (kind == NetKind::Ping && NetWire_DecodeWord(kind, buf, n, &w)) {
+            // Held from when it was read (the loop may have stood still before the read).
             if (std::find(drop.begin(), drop.end(), probes) == drop.end())
-                held.push_back({w.value, now + std::chrono::milliseconds(holdMs)});
+                held.push_back({w.value, std::chrono::steady_clock::now() + std::chrono::milliseconds(holdMs)});
             probes++;
         }
         if (kind == NetKind::HelloAck && !m.ackBytes && NetWire_DecodeHelloAck(buf, n, &m.ack)) m.ackBytes = n;
