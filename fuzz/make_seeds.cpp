@@ -5245,6 +5245,28 @@ void NetSessionSeeds() {
     add(join, 0, NetWire_EncodeWord(NetKind::Arrived, {900, 0}, b, sizeof b));
     add(join, 0, NetWire_EncodeHudLatency({77, 1, 40}, b, sizeof b));
     Seed("net_session", "joiner-connected", join);
+    // A connected host measuring: answers to its probes (one twice, one too late), a stranger's.
+    Bytes pongs(1, '\x0a');
+    for (u32 stamp : {1u, 3u, 3u, 9u, 31u}) add(pongs, 0, NetWire_EncodeWord(NetKind::Pong, {stamp, 0}, b, sizeof b));
+    add(pongs, 0, NetWire_EncodeWord(NetKind::Pong, {0xFFFFF000u, 0}, b, sizeof b));
+    add(pongs, 5, NetWire_EncodeWord(NetKind::Pong, {5, 0}, b, sizeof b));
+    add(pongs, 0, NetWire_EncodeWord(NetKind::Ping, {77, 0}, b, sizeof b));
+    Seed("net_session", "host-probes", pongs);
+    // A host offering adaptive timing to a joiner that offers it: the answer from another address
+    // first, then the host's with its capability word, a window it refuses, then a good one.
+    Bytes adaptive(1, '\x05');
+    ack.hasCaps = 1;
+    ack.caps = kNetCapTag << 16 | kNetCapAdaptive;
+    add(adaptive, 200, NetWire_EncodeHelloAck(ack, b, sizeof b));
+    add(adaptive, 0, NetWire_EncodeHelloAck(ack, b, sizeof b));
+    cfg.hasQuality = 1;
+    cfg.rollback = 3;
+    cfg.quality = {40, 60, 0, 16};
+    add(adaptive, 0, NetWire_EncodeConfig(cfg, b, sizeof b));
+    cfg.rollback = 4;
+    cfg.quality = {-1, -1, 12, 12};
+    add(adaptive, 0, NetWire_EncodeConfig(cfg, b, sizeof b));
+    Seed("net_session", "joiner-adaptive", adaptive);
 }
 
 // Spectator datagrams: a host admitting and hearing acks, a spectator taking set-up and data, and

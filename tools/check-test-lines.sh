@@ -51,6 +51,8 @@ perl -e '
         "krv: signaling: RPC ",                      # a remote call of a backend project failed
         "krv: connect: ",                            # the STUN result of a search, a set-up that timed out
         "krv: room TURN allocation=",                # the backend room relay came or did not
+        "krv: net: adaptive timing",                 # the connection timing a session chose (or could not)
+        "krv: relay timing: ",                       # the delay raised for a relayed peer
         "krv-room-control-v1",                       # peer data channel protocol names (wire texts)
         "krv-tag-input-v1",
         "krv-language-packs-b14rev2-v1",             # the release tag of the language packs (an address part)
