@@ -141,8 +141,11 @@ bool OptIs(lua_State *L, int opts, const char *name, const char *text) {
 }
 
 // Point lists: a list of {x, y} tables, or a flat x1, y1, x2, y2, ... list.
+// Read raw: a game table's list (fighters, moves, ...) is filled first. Its elements are tables
+// without numbered fields, filled or not, so they read as 0 either way.
 int CountPoints(lua_State *L, int arg) {
     luaL_checktype(L, arg, LUA_TTABLE);
+    ModsTable_Fill(L, arg);
     const bool nested = lua_rawgeti(L, arg, 1) == LUA_TTABLE;
     lua_pop(L, 1);
     const lua_Unsigned len = lua_rawlen(L, arg);

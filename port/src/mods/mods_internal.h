@@ -51,6 +51,18 @@ void ModsList_ResetForTest();
 const PortModsSource &ModsGame_Source();
 void ModsGame_ResetForTest();
 
+// ---- game table (mods_game_table.cpp) ----
+// The state's metatable of game tables not filled yet; rawget, rawset, rawlen, next and
+// getmetatable wrapped to fill a game table first (at the state's set-up, after the base library).
+void ModsTable_Setup(lua_State *L);
+// Takes this blank's values (fight panels, summary, tag HUD, session); once a tick, before the mods.
+void ModsTable_BeginTick();
+// Pushes a new game table of this blank for the running mod (filled at its first use).
+void ModsTable_Push(lua_State *L);
+// Fills the table at idx when it is a game table (or one of its sub-tables) not filled yet: for
+// code that reads a mod's tables raw.
+void ModsTable_Fill(lua_State *L, int idx);
+
 // ---- sandbox (mods_state.cpp) ----
 // A new state for slot i with the libraries, print, require and qor; null when out of memory.
 lua_State *ModsState_Open(int i);

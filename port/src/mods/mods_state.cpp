@@ -289,6 +289,7 @@ int LSubjectCapped(lua_State *L) {
 // past the budget (and one runs at every reload's close). Lua marks an object for finalization
 // only when its metatable holds __gc as it is set, so a later __gc field does nothing.
 int LSetMetatable(lua_State *L) {
+    if (lua_istable(L, 1)) ModsTable_Fill(L, 1);
     if (lua_istable(L, 2) && (lua_pushliteral(L, "__gc"), lua_rawget(L, 2)) != LUA_TNIL)
         return luaL_error(L, "setmetatable: a mod's tables cannot have __gc");
     lua_settop(L, 2);
@@ -314,6 +315,7 @@ int Setup(lua_State *L) {
                              {LUA_MATHLIBNAME, luaopen_math}, {LUA_UTF8LIBNAME, luaopen_utf8}};
     for (const luaL_Reg &lib : libs) luaL_requiref(L, lib.name, lib.func, 1);
     lua_settop(L, 0);
+    ModsTable_Setup(L);
     for (const char *gone : {"dofile", "loadfile", "load"}) {
         lua_pushnil(L);
         lua_setglobal(L, gone);
