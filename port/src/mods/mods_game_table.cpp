@@ -35,9 +35,9 @@ constexpr MoveSlot kMoveSlots[kFpMoves] = {
     {"special", "triangle", "up", false}, {"ultimate", "triangle", "down", false},
 };
 
-// Registry keys (their addresses): the metatable of tables not filled yet, and the weak-keyed
-// table from each such table to its record.
-char kMetaKey, kRecordsKey;
+// Registry keys (their addresses): the metatable of tables not filled yet, the weak-keyed table
+// from each such table to its record, and the move names the state's last table shows.
+char kMetaKey, kRecordsKey, kNamesKey;
 
 int Clamp(int n, int max) { return n < 0 ? 0 : n > max ? max : n; }
 
@@ -53,8 +53,13 @@ struct ViewSide {
     u32 hitSeq, msgSeq;
     s32 action, chargeHeld, switchGauge, promptShown, cpu, statMask, statUp;
     f32 pos[3], yaw;
-    FpMove moves[kFpMoves];
+    s32 cost[kFpMoves];
     ViewMember m[kFpMembers];
+};
+// The move names of both sides, which seldom change: a userdata of its own that a mod's tables
+// share from blank to blank while the names stay the same.
+struct ViewNames {
+    char name[2][kFpMoves][kFpMoveName];
 };
 struct ViewActor {
     ViewMember portrait;
@@ -97,6 +102,7 @@ constexpr size_t kTopWithoutSides = offsetof(TopRecord, values) + offsetof(Value
 
 // This blank's values, taken once before the mods run.
 Values sNow;
+ViewNames sNames;
 
 ViewMember MemberOf(const FpMember &m) { return ViewMember{m.present, m.chara, m.costume, m.hp, m.hpMax}; }
 
@@ -111,7 +117,7 @@ ViewSide SideOf(const FpSide &s, const ModsFighter &f) {
     v.cpu = s.cpu, v.statMask = s.statMask, v.statUp = s.statUp;
     memcpy(v.pos, f.pos, sizeof v.pos);
     v.yaw = f.yaw;
-    memcpy(v.moves, s.moves, sizeof v.moves);
+    for (int k = 0; k < kFpMoves; k++) v.cost[k] = s.moves[k].cost;
     for (int k = 0; k < kFpMembers; k++) v.m[k] = MemberOf(s.m[k]);
     return v;
 }
@@ -305,18 +311,18 @@ void FillSide(const Fill &f, const ViewSide &side, int s, int top) {
     }
 }
 
-void FillMoves(const Fill &f, const ViewSide &side) {
+void FillMoves(const Fill &f, const ViewSide &side, const char (*names)[kFpMoveName]) {
     lua_State *L = f.L;
     for (int k = 0; k < kFpMoves; k++) {
-        const FpMove &mv = side.moves[k];
+        const char *name = names[k];
         const MoveSlot &slot = kMoveSlots[k];
         lua_createtable(L, 0, 6);
-        SetStr(L, "name", mv.name);
+        SetStr(L, "name", name);
         SetStr(L, "kind", slot.kind);
         SetStr(L, "button", slot.button);
         SetStr(L, "direction", slot.direction);
-        SetInt(L, "cost", mv.cost);
-        SetBool(L, "usable", mv.name[0] && (slot.blast ? side.blast : side.ki) >= mv.cost);
+        SetInt(L, "cost", side.cost[k]);
+        SetBool(L, "usable", name[0] && (slot.blast ? side.blast : side.ki) >= side.cost[k]);
         f.At(k + 1);
     }
 }
@@ -425,7 +431,10 @@ void FillFrom(lua_State *L, int t, int r, Record &rec) {
             }
         break;
     case Kind::Side: FillSide(f, v.side[rec.index], rec.index, top); break;
-    case Kind::Moves: FillMoves(f, v.side[rec.index]); break;
+    case Kind::Moves:
+        lua_getiuservalue(L, top, 1);
+        FillMoves(f, v.side[rec.index], static_cast<const ViewNames *>(lua_touserdata(L, -1))->name[rec.index]);
+        break;
     case Kind::Members: FillMembers(f, v.side[rec.index]); break;
     case Kind::Tag: FillTag(f, v.tag, top); break;
     case Kind::Floating: FillFloating(f, v.tag); break;
@@ -562,7 +571,13 @@ void ModsTable_BeginTick() {
     top.timer = fp.timer;
     top.timerClock = fp.timerClock != 0;
     if (top.battle)
-        for (int s = 0; s < 2; s++) sNow.side[s] = SideOf(fp.side[s], g.f[s]);
+        for (int s = 0; s < 2; s++) {
+            sNow.side[s] = SideOf(fp.side[s], g.f[s]);
+            for (int k = 0; k < kFpMoves; k++) {
+                memcpy(sNames.name[s][k], fp.side[s].moves[k].name, kFpMoveName);
+                sNames.name[s][k][kFpMoveName - 1] = '\0';
+            }
+        }
     TagHudState tag;
     top.tagShown = src.tagPanels(&tag) != 0;
     if (top.tagShown) TagOf(tag, &sNow.tag);
@@ -574,9 +589,20 @@ void ModsTable_Push(lua_State *L) {
     const ViewTop &now = sNow.top;
     // Only the parts this blank has are copied.
     const size_t size = now.tagShown ? sizeof(TopRecord) : now.battle ? kTopWithoutTag : kTopWithoutSides;
-    auto *top = static_cast<TopRecord *>(lua_newuserdatauv(L, size, 0));
+    auto *top = static_cast<TopRecord *>(lua_newuserdatauv(L, size, now.battle ? 1 : 0));
     top->rec = Record{&top->values, Kind::Top, 0, 0};
     memcpy(&top->values, &sNow, size - offsetof(TopRecord, values));
+    if (now.battle) {
+        // The names of the state's last table when they are the same, else a new copy.
+        if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kNamesKey) != LUA_TUSERDATA ||
+            memcmp(lua_touserdata(L, -1), &sNames, sizeof sNames) != 0) {
+            lua_pop(L, 1);
+            memcpy(lua_newuserdatauv(L, sizeof sNames, 0), &sNames, sizeof sNames);
+            lua_pushvalue(L, -1);
+            lua_rawsetp(L, LUA_REGISTRYINDEX, &kNamesKey);
+        }
+        lua_setiuservalue(L, -2, 1);
+    }
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     top->values.top.time = static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / kNsPerSecond;

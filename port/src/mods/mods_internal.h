@@ -67,7 +67,7 @@ void ModsTable_Fill(lua_State *L, int idx);
 // A new state for slot i with the libraries, print, require and qor; null when out of memory.
 lua_State *ModsState_Open(int i);
 void ModsState_Close(int i);
-// Starts a run with a fresh budget (the CPU timer armed).
+// Starts a run with a fresh budget (a new run for the watchdog; no system call).
 void ModsState_Arm(Mod &m, ModsBudget budget);
 // Calls the function below nargs arguments on mod i's stack, protected, under `budget`.
 // 1 on success; 0 after stopping the mod (an error, or a budget that fired even if caught).

@@ -34,9 +34,10 @@ int TickBody(lua_State *L) {
     const ModsInfo &info = Mods_Entry(i);
     ModsTable_Push(L);
     const int game = lua_gettop(L);
-    luaL_unref(L, LUA_REGISTRYINDEX, m.game);
+    // The mod's reference now holds this blank's table (its slot is made once).
     lua_pushvalue(L, game);
-    m.game = luaL_ref(L, LUA_REGISTRYINDEX);
+    if (m.game == kModsNoRef) m.game = luaL_ref(L, LUA_REGISTRYINDEX);
+    else lua_rawseti(L, LUA_REGISTRYINDEX, m.game);
     if (info.hooks & kModsHookFrame) {
         lua_pushvalue(L, game);
         CallHook(L, m, "on_frame", 1);
