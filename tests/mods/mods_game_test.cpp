@@ -11,6 +11,7 @@
 #include "port/fpu/host_float.h"
 #include "port/netplay/net_session.h"
 #include "port/overlay/fight_panels.h"
+#include "port/pacing/vblank.h"
 
 namespace {
 
@@ -256,6 +257,24 @@ TEST_F(ModsGameTest, ATableIsTheSameEachReadAndAKeptOneShowsItsOwnBlank) {
     EXPECT_TRUE(Has(log, "qor: mod a: fresh true true 50 60 70 0.0 1.0 2.0 true\n")) << log;
 }
 
+TEST_F(ModsGameTest, BlanksWithTheSameValuesStillGiveTablesOfTheirOwn) {
+    Enabled(
+        "a",
+        "local first\n"
+        "return { on_frame = function(g)\n"
+        "  if not first then first = g return end\n"
+        "  first.battle = 'changed'; first.fighters[1].hp = 0\n"
+        "  print('own', first ~= g, first.frame, g.frame, g.battle, g.fighters[1].hp, first.fighters ~= g.fighters)\n"
+        "end }\n");
+    const u32 vblanks = gPortVBlanks;
+    gPortVBlanks = 100;
+    std::string log = Blanks();
+    gPortVBlanks = 101;
+    log += Blanks();
+    gPortVBlanks = vblanks;
+    EXPECT_TRUE(Has(log, "qor: mod a: own true 100 101 true 50 true\n")) << log;
+}
+
 TEST_F(ModsGameTest, TheCameraHookReadsTheTableOfTheLastBlank) {
     Enabled("cam", "return { on_camera = function(c, g) print('cam', g.fighters[1].hp) end }\n");
     gW.fp.side[0].m[0].hp = 40;
@@ -289,6 +308,8 @@ const TableUseCase kTableUses[] = {
     {"a_write_before_any_read",
      "g.frame = 7; g.battle = nil; g.extra = 'x' return g.frame, g.battle, rawget(g, 'extra'), g.online",
      "7 nil x false"},
+    {"a_deleted_field_stays_deleted", "g.frame = nil g.fighters[1].hp = nil return g.frame, g.fighters[1].hp, g.battle",
+     "nil nil true"},
     {"rawset_first", "rawset(g.fighters[1], 'hp', 5) return g.fighters[1].hp, g.fighters[1].hp_max", "5 100"},
     {"the_mods_own_metatable",
      "setmetatable(g, {__index = function() return 'none' end}) return g.battle, g.nothing, getmetatable(g) ~= nil",

@@ -1,16 +1,18 @@
 // The game table each running mod gets every blank: a new table per mod and blank, read-only by
 // intent, whose fields describe the battle. Most hooks read little of it and many nothing, so
 // building its some 200 fields in 30 tables every blank would cost more than the hooks: instead
-// the table starts empty with a metatable of ours and is filled, field for field as it would have
-// been built, the first time anything touches it (a read, a write, #, pairs, the raw functions).
-// It then loses that metatable and is a plain table, so what a mod sees is the same table it
-// would have got whole. A table is filled from its own copy of the blank's values (kept in a
-// userdata beside it), so a table kept from an earlier blank still shows that blank; its sub-tables
-// fill the same way, each once. Game thread only.
+// the table starts with `frame` and `time` only (they change every blank) and a metatable of ours,
+// and is filled, field for field as it would have been built, the first time anything touches it
+// (a read, a write, #, pairs, the raw functions). It then loses that metatable and is a plain
+// table, so what a mod sees is the same table it would have got whole. A table fills from a copy
+// of its blank's values (a userdata its metatable holds, shared with the tables of later blanks
+// while the values stay the same), so a table kept from an earlier blank still shows that blank;
+// its sub-tables fill the same way, each once. Game thread only.
 #include <lua.hpp>
 
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <iterator>
 
 #include "mods/mods_internal.h"
@@ -34,10 +36,6 @@ constexpr MoveSlot kMoveSlots[kFpMoves] = {
     {"skill", "circle", "", true},        {"skill", "circle", "up", true},         {"special", "triangle", "", false},
     {"special", "triangle", "up", false}, {"ultimate", "triangle", "down", false},
 };
-
-// Registry keys (their addresses): the metatable of tables not filled yet, the weak-keyed table
-// from each such table to its record, and the move names the state's last table shows.
-char kMetaKey, kRecordsKey, kNamesKey;
 
 int Clamp(int n, int max) { return n < 0 ? 0 : n > max ? max : n; }
 
@@ -72,15 +70,16 @@ struct ViewTag {
     ViewActor actor[kFpActors];
 };
 struct ViewTop {
-    lua_Integer frame;
-    lua_Number time;
     s32 me, timer;
     u8 battle, hudShown, online, hasMe, split, swapped, presentation, timerShown, timerClock, tagShown;
 };
 
 // What a table fills from: its kind, which side, member or actor, and the blank's values. The
-// game table's own record (Top) holds those values after itself; the records of its sub-tables
-// point there and keep it alive as their user value.
+// game table's own record (Top) holds those values after itself and the move names as its user
+// value; the records of its sub-tables point there and keep it alive as their user value. A
+// table finds its record in its metatable, one per record: [1] the record, [2] our mark (a light
+// userdata no script can make), and the four events. Tables of later blanks with the same values
+// share the top record and its metatable.
 enum class Kind : u8 { Top, Fighters, Side, Moves, Members, Tag, Floating, Actors, Actor };
 struct Values {
     ViewTop top;
@@ -91,7 +90,7 @@ struct Record {
     const Values *values;
     Kind kind;
     u8 index;
-    u8 again;  // a fill that raised (out of memory) left fields: a second fill keeps them
+    u32 size;  // of a top record, in bytes
 };
 struct TopRecord {
     Record rec;
@@ -106,20 +105,19 @@ ViewNames sNames;
 
 ViewMember MemberOf(const FpMember &m) { return ViewMember{m.present, m.chara, m.costume, m.hp, m.hpMax}; }
 
-ViewSide SideOf(const FpSide &s, const ModsFighter &f) {
-    ViewSide v{};
-    v.active = s.active, v.count = s.count, v.next = s.next;
-    v.ki = s.ki, v.kiMax = s.kiMax, v.blast = s.blast, v.blastMax = s.blastMax, v.maxPower = s.maxPower;
-    v.poweredUp = s.poweredUp;
-    v.comboHits = s.comboHits, v.comboDamage = s.comboDamage, v.hudHits = s.hudHits, v.hudDamage = s.hudDamage;
-    v.msg = s.msg, v.hitSeq = s.hitSeq, v.msgSeq = s.msgSeq;
-    v.action = s.action, v.chargeHeld = s.chargeHeld, v.switchGauge = s.switchGauge, v.promptShown = s.promptShown;
-    v.cpu = s.cpu, v.statMask = s.statMask, v.statUp = s.statUp;
-    memcpy(v.pos, f.pos, sizeof v.pos);
-    v.yaw = f.yaw;
-    for (int k = 0; k < kFpMoves; k++) v.cost[k] = s.moves[k].cost;
-    for (int k = 0; k < kFpMembers; k++) v.m[k] = MemberOf(s.m[k]);
-    return v;
+// Written in place: sNow is read by the next table's copy only.
+void SideOf(const FpSide &s, const ModsFighter &f, ViewSide *v) {
+    v->active = s.active, v->count = s.count, v->next = s.next;
+    v->ki = s.ki, v->kiMax = s.kiMax, v->blast = s.blast, v->blastMax = s.blastMax, v->maxPower = s.maxPower;
+    v->poweredUp = s.poweredUp;
+    v->comboHits = s.comboHits, v->comboDamage = s.comboDamage, v->hudHits = s.hudHits, v->hudDamage = s.hudDamage;
+    v->msg = s.msg, v->hitSeq = s.hitSeq, v->msgSeq = s.msgSeq;
+    v->action = s.action, v->chargeHeld = s.chargeHeld, v->switchGauge = s.switchGauge, v->promptShown = s.promptShown;
+    v->cpu = s.cpu, v->statMask = s.statMask, v->statUp = s.statUp;
+    memcpy(v->pos, f.pos, sizeof v->pos);
+    v->yaw = f.yaw;
+    for (int k = 0; k < kFpMoves; k++) v->cost[k] = s.moves[k].cost;
+    for (int k = 0; k < kFpMembers; k++) v->m[k] = MemberOf(s.m[k]);
 }
 
 void TagOf(const TagHudState &t, ViewTag *v) {
@@ -206,15 +204,28 @@ void SetStr(lua_State *L, const char *name, const char *v) {
     lua_setfield(L, -2, name);
 }
 
-// Marks the table at t as one of ours with record `rec` (on top, popped).
-void Adopt(lua_State *L, int t) {
-    lua_rawgetp(L, LUA_REGISTRYINDEX, &kRecordsKey);
-    lua_pushvalue(L, t);
-    lua_pushvalue(L, -3);
-    lua_rawset(L, -3);
-    lua_pop(L, 2);
-    lua_rawgetp(L, LUA_REGISTRYINDEX, &kMetaKey);
-    lua_setmetatable(L, t);
+char kOurs;  // its address marks our metatables
+
+int LIndex(lua_State *L);
+int LNewIndex(lua_State *L);
+int LLen(lua_State *L);
+int LPairs(lua_State *L);
+
+// Pushes a new metatable for the record at r.
+void PushMeta(lua_State *L, int r) {
+    lua_createtable(L, 2, 4);
+    lua_pushcfunction(L, LIndex);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, LNewIndex);
+    lua_setfield(L, -2, "__newindex");
+    lua_pushcfunction(L, LLen);
+    lua_setfield(L, -2, "__len");
+    lua_pushcfunction(L, LPairs);
+    lua_setfield(L, -2, "__pairs");
+    lua_pushvalue(L, r);
+    lua_rawseti(L, -2, 1);
+    lua_pushlightuserdata(L, &kOurs);
+    lua_rawseti(L, -2, 2);
 }
 
 // Pushes a new table of ours of `kind` filling from the values of the top record at `top`.
@@ -225,14 +236,15 @@ void PushSub(lua_State *L, int top, Kind kind, int index, int narr, int nrec) {
     *rec = Record{static_cast<const Record *>(lua_touserdata(L, top))->values, kind, static_cast<u8>(index), 0};
     lua_pushvalue(L, top);
     lua_setiuservalue(L, -2, 1);
-    Adopt(L, t);
+    PushMeta(L, t + 1);
+    lua_setmetatable(L, t);
+    lua_pop(L, 1);
 }
 
 void FillTop(const Fill &f, const Values &v, int top) {
     lua_State *L = f.L;
     const ViewTop &g = v.top;
-    f.Int("frame", g.frame);
-    f.Num("time", g.time);
+    // frame and time were set with the table.
     f.Bool("battle", g.battle);
     f.Bool("hud_shown", g.hudShown);
     f.Bool("online", g.online);
@@ -410,10 +422,18 @@ void FillActor(const Fill &f, const ViewActor &x, int a) {
     f.Bool("powered_up", x.poweredUp);
 }
 
+// The field each kind sets first (0: the first element): present before the fill only when an
+// earlier fill of the table raised (out of memory) after setting it.
+constexpr const char *kFirstField[] = {"battle", nullptr, "side", nullptr, nullptr, "view", nullptr, nullptr, "actor"};
+
 // Fills the table at t from record `rec` (at r on the stack).
-void FillFrom(lua_State *L, int t, int r, Record &rec) {
-    const Fill f{L, t, rec.again != 0};
-    rec.again = 1;
+void FillFrom(lua_State *L, int t, int r, const Record &rec) {
+    const char *first = kFirstField[static_cast<int>(rec.kind)];
+    if (first) lua_pushstring(L, first);
+    else lua_pushinteger(L, 1);
+    const bool again = lua_rawget(L, t) != LUA_TNIL;
+    lua_pop(L, 1);
+    const Fill f{L, t, again};
     const Values &v = *rec.values;
     // The top record, which holds the values; a sub-table's record keeps it as its user value.
     int top = r;
@@ -448,12 +468,18 @@ void FillFrom(lua_State *L, int t, int r, Record &rec) {
     }
 }
 
-bool Ours(lua_State *L, int idx) {
-    if (!lua_getmetatable(L, idx)) return false;
-    lua_rawgetp(L, LUA_REGISTRYINDEX, &kMetaKey);
-    const bool ours = lua_rawequal(L, -1, -2);
-    lua_pop(L, 2);
-    return ours;
+// Pushes the record of the table at idx when it is one of ours not filled yet; else pushes nothing.
+const Record *PushOurs(lua_State *L, int idx) {
+    if (!lua_getmetatable(L, idx)) return nullptr;
+    const int mt = lua_gettop(L);
+    if (lua_rawgeti(L, mt, 2) != LUA_TLIGHTUSERDATA || lua_touserdata(L, -1) != &kOurs) {
+        lua_settop(L, mt - 1);
+        return nullptr;
+    }
+    lua_pop(L, 1);
+    lua_rawgeti(L, mt, 1);
+    lua_remove(L, mt);
+    return static_cast<const Record *>(lua_touserdata(L, -1));
 }
 
 // ---- the metatable's events: each fills the table, then acts as on a plain table ----
@@ -494,23 +520,26 @@ int LLen(lua_State *L) {
     return 1;
 }
 
+// rawget, rawset, rawlen, next, getmetatable: the base library's own functions (the same in
+// every state), called by ours once the table is filled.
+constexpr const char *kRawNames[] = {"rawget", "rawset", "rawlen", "next", "getmetatable"};
+constexpr int kNext = 3;
+lua_CFunction sRawFunctions[std::size(kRawNames)];
+
 // pairs: what pairs gives for a plain table (the library's next, the table, nil).
 int LPairs(lua_State *L) {
     ModsTable_Fill(L, 1);
-    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushcfunction(L, sRawFunctions[kNext]);
     lua_pushvalue(L, 1);
     lua_pushnil(L);
     return 3;
 }
 
-// rawget, rawset, rawlen, next, getmetatable: the library's own function on the table filled.
-lua_CFunction sRawFunctions[5];
 template <int k>
 int LFilledThen(lua_State *L) {
     if (lua_type(L, 1) == LUA_TTABLE) ModsTable_Fill(L, 1);
     return sRawFunctions[k](L);
 }
-constexpr const char *kRawNames[] = {"rawget", "rawset", "rawlen", "next", "getmetatable"};
 constexpr lua_CFunction kFilledThen[] = {LFilledThen<0>, LFilledThen<1>, LFilledThen<2>, LFilledThen<3>,
                                          LFilledThen<4>};
 static_assert(std::size(kRawNames) == std::size(sRawFunctions) && std::size(kFilledThen) == std::size(kRawNames));
@@ -518,28 +547,13 @@ static_assert(std::size(kRawNames) == std::size(sRawFunctions) && std::size(kFil
 }  // namespace
 
 void ModsTable_Setup(lua_State *L) {
-    lua_newtable(L);
-    lua_createtable(L, 0, 1);
-    lua_pushliteral(L, "k");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    lua_rawsetp(L, LUA_REGISTRYINDEX, &kRecordsKey);
-
-    lua_createtable(L, 0, 4);
-    lua_pushcfunction(L, LIndex);
-    lua_setfield(L, -2, "__index");
-    lua_pushcfunction(L, LNewIndex);
-    lua_setfield(L, -2, "__newindex");
-    lua_pushcfunction(L, LLen);
-    lua_setfield(L, -2, "__len");
-    lua_getglobal(L, "next");
-    lua_pushcclosure(L, LPairs, 1);
-    lua_setfield(L, -2, "__pairs");
-    lua_rawsetp(L, LUA_REGISTRYINDEX, &kMetaKey);
-
+    Mod &m = ModsState_Of(L);
+    for (int *ref : {&m.tableValues, &m.tableNames}) {
+        lua_pushboolean(L, 0);
+        *ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
     for (size_t k = 0; k < std::size(kRawNames); k++) {
         lua_getglobal(L, kRawNames[k]);
-        // The base library's functions, the same in every state.
         sRawFunctions[k] = lua_tocfunction(L, -1);
         lua_pop(L, 1);
         lua_pushcfunction(L, kFilledThen[k]);
@@ -558,7 +572,6 @@ void ModsTable_BeginTick() {
     const bool netplay = src.netSession() || src.netActive();
     ViewTop &top = sNow.top;
     top = ViewTop{};
-    top.frame = gPortVBlanks;
     top.battle = fp.battle && g.battle;
     top.hudShown = fp.gauges != 0;
     top.online = netplay || (src.tagNetwork() && !src.tagLocal());
@@ -572,7 +585,7 @@ void ModsTable_BeginTick() {
     top.timerClock = fp.timerClock != 0;
     if (top.battle)
         for (int s = 0; s < 2; s++) {
-            sNow.side[s] = SideOf(fp.side[s], g.f[s]);
+            SideOf(fp.side[s], g.f[s], &sNow.side[s]);
             for (int k = 0; k < kFpMoves; k++) {
                 memcpy(sNames.name[s][k], fp.side[s].moves[k].name, kFpMoveName);
                 sNames.name[s][k][kFpMoveName - 1] = '\0';
@@ -583,47 +596,67 @@ void ModsTable_BeginTick() {
     if (top.tagShown) TagOf(tag, &sNow.tag);
 }
 
-void ModsTable_Push(lua_State *L) {
-    lua_createtable(L, 0, 0);
-    const int t = lua_gettop(L);
+namespace {
+
+// Pushes the metatable of the state's last values record when this blank's values are the same,
+// else of a new record (with the last move names when those are the same).
+void PushValues(lua_State *L, Mod &m) {
     const ViewTop &now = sNow.top;
     // Only the parts this blank has are copied.
     const size_t size = now.tagShown ? sizeof(TopRecord) : now.battle ? kTopWithoutTag : kTopWithoutSides;
+    const size_t bytes = size - offsetof(TopRecord, values);
+    if (lua_rawgeti(L, LUA_REGISTRYINDEX, m.tableValues) == LUA_TTABLE) {
+        lua_rawgeti(L, -1, 1);
+        const auto *last = static_cast<const TopRecord *>(lua_touserdata(L, -1));
+        lua_pop(L, 1);
+        if (last->rec.size == size && memcmp(&last->values, &sNow, bytes) == 0) return;
+    }
+    lua_pop(L, 1);
     auto *top = static_cast<TopRecord *>(lua_newuserdatauv(L, size, now.battle ? 1 : 0));
-    top->rec = Record{&top->values, Kind::Top, 0, 0};
-    memcpy(&top->values, &sNow, size - offsetof(TopRecord, values));
+    const int r = lua_gettop(L);
+    top->rec = Record{&top->values, Kind::Top, 0, static_cast<u32>(size)};
+    memcpy(&top->values, &sNow, bytes);
     if (now.battle) {
-        // The names of the state's last table when they are the same, else a new copy.
-        if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kNamesKey) != LUA_TUSERDATA ||
+        if (lua_rawgeti(L, LUA_REGISTRYINDEX, m.tableNames) != LUA_TUSERDATA ||
             memcmp(lua_touserdata(L, -1), &sNames, sizeof sNames) != 0) {
             lua_pop(L, 1);
             memcpy(lua_newuserdatauv(L, sizeof sNames, 0), &sNames, sizeof sNames);
             lua_pushvalue(L, -1);
-            lua_rawsetp(L, LUA_REGISTRYINDEX, &kNamesKey);
+            lua_rawseti(L, LUA_REGISTRYINDEX, m.tableNames);
         }
-        lua_setiuservalue(L, -2, 1);
+        lua_setiuservalue(L, r, 1);
     }
+    PushMeta(L, r);
+    lua_remove(L, r);
+    lua_pushvalue(L, -1);
+    lua_rawseti(L, LUA_REGISTRYINDEX, m.tableValues);
+}
+
+}  // namespace
+
+void ModsTable_Push(lua_State *L, Mod &m) {
+    lua_createtable(L, 0, 2);
+    const int t = lua_gettop(L);
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    top->values.top.time = static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / kNsPerSecond;
-    Adopt(L, t);
+    // A plain table still: these sets meet no metamethod.
+    lua_pushinteger(L, gPortVBlanks);
+    lua_setfield(L, t, "frame");
+    lua_pushnumber(L, static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / kNsPerSecond);
+    lua_setfield(L, t, "time");
+    PushValues(L, m);
+    lua_setmetatable(L, t);
 }
 
 void ModsTable_Fill(lua_State *L, int idx) {
     idx = lua_absindex(L, idx);
-    if (!Ours(L, idx)) return;
-    lua_rawgetp(L, LUA_REGISTRYINDEX, &kRecordsKey);
-    const int records = lua_gettop(L);
-    lua_pushvalue(L, idx);
-    lua_rawget(L, records);
-    auto *rec = static_cast<Record *>(lua_touserdata(L, -1));
-    if (rec) FillFrom(L, idx, records + 1, *rec);
-    lua_settop(L, records);
+    if (!lua_istable(L, idx)) return;
+    const int base = lua_gettop(L);
+    const Record *rec = PushOurs(L, idx);
+    if (!rec) return;
+    FillFrom(L, idx, base + 1, *rec);
+    lua_settop(L, base);
     // Filled: a plain table from now on.
     lua_pushnil(L);
     lua_setmetatable(L, idx);
-    lua_pushvalue(L, idx);
-    lua_pushnil(L);
-    lua_rawset(L, records);
-    lua_pop(L, 1);
 }

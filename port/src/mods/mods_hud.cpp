@@ -20,7 +20,6 @@ constexpr int kReadTries = 64;
 constexpr lua_Number kDefaultThickness = 1, kDefaultTextSize = 16, kDefaultOutline = 1, kDefaultShadowOffset = 1.5;
 constexpr lua_Integer kWhite = -1;
 constexpr int kPortraitSides = 2, kActorsMax = 10, kPanes = 2;
-constexpr const char *kHudKey = "qor_hud";
 
 enum : u8 { kAlignLeft, kAlignCentre, kAlignRight };
 enum : s32 { kBandColour, kBandGrey, kBandShadow };
@@ -552,7 +551,8 @@ int Mods_HudActive() { return sPubCount.load(std::memory_order_relaxed) > 0 ? 1 
 unsigned Mods_HudHidden() { return sHidePub.load(std::memory_order_relaxed); }
 
 void ModsHud_PushTable(lua_State *L) {
-    if (lua_getfield(L, LUA_REGISTRYINDEX, kHudKey) == LUA_TTABLE) return;
+    Mod &m = ModsState_Of(L);
+    if (lua_rawgeti(L, LUA_REGISTRYINDEX, m.hud) == LUA_TTABLE) return;
     lua_pop(L, 1);
     luaL_newlib(L, kFunctions);
     lua_pushnumber(L, ModsHud_Width());
@@ -560,7 +560,7 @@ void ModsHud_PushTable(lua_State *L) {
     lua_pushnumber(L, kModsHudHeight);
     lua_setfield(L, -2, "h");
     lua_pushvalue(L, -1);
-    lua_setfield(L, LUA_REGISTRYINDEX, kHudKey);
+    lua_rawseti(L, LUA_REGISTRYINDEX, m.hud);
 }
 
 ModsHud &ModsHud_BuildForTest() { return sBuild; }

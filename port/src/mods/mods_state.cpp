@@ -89,11 +89,7 @@ long long ThreadCpuNs() {
     return NsOf(ts);
 }
 
-Mod &ModOf(lua_State *L) {
-    void *ud = nullptr;
-    lua_getallocf(L, &ud);
-    return *static_cast<Mod *>(ud);
-}
+Mod &ModOf(lua_State *L) { return ModsState_Of(L); }
 
 // Lua's allocator with the state's ceiling. Lua passes a type code as the old size of a new block.
 void *ModAlloc(void *ud, void *ptr, size_t osize, size_t nsize) {
@@ -426,6 +422,7 @@ int Setup(lua_State *L) {
     for (const luaL_Reg &lib : libs) luaL_requiref(L, lib.name, lib.func, 1);
     lua_settop(L, 0);
     ModsTable_Setup(L);
+    ModsTick_Setup(L);
     for (const char *gone : {"dofile", "loadfile", "load"}) {
         lua_pushnil(L);
         lua_setglobal(L, gone);
@@ -455,6 +452,12 @@ int Setup(lua_State *L) {
 }
 
 }  // namespace
+
+Mod &ModsState_Of(lua_State *L) {
+    void *ud = nullptr;
+    lua_getallocf(L, &ud);
+    return *static_cast<Mod *>(ud);
+}
 
 lua_State *ModsState_Open(int i) {
     Mod &m = Mods_Slot(i);
