@@ -112,4 +112,4 @@ void ModsHud_Publish();
 bool ModsHud_PublishedEmpty();            // no command and no hide flag published
 void ModsHud_PushTable(lua_State *L);     // the state's "qor_hud" table (made at first use)
 void ModsHud_ResetForTest();
-ModsHud &ModsHud_BuildForTest();  // the list being built (benchmarks fill it whole)
+void ModsHud_BuildForTest(const ModsHud &list);  // the list being built becomes `list` (benchmarks, fuzz)
