@@ -27,3 +27,7 @@ PENDING void PortVoice_Mute(unsigned, int) {}
 PENDING void PortVoice_Event(const SDL_Event *) {}
 // No duel voice room: joining one is only noted (tests watch it).
 PENDING void PortVoice_DuelKey(const unsigned char *, int seat, const char *) { PENDING_NOTE(1, seat); }
+// No room voice: a room's descriptor is only noted.
+PENDING void PortVoice_P2PSession(int mode, const char *, const PortVoiceRoomMember *, int count) {
+    PENDING_NOTE(2, mode, count);
+}

@@ -1,5 +1,6 @@
 // Voice chat as the audio engine and the overlay see it.
 #pragma once
+#include "port/core/types.h"
 
 enum class ExitStatus : int;  // common/exit_status.h
 union SDL_Event;
@@ -65,3 +66,13 @@ void PortVoice_Event(const SDL_Event *event);
 void PortVoice_DuelKey(const unsigned char key[32], int seat, const char *name);
 // 32 random bytes for a new duel room key; 1 on success, else 0 with the key zeroed.
 int PortVoice_NewKey(unsigned char key[32]);
+
+// One member of an online room's voice, as the tag-team layer lists them.
+struct PortVoiceRoomMember {
+    u32 id;
+    s32 seat;
+    s32 team;
+    char name[20];
+};
+// Direct voice of an online room (mode 1 or 2) from its descriptor JSON text and at most ten members.
+void PortVoice_P2PSession(int mode, const char *descriptor, const PortVoiceRoomMember *members, int count);
