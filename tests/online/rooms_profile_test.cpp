@@ -200,6 +200,47 @@ TEST_F(Profiles, TagRoomCardsFirstOfANameWins) {
     EXPECT_EQ(reads, 2);
 }
 
+// The pump looks at a reply's serial before parsing it: the same number as the parser's reading,
+// or no answer.
+struct PeekCase {
+    const char *name;
+    const char *text;
+    bool answered;
+    uint32_t serial;
+};
+
+class PeekSerial : public ::testing::TestWithParam<PeekCase> {};
+
+TEST_P(PeekSerial, AgreesWithTheParser) {
+    const PeekCase &c = GetParam();
+    uint32_t serial = 7;
+    EXPECT_EQ(krvonline::PeekSerial(c.text, serial), c.answered);
+    if (!c.answered) return;
+    EXPECT_EQ(serial, c.serial);
+    Sj parsed = krvsignal::parse(c.text);
+    ASSERT_TRUE(parsed.is_object() || parsed.is_discarded());
+    if (parsed.is_object()) {
+        EXPECT_EQ(krvonline::Number(parsed, "serial"), c.serial) << "the parser reads otherwise";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PeekSerial,
+    ::testing::Values(PeekCase{"Plain", R"({"body":{"serial":9,"x":[1,{"serial":8}]},"event":"reply","serial":800001})",
+                               true, 800001},
+                      PeekCase{"Spaces", R"( { "serial" : 12 , "body" : "}\"{" } )", true, 12},
+                      PeekCase{"Missing", R"({"body":{"serial":5}})", true, 0}, PeekCase{"Empty", "{}", true, 0},
+                      PeekCase{"Float", R"({"serial":5.0})", true, 0},
+                      PeekCase{"Exponent", R"({"serial":5e3})", true, 0},
+                      PeekCase{"Negative", R"({"serial":-5})", true, 0}, PeekCase{"Text", R"({"serial":"5"})", true, 0},
+                      PeekCase{"Huge", R"({"serial":4294967296})", true, 4294967295u},
+                      PeekCase{"BeyondSixtyFourBits", R"({"serial":99999999999999999999})", true, 0},
+                      PeekCase{"LastDuplicateCounts", R"({"serial":1,"serial":2})", true, 2},
+                      PeekCase{"EscapedKey", R"({"\u0073erial":5})", false, 0}, PeekCase{"Array", "[1]", false, 0},
+                      PeekCase{"Cut", R"({"serial":5,"body":{"a":)", false, 0},
+                      PeekCase{"CutString", R"({"body":"abc)", false, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // ---- directory ----
 
 Sj Row(const char *code, const char *name, int occupancy, int capacity, int kind = 0) {

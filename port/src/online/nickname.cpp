@@ -61,6 +61,8 @@ int NextState(const Sj &body) {
 
 }  // namespace
 
+bool NicknameWaits(uint32_t serial) { return sRequest && serial == sRequest; }
+
 bool NicknameReply(uint32_t serial, const Sj &body, uint64_t now) {
     if (!sRequest || serial != sRequest) return false;
     sRequest = 0;

@@ -77,6 +77,101 @@ bool Flag(const Sj &value, const char *key) {
 
 std::string Compact(const Sj &value) { return value.dump(-1, ' ', false, Sj::error_handler_t::replace); }
 
+namespace {
+bool Space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+void SkipSpace(std::string_view text, size_t &i) {
+    while (i < text.size() && Space(text[i])) i++;
+}
+
+// Skips a string that starts at text[i] == '"'; false when it does not end. `escaped` tells
+// whether it held a backslash.
+bool SkipString(std::string_view text, size_t &i, bool &escaped) {
+    escaped = false;
+    for (i++; i < text.size(); i++) {
+        if (text[i] == '\\') {
+            escaped = true;
+            i++;
+        } else if (text[i] == '"') {
+            i++;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Skips one value. In valid JSON brackets pair up, so counting both kinds finds its end; what is
+// not valid is refused by the parser later anyway.
+bool SkipValue(std::string_view text, size_t &i) {
+    bool escaped;
+    if (i >= text.size()) return false;
+    if (text[i] == '"') return SkipString(text, i, escaped);
+    if (text[i] == '{' || text[i] == '[') {
+        int depth = 0;
+        while (i < text.size()) {
+            char c = text[i];
+            if (c == '"') {
+                if (!SkipString(text, i, escaped)) return false;
+                continue;
+            }
+            if (c == '{' || c == '[') depth++;
+            else if (c == '}' || c == ']') depth--;
+            i++;
+            if (depth == 0) return true;
+        }
+        return false;
+    }
+    size_t start = i;
+    while (i < text.size() && !Space(text[i]) && text[i] != ',' && text[i] != '}' && text[i] != ']') i++;
+    return i > start;
+}
+
+// A number as Number reads it: a non-negative integer saturates at UINT32_MAX; one too large for
+// 64 bits is a float to the parser, so 0, as are fractions, exponents and signs.
+uint32_t SerialValue(std::string_view value) {
+    uint64_t v = 0;
+    if (value.empty()) return 0;
+    for (char c : value) {
+        if (c < '0' || c > '9') return 0;
+        uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (v > (UINT64_MAX - digit) / 10) return 0;
+        v = v * 10 + digit;
+    }
+    return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v);
+}
+}  // namespace
+
+bool PeekSerial(std::string_view text, uint32_t &serial) {
+    serial = 0;
+    size_t i = 0;
+    SkipSpace(text, i);
+    if (i >= text.size() || text[i] != '{') return false;
+    i++;
+    SkipSpace(text, i);
+    if (i < text.size() && text[i] == '}') return true;
+    while (i < text.size()) {
+        if (text[i] != '"') return false;
+        size_t keyStart = i + 1;
+        bool escaped;
+        if (!SkipString(text, i, escaped) || escaped) return false;
+        std::string_view key = text.substr(keyStart, i - keyStart - 1);
+        SkipSpace(text, i);
+        if (i >= text.size() || text[i] != ':') return false;
+        i++;
+        SkipSpace(text, i);
+        size_t valueStart = i;
+        if (!SkipValue(text, i)) return false;
+        // The last of duplicate keys counts, as the parser keeps it.
+        if (key == "serial") serial = SerialValue(text.substr(valueStart, i - valueStart));
+        SkipSpace(text, i);
+        if (i < text.size() && text[i] == '}') return true;
+        if (i >= text.size() || text[i] != ',') return false;
+        i++;
+        SkipSpace(text, i);
+    }
+    return false;
+}
+
 void CopyText(char *out, size_t capacity, std::string_view text) {
     if (!out || capacity == 0) return;
     size_t n = 0;

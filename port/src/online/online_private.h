@@ -24,6 +24,10 @@ bool NumberIf(const Sj &value, const char *key, uint32_t &out);
 bool Flag(const Sj &value, const char *key);
 // Compact JSON text, objects in ascending key order, invalid UTF-8 replaced by U+FFFD.
 std::string Compact(const Sj &value);
+// The "serial" of a message's top-level object as Number would read it, found without parsing
+// the rest: false when the text is not that simple (escaped keys, not an object, cut short), and
+// the message must then be parsed to know.
+bool PeekSerial(std::string_view text, uint32_t &serial);
 
 // ---- text ----
 // Copies `text` into `out` (capacity bytes, always NUL-terminated when capacity > 0): control
@@ -89,6 +93,12 @@ KrvProfileCard ProfileCard(const Sj &card);
 // The owners of consumer-4 replies, in the pump's order. Each Reply returns true when `serial`
 // was its request (the body is then handled); Sweep runs once per pump after the inbox is empty;
 // Reset forgets what belonged to the previous project.
+// Whether any owner waits for `serial` (the pump parses only replies someone waits for).
+bool ProfileWaits(uint32_t serial);
+bool DirectoryWaits(uint32_t serial);
+bool CardWaits(uint32_t serial);
+bool NicknameWaits(uint32_t serial);
+bool RankedWaits(uint32_t serial);
 bool DirectoryReply(uint32_t serial, const Sj &body, uint64_t now);
 void DirectorySweep(uint64_t now);
 void DirectoryReset();

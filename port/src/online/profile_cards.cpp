@@ -55,6 +55,8 @@ char sTagText[kTagDescriptorMax];
 
 }  // namespace
 
+bool CardWaits(uint32_t serial) { return sCardRequest && serial == sCardRequest; }
+
 KrvProfileCard ProfileCard(const Sj &card) {
     KrvProfileCard out{};
     if (!card.is_object()) return out;

@@ -36,6 +36,10 @@ void Dispatch(uint32_t serial, const Sj &body, uint64_t now) {
 
 uint32_t NextProfileSerial() { return ++sProfileSerial; }
 
+bool ProfileWaits(uint32_t serial) {
+    return serial != 0 && (DirectoryWaits(serial) || CardWaits(serial) || NicknameWaits(serial) || RankedWaits(serial));
+}
+
 uint32_t ProfileRequest(const char *op, const Sj &args) {
     uint32_t serial = NextProfileSerial();
     return Command(static_cast<int>(SignalConsumer::Profiles), serial, op, args) ? serial : 0;
@@ -59,6 +63,9 @@ void ProfilePump(uint64_t now) {
         int got = KrvSignal_Read(static_cast<int>(SignalConsumer::Profiles), sReply.data(), sReply.size());
         if (got == 0) break;
         if (got < 0) continue;  // too large: the service dropped it
+        // A reply nobody waits for is dropped without parsing it (floods of stale replies).
+        uint32_t peeked = 0;
+        if (PeekSerial(sReply.data(), peeked) && !ProfileWaits(peeked)) continue;
         Sj message = krvsignal::parse(sReply.data());
         uint32_t serial = Number(message, "serial");
         if (serial == 0) continue;

@@ -56,6 +56,10 @@ void EmptyRows() {
 
 }  // namespace
 
+bool RankedWaits(uint32_t serial) {
+    return (sStatusRequest && serial == sStatusRequest) || (sTopRequest && serial == sTopRequest);
+}
+
 bool RankedRocksAvailable() { return sRocks.load(); }
 
 bool RankedStatusReply(uint32_t serial, const Sj &body, uint64_t) {

@@ -32,6 +32,8 @@ void Failed() {
 
 }  // namespace
 
+bool DirectoryWaits(uint32_t serial) { return sDirectoryRequest && serial == sDirectoryRequest; }
+
 bool DirectoryReply(uint32_t serial, const Sj &body, uint64_t) {
     if (!sDirectoryRequest || serial != sDirectoryRequest) return false;
     sDirectoryRequest = 0;
