@@ -1,7 +1,7 @@
 // The profile card editor in the whole program on a private X server, over the synthetic data's
 // title: opened at start, its window's panel fills the middle of the picture (the profile service
-// is not there, so it says the card is unavailable); without it the middle shows none of the
-// panel's colours.
+// cannot reach its backend, so the card is still loading); without it the middle shows none of
+// the panel's colours.
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -59,6 +59,7 @@ Test_RgbaPicture RunProgram(const std::string &dir, const std::string &name, con
                                           "KRV_UI_NOTICE_TEST",
                                           "KRV_UI_OFF",
                                           "QOR_UI_OPEN" + open,
+                                          "KRV_SIGNAL_SESSION_DIR=" + dir + "/network",
                                           "QOR_UI_SHOT=" + std::to_string(kShot) + ":" + png};
     const bool ok =
         Test_RunUntil(dir + "/Zarnoth", env, dir, "/dev/null", errPath, 300, [&] { return Test_DrawnShare(png) >= 0; });
@@ -73,7 +74,11 @@ TEST(ProfileEditorE2e, OpenedAtStartItsWindowFillsTheMiddleOfThePicture) {
     const std::string dir = Test_InstallGame("profile-editor-e2e");
     menufile::WriteTitleMenuFiles(
         dir + "/gamedata", [](const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); });
-    Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\n");
+    // The editor asks the profile service for the card: its backend is a loopback port where
+    // nothing listens, so the run never leaves this computer and the card never comes.
+    Test_WriteFile(dir + "/settings.txt",
+                   "skip_copyright=1\nonline_worker_host=\"http://127.0.0.1:9\"\n"
+                   "online_primary_host=\"http://127.0.0.1:9\"\nonline_secondary_host=\"http://127.0.0.1:9\"\n");
     std::string log;
     const Test_RgbaPicture editor = RunProgram(dir, "editor", "=profile", &log);
     ASSERT_GT(editor.w, 0) << log;
