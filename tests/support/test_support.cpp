@@ -196,11 +196,7 @@ void Test_WriteSyntheticData(const std::string &releaseDir) {
     synth::WriteDataSet(releaseDir, fs::exists(program) ? program : "");
 }
 
-TestRunResult Test_Run(const std::vector<std::string> &argv, const std::vector<std::string> &env,
-                       const std::string &cwd, int idleSec) {
-    TestRunResult r;
-    // Everything the child needs is made before the fork: in a parent with threads, another
-    // thread may hold the allocator's lock at that moment, so the child must not allocate.
+std::vector<std::string> Test_ChildEnvironment(const std::vector<std::string> &env) {
     std::vector<std::string> environment;
     for (char **e = environ; *e; e++) {
         std::string entry = *e, name = entry.substr(0, entry.find('='));
@@ -210,6 +206,15 @@ TestRunResult Test_Run(const std::vector<std::string> &argv, const std::vector<s
     }
     for (const std::string &x : env)
         if (x.find('=') != std::string::npos) environment.push_back(x);
+    return environment;
+}
+
+TestRunResult Test_Run(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+                       const std::string &cwd, int idleSec) {
+    TestRunResult r;
+    // Everything the child needs is made before the fork: in a parent with threads, another
+    // thread may hold the allocator's lock at that moment, so the child must not allocate.
+    std::vector<std::string> environment = Test_ChildEnvironment(env);
     std::vector<char *> envp, args;
     for (std::string &e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
