@@ -575,6 +575,92 @@ void RpcReplySeeds() {
          "{\"error\":\"UPDATE_REQUIRED\",\"minimum\":\"0.1.40.0-R1\"}\n{\"error\":\"RATE_LIMITED\"}\n"
          "{\"error\":\"ROUTE_CHANGED\"}\n{\"error\":\"AUTH_REQUIRED\"}\n");
     Seed("rpc_reply", "malformed", "[1]\n{\"room\":1,\"generation\":[]}\nnull\n{\"state\":\n" + std::string(200, '['));
+// Online rooms: consumer-0 messages of room discovery, consumer-4 replies of the profile pump and
+// consumer-3 presence replies, one a line, with the targets' steps between them ("serial" n names
+// the n-th command the target sent).
+void OnlineRoomSeeds() {
+    const std::string g = "0a1b2c3d-0000-4000-8000-00000000c0de";
+    const std::string room = "{\"generation\":\"" + g + "\",\"mode\":\"duel\",\"code\":\"KRAAAB\",";
+    const std::string two = "\"members\":[{\"peer\":1,\"name\":\"Fuzz\",\"role\":\"player\"},"
+                            "{\"peer\":2,\"name\":\"M\",\"role\":\"player\",\"rating\":1500,\"wins\":3,\"losses\":1,"
+                            "\"card\":{\"name_color\":4}}]";
+    const std::string turn = "{\"event\":\"reply\",\"serial\":4,\"body\":{\"state\":\"ready\",\"hostname\":"
+                             "\"turn.loop.test\",\"udp_port\":3478,\"expires_at\":1800003600,\"username\":\"u\","
+                             "\"credential\":\"c\"}}\n";
+    const std::string signal = "{\"event\":\"krv.signal\",\"body\":{\"generation\":\"" + g +
+                               "\",\"from\":2,\"channel\":\"duel\",\"kind\":\"udp\",\"body\":{\"addresses\":"
+                               "[\"203.0.113.7:4000\",\"[127.0.0.1]:5000\",\"[::1]:6\",\"peer.example:7\"]}}}\n";
+    Seed("room_discovery", "host-meets",
+         std::string(1, '\x00') + "{\"event\":\"reply\",\"serial\":2,\"body\":" + room +
+             "\"self\":1,\"members\":[{\"peer\":1,\"name\":\"Fuzz\",\"role\":\"player\"}]}}\n" +
+             "{\"event\":\"krv.room\",\"body\":" + room + "\"self\":1," + two + "}}\n" + turn + "T\n" + signal +
+             "+3500\n+60000\n{\"event\":\"krv.ready\",\"body\":{}}\nC\n{\"event\":\"reply\",\"serial\":9,\"body\":"
+             "{\"S\":3,\"T\":1,\"D10\":-1,\"D15\":99999999999,\"D20\":2}}\nE\n");
+    Seed("room_discovery", "guest-early-signals",
+         std::string(1, '\x01') + signal + signal +
+             "{\"event\":\"krv.signal\",\"body\":{\"generation\":\"other\",\"from\":1,\"channel\":\"duel\",\"kind\":"
+             "\"udp\",\"body\":{\"addresses\":[\"1.2.3.4:5\"]}}}\n"
+             "{\"event\":\"reply\",\"serial\":2,\"body\":" + room + "\"self\":2," + two +
+             ",\"udp\":[{\"peer\":1,\"addresses\":[\"198.51.100.1:9\"]},{\"peer\":2}]}}\n" + turn +
+             "+2500\nT\n{\"event\":\"reply\",\"serial\":5,\"body\":{\"state\":\"sent\"}}\n");
+    Seed("room_discovery", "ranked-queue",
+         std::string(1, '\x0A') + "{\"event\":\"reply\",\"serial\":2,\"body\":{\"state\":\"waiting\"}}\n+60000\n"
+             "{\"event\":\"krv.room\",\"body\":" + room + "\"self\":2,\"ranked_rock_seed\":77," + two + "}}\n" + turn +
+             "T\n+15000\nE\n");
+    Seed("room_discovery", "rate-limits",
+         std::string(1, '\x01') + "{\"event\":\"reply\",\"serial\":2,\"body\":{\"error\":\"RATE_LIMITED\"}}\n+15000\n"
+             "{\"event\":\"reply\",\"serial\":3,\"body\":{\"error\":\"RATE_LIMITED\"}}\n+30000\n"
+             "{\"event\":\"reply\",\"serial\":4,\"body\":{\"error\":\"%s%n\\u001b[2J\"}}\n");
+    std::string lobby = std::string(1, '\x14') + "{\"event\":\"reply\",\"serial\":2,\"body\":" + room +
+                        "\"mode\":\"lobby\",\"self\":1,\"members\":[";
+    for (int p = 1; p <= 40; p++)
+        lobby += (p > 1 ? "," : "") + std::string("{\"peer\":") + std::to_string(p) + ",\"name\":\"M\"}";
+    lobby += "]}}\n";
+    for (int p = 2; p <= 40; p += 3)
+        lobby += "{\"event\":\"krv.signal\",\"body\":{\"generation\":\"" + g + "\",\"from\":" + std::to_string(p) +
+                 ",\"channel\":\"duel\",\"kind\":\"udp\",\"body\":{\"addresses\":[\"203.0.113.1:1\",\"[::2]:2\"]}}}\n";
+    Seed("room_discovery", "lobby-beyond-capacity", lobby);
+    Seed("room_discovery", "malformed",
+         std::string(1, '\x01') + "{\"event\":\"reply\",\"serial\":2}\n{\"event\":\"reply\",\"serial\":2,\"body\":[]}\n"
+             "{\"event\":\"krv.room\",\"body\":{\"generation\":7,\"members\":{}}}\n[1,2]\nnot json\n" +
+             std::string(300, '[') + "\n+\n+99999999999\nT\n");
+
+    Seed("profile_pump", "card-cycle",
+         std::string(1, '\x01') +
+             "{\"serial\":1,\"project\":\"https://fuzz.test\",\"body\":{\"name_color\":9,\"background\":-1,"
+             "\"decoration\":200,\"name_rgb\":0,\"banner_rgb\":16777216,\"media\":{\"avatar\":"
+             "\"0123456789abcdef0123456789abcdef0123\",\"motion\":\"0123456789ABCDEF0123456789abcdef0123\"}}}\n"
+             "S\n{\"serial\":2,\"body\":{\"error\":\"RATE\\u0007LIMITED\"}}\n+20000\nG\n+20000\n");
+    std::string top = "{\"serial\":2,\"body\":{\"season\":\"S1\",\"updated_at\":\"now\",\"entries\":[";
+    for (int i = 0; i < 30; i++)
+        top += (i ? "," : "") + std::string("{\"name\":\"P") + std::to_string(i) +
+               "\",\"rating\":250000,\"wins\":-1,\"losses\":2,\"zorvanes\":9}";
+    top += "]}}\n";
+    Seed("profile_pump", "ranked",
+         std::string(1, '\x10') + "{\"serial\":1,\"body\":{\"enabled\":true,\"season\":\"S1\",\"rating\":1500,"
+             "\"scoring\":\"streak\",\"monthly_reset\":true,\"ranked_rocks\":true,\"zorvanes\":3,\"next_reset_at\":"
+             "\"soon\"}}\n" + top + ">\n>\n>\n>\n>\n>\n<\n+600000\n"
+             "{\"serial\":4,\"body\":{\"season\":\"S2\",\"entries\":[]}}\n{\"serial\":3,\"body\":{\"season\":\"S2\"}}\n");
+    Seed("profile_pump", "nickname",
+         std::string(1, '\x04') + "{\"serial\":1,\"body\":{\"state\":\"optional\"}}\nN\n"
+             "{\"serial\":2,\"body\":{\"error\":\"NICKNAME_TAKEN\"}}\nN\n{\"serial\":3,\"body\":{\"state\":\"ready\","
+             "\"name\":\"Caf\\u00e9\\u0001\"}}\n+45000\n");
+    std::string rooms = "{\"serial\":1,\"body\":{\"rooms\":[{\"code\":\"ABCDEF\",\"name\":\"Lobby\",\"occupancy\":1,"
+                        "\"capacity\":8,\"kind\":1},{\"code\":\"ABCDE\",\"name\":\"x\",\"occupancy\":1,\"capacity\":8},"
+                        "{\"code\":\"ABCDEF\",\"name\":\"Full\",\"occupancy\":8,\"capacity\":8}]}}\n";
+    Seed("profile_pump", "directory", std::string(1, '\x20') + rooms + "+12000\n+45000\n");
+    Seed("profile_pump", "switch-and-tag",
+         std::string(1, '\x3F') + "P\n{\"serial\":1,\"project\":\"https://fuzz.test\",\"body\":{\"name_color\":1}}\n"
+             "D{\"members\":[{\"name\":\"Fuzz\",\"card\":{\"name_color\":2}},{\"name\":\"Fuzz\",\"card\":{}}]}\n"
+             "+250\nDnot json\n+250\n{\"serial\":0,\"body\":{}}\n{\"serial\":\"1\",\"body\":{}}\n");
+
+    Seed("online_presence", "renewals",
+         std::string(1, '\x7F') + "{\"serial\":1,\"body\":{\"online\":5}}\n+300000\n"
+             "{\"serial\":2,\"body\":{\"online\":250000}}\n{\"serial\":1,\"body\":{\"online\":9}}\n+1\n+1\n");
+    Seed("online_presence", "malformed",
+         std::string(1, '\x55') + "{\"serial\":1,\"body\":{\"online\":-1}}\n{\"serial\":1,\"body\":{\"online\":\"5\"}}\n"
+             "{\"serial\":1,\"body\":[]}\n{\"serial\":1,\"body\":{\"online\":1},\"pad\":\"" + std::string(1500, 'p') +
+             "\"}\n{\"serial\":1,\"body\":{\"online\":2}}\n");
 }
 
 // Online identity files.
@@ -5570,6 +5656,7 @@ int main(int argc, char **argv) {
     AuthAnswerSeeds();
     RpcReplySeeds();
     IdentityFileSeeds();
+    OnlineRoomSeeds();
     UpdateSeeds();
     TagRoomRecords();
     TagPumpSeeds();

@@ -56,6 +56,10 @@ perl -e '
         "krv-room-control-v1",                       # peer data channel protocol names (wire texts)
         "krv-tag-input-v1",
         "krv-language-packs-b14rev2-v1",             # the release tag of the language packs (an address part)
+        "krv: discovery: ",                          # room discovery: refused admissions, refreshes, announcements
+        "krv: online: ",                             # the online locks asked for in the wrong order
+        "krv-duel-",                                 # room wire tags sent to the backend (wire texts)
+        "krv-p2p-2",
     );
 
     sub slurp { my ($f) = @_; open(my $fh, "<", $f) or die "$f: $!"; local $/; my $t = <$fh>; close $fh; $t }
