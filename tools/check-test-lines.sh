@@ -54,6 +54,7 @@ perl -e '
         "krv-room-control-v1",                       # peer data channel protocol names (wire texts)
         "krv-tag-input-v1",
         "krv-language-packs-b14rev2-v1",             # the release tag of the language packs (an address part)
+        "krv-hd-textures-v1.0-light",                # the release tag of the HD texture pack (an address part)
     );
 
     sub slurp { my ($f) = @_; open(my $fh, "<", $f) or die "$f: $!"; local $/; my $t = <$fh>; close $fh; $t }
