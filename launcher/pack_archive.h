@@ -41,7 +41,7 @@ struct PackEntry {
 // Reads and checks entry `index`; false when the record cannot be read, the name is longer than
 // kPackNameMax or not a safe relative path (valid_zip_relative_path), the entry is encrypted or
 // packed by a method this libzip cannot unpack, its Unix file type is anything but a plain file or
-// a folder, or a folder entry says it is a file (and the reverse).
+// a folder, a folder entry says it is a file (and the reverse), or a folder entry holds bytes.
 bool PackArchive_Entry(const PackArchive &archive, std::uint64_t index, PackEntry *out);
 // Unpacks a file entry whole into `out`, reading at most its size + 1 bytes: true only when it gave
 // exactly `entry.size` bytes and its CRC-32 held.
