@@ -51,6 +51,7 @@
 #include "../tests/support/menu_pack_file.h"
 #include "../tests/support/mpeg2_writer.h"
 #include "../tests/support/name_sheet_files.h"
+#include "../tests/support/optional_pack_files.h"
 #include "../tests/support/option_files.h"
 #include "../tests/support/portrait_file.h"
 #include "../tests/support/release_archive.h"
@@ -62,6 +63,7 @@
 #include "../tests/support/wish_files.h"
 #include "../tests/online/route_signer.h"
 #include "language_pack_input.h"
+#include "optional_packs_input.h"
 #include "battle/action/btl_char_param.h"
 #include "battle/effect_stage/eft_geyser.h"
 #include "battle/effect_stage/eft_smoke.h"
@@ -1240,6 +1242,47 @@ void LanguagePacks() {
     seed("es-repeated-index", unpack, order);
     seed("en-short-header", en, pack(true, {}).substr(0, 20));
     seed("es-english-magic", unpack, pack(true, {1}));
+}
+
+// The optional packs' archives over the target's tables: a texture archive that passes and ones
+// with a link, a pipe, an encrypted member, a ".png" and a name leaving the top folder; the
+// Portuguese archive plain and in its pack file, with a link, a file under "gamedata/" and a header
+// one byte short.
+void OptionalPacks() {
+    using relzip::Member;
+    auto seed = [](const char *name, u8 flags, const Bytes &bytes) {
+        Seed("optional_packs", name, Bytes(1, static_cast<char>(flags)) + bytes);
+    };
+    const u8 roda = optfuzz::kRoda, container = optfuzz::kContainer, extract = optfuzz::kExtract;
+    std::vector<Member> textures = optpack::TextureMembers();
+    seed("textures", extract, relzip::Build(textures));
+    auto spoilt = [&](size_t at, Member m) {
+        std::vector<Member> all = textures;
+        all[at] = m;
+        return relzip::Build(all);
+    };
+    const std::string top = optpack::kTop;
+    seed("textures-link", 0, spoilt(2, {top + "/chr/b.dds", "../../x", 0, true}));
+    Member pipe = textures[3];
+    pipe.fileType = S_IFIFO;
+    seed("textures-pipe", 0, spoilt(3, pipe));
+    Member locked = textures[1];
+    locked.encrypted = true;
+    seed("textures-encrypted", extract, spoilt(1, locked));
+    seed("textures-png", 0, spoilt(1, {top + "/chr/a.png", std::string(300, 'a')}));
+    seed("textures-dot-dot", 0, spoilt(1, {top + "/../a.dds", std::string(300, 'a')}));
+
+    std::vector<Member> members = optpack::RodaMembers();
+    const Bytes zip = relzip::Build(members);
+    seed("roda-plain", roda | extract, zip);
+    seed("roda-pack", roda | container | extract, optpack::RodaPack(zip));
+    seed("roda-short-length", roda | container, optpack::RodaPack(zip, static_cast<std::int64_t>(zip.size()) - 1));
+    std::vector<Member> link = members;
+    link.push_back({"RODA/fonts/c.ttf", "/etc/passwd", 0, true});
+    seed("roda-link", roda, relzip::Build(link));
+    std::vector<Member> gamedata = members;
+    gamedata.push_back({"gamedata/a", "x"});
+    seed("roda-gamedata", roda | container, optpack::RodaPack(relzip::Build(gamedata)));
 }
 
 void ZipPaths() {
@@ -5678,6 +5721,7 @@ int main(int argc, char **argv) {
     IsoImages();
     DiscIndex();
     LanguagePacks();
+    OptionalPacks();
     ZipPaths();
     AdxFiles();
     MovieStreams();

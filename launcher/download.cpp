@@ -227,13 +227,17 @@ void download_public_asset(const std::string &root, const std::string &tag, cons
     throw Stop(Failed(Trimmed(kept)));
 }
 
-std::string sha256_file(const std::string &path, const InstallSink &sink) {
+std::string sha256_file(const std::string &path, const InstallSink &sink, int progressBase, int progressSpan) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw Stop(SetupFailure_Code(SetupFailure::LanguageDownloadIncomplete));
     struct Closer {
         int fd;
         ~Closer() { close(fd); }
     } closer{fd};
+    return sha256_fd(fd, sink, progressBase, progressSpan);
+}
+
+std::string sha256_fd(int fd, const InstallSink &sink, int progressBase, int progressSpan) {
     struct stat st;
     std::int64_t size = fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
     Sink_Say(sink, "@activity verify-package");
@@ -243,14 +247,16 @@ std::string sha256_file(const std::string &path, const InstallSink &sink) {
     std::uint64_t done = 0;
     int last = -1;
     for (;;) {
-        ssize_t n = read(fd, chunk.data(), chunk.size());
+        ssize_t n = pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw Stop(SetupFailure_Code(SetupFailure::LanguageVerifyFailed));
         if (n == 0) break;
         Sink_CheckCancel(sink);
         UpdSha256_Add(&sha, chunk.data(), static_cast<std::size_t>(n));
         done += static_cast<std::uint64_t>(n);
-        int p = size < 1 ? 55 : 55 + static_cast<int>(10 * done / static_cast<std::uint64_t>(size));
+        int p = size < 1 ? progressBase + progressSpan
+                         : progressBase + static_cast<int>(static_cast<unsigned __int128>(progressSpan) * done /
+                                                           static_cast<std::uint64_t>(size));
         if (p != last) {
             Sink_Say(sink, "@package " + std::to_string(p));
             last = p;

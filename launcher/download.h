@@ -26,9 +26,13 @@ void download_public_asset(const std::string &root, const std::string &tag, cons
                            int progressSpan, const InstallSink &sink);
 
 // The SHA-256 of the file as 64 lower-case hex digits, reporting "@activity verify-package" and
-// "@package 55".."@package 65" as the bytes are read. Throws Stop ("LANGUAGE_DOWNLOAD_INCOMPLETE"
-// when it cannot be opened, "LANGUAGE_VERIFY_FAILED" when its size changes, "INSTALL_CANCELLED").
-std::string sha256_file(const std::string &path, const InstallSink &sink);
+// "@package " + base .. base + span ("@package 55".."@package 65" by default) as the bytes are read.
+// Throws Stop ("LANGUAGE_DOWNLOAD_INCOMPLETE" when it cannot be opened, "LANGUAGE_VERIFY_FAILED"
+// when its size changes, "INSTALL_CANCELLED").
+std::string sha256_file(const std::string &path, const InstallSink &sink, int progressBase = 55, int progressSpan = 10);
+// The same over an open descriptor, read from its start with pread: the bytes hashed are those of
+// the file the caller checked and goes on reading.
+std::string sha256_fd(int fd, const InstallSink &sink, int progressBase = 55, int progressSpan = 10);
 
 // Test programs only (the setup program never calls these): fetch assets from a test server at
 // `base` ("https://127.0.0.1:port/..." or "http://127.0.0.1:port/...") trusting the certificate

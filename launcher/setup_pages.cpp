@@ -10,6 +10,7 @@
 #include "launcher/installed.h"
 #include "launcher/language_pack.h"
 #include "launcher/setup_failures.h"
+#include "launcher/setup_steps.h"
 #include "launcher/setup_ui.h"
 #include "launcher/setup_window.h"
 #include "port/a11y/ui_a11y.h"
@@ -194,7 +195,10 @@ void page_progress() {
             if (ImGui::Button(tr("Abrir GitHub", "Open GitHub", "Abrir GitHub"))) SDL_OpenURL(kDeviceLoginUrl);
         }
     } else {
-        heading(ui.package
+        // The texture pack's download reports package percentages too, but it is no language pack.
+        const StepRow *running = running_row();
+        const bool languagePack = ui.package && !(running && SetupStep_Of(running->name) == SetupStep::TexturePack);
+        heading(languagePack
                     ? tr("Instalando paquete de idioma", "Installing language pack", "Instalando o pacote de idioma")
                     : tr("Instalando KRV", "Installing KRV", "Instalando KRV"),
                 "");

@@ -10,9 +10,11 @@ add_library(zarnoth_launcher_core STATIC ${ZARNOTH_LAUNCHER_SOURCES})
 target_include_directories(zarnoth_launcher_core PUBLIC ${CMAKE_SOURCE_DIR})
 # The switch registry (port/core/switches.h, header-only) names the game's switches the self-test sets.
 target_include_directories(zarnoth_launcher_core PRIVATE ${CMAKE_SOURCE_DIR}/port/include)
-# zlib inflates the language packs' entries.
+# zlib inflates the language packs' entries; libzip reads the texture and Portuguese packs.
 find_package(ZLIB REQUIRED)
-target_link_libraries(zarnoth_launcher_core PUBLIC zarnoth_common SDL3::SDL3 ZLIB::ZLIB)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(ZARNOTH_LAUNCHER_ZIP REQUIRED IMPORTED_TARGET libzip)
+target_link_libraries(zarnoth_launcher_core PUBLIC zarnoth_common SDL3::SDL3 ZLIB::ZLIB PkgConfig::ZARNOTH_LAUNCHER_ZIP)
 # Its archive lives in launcher/ so that libzarnoth_*.a at the top stay the game's libraries.
 set_target_properties(zarnoth_launcher_core PROPERTIES POSITION_INDEPENDENT_CODE ON
                       ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/launcher)

@@ -332,6 +332,23 @@ TEST_F(SetupWindowTest, AuthorisationViewUntilThePackage) {
     }
 }
 
+// The texture pack's download reports package percentages as a language pack's does; the heading
+// still says what is being installed.
+TEST_F(SetupWindowTest, TheTexturePackDownloadIsNoLanguagePack) {
+    ASSERT_EQ(Open("", true), 0);
+    ui.page = kPageProgress;
+    ui.rows.clear();
+    for (const auto &[step, words] :
+         {std::pair{"@step 1 2 Texture pack", "Installing KRV."},
+          std::pair{"@step 2 2 Portuguese (Brazil) language pack", "Installing language pack."}}) {
+        event(step);
+        event("@package 10");
+        Step();
+        EXPECT_EQ(ui.pageWords, words) << step;
+        event("@ok done");
+    }
+}
+
 // --- the program as a user runs it ---
 
 struct Picture {

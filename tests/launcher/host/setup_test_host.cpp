@@ -6,6 +6,11 @@
 //   base <path> <size es> <size en> <crc es> <crc en>
 //   pack <es|en> <file> <size> <sha256>
 //   server <base address> <CA file>
+//   texpack <size> <sha256> <part 1 size> <part 1 sha256> <part 2 size> <part 2 sha256> <files>
+//           <folders max> <file bytes max> <total bytes> <top folder> <legacy name> <legacy size>
+//           <legacy sha256>
+//   roda <size> <sha256> <container max> <entries min> <entries max> <file bytes max> <total max>
+//        <files min> <bytes min> <roda min> <fonts min> <game text min> <textures min>
 #include <SDL3/SDL_filesystem.h>
 
 #include <cstdio>
@@ -18,7 +23,9 @@
 #include "launcher/download.h"
 #include "launcher/language_pack.h"
 #include "launcher/profile.h"
+#include "launcher/roda_pack.h"
 #include "launcher/setup.h"
+#include "launcher/texture_pack.h"
 
 namespace {
 BaseProgram sBase[kBaseProgramCount];
@@ -57,6 +64,17 @@ int main(int argc, char **argv) {
             LanguagePackRow row;
             s >> language >> row.file >> row.size >> row.sha256;
             bad = !LanguagePack_SetRowForTest(language == "en", row) || bad;
+        } else if (word == "texpack") {
+            TexturePackTable t;
+            s >> t.size >> t.sha256 >> t.pieceSize[0] >> t.pieceSha256[0] >> t.pieceSize[1] >> t.pieceSha256[1] >>
+                t.files >> t.foldersMax >> t.fileBytesMax >> t.totalBytes >> t.topFolder >> t.legacyName >>
+                t.legacySize >> t.legacySha256;
+            bad = !s || !TexturePack_SetTableForTest(t) || bad;
+        } else if (word == "roda") {
+            RodaPackTable t;
+            s >> t.size >> t.sha256 >> t.containerMax >> t.entriesMin >> t.entriesMax >> t.fileBytesMax >> t.totalMax >>
+                t.filesMin >> t.bytesMin >> t.rodaMin >> t.fontsMin >> t.gameTextMin >> t.texturesMin;
+            bad = !s || !RodaPack_SetTableForTest(t) || bad;
         } else if (word == "server") {
             std::string address, ca;
             s >> address >> ca;
