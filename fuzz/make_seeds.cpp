@@ -577,6 +577,8 @@ void RpcReplySeeds() {
          "{\"error\":\"UPDATE_REQUIRED\",\"minimum\":\"0.1.40.0-R1\"}\n{\"error\":\"RATE_LIMITED\"}\n"
          "{\"error\":\"ROUTE_CHANGED\"}\n{\"error\":\"AUTH_REQUIRED\"}\n");
     Seed("rpc_reply", "malformed", "[1]\n{\"room\":1,\"generation\":[]}\nnull\n{\"state\":\n" + std::string(200, '['));
+}
+
 // Online rooms: consumer-0 messages of room discovery, consumer-4 replies of the profile pump and
 // consumer-3 presence replies, one a line, with the targets' steps between them ("serial" n names
 // the n-th command the target sent).
