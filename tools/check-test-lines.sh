@@ -50,6 +50,7 @@ perl -e '
         "krv: replay HTTPS ",                        # KRV_SIGNAL_DIAGNOSTICS trace
         "krv-room-control-v1",                       # peer data channel protocol names (wire texts)
         "krv-tag-input-v1",
+        "krv-voice-direct-1",                        # direct voice room descriptor wire name
     );
 
     sub slurp { my ($f) = @_; open(my $fh, "<", $f) or die "$f: $!"; local $/; my $t = <$fh>; close $fh; $t }
