@@ -110,7 +110,8 @@ TEST_F(VoiceThreadTest, DummyDriverListensWithoutAMicrophone) {
     EXPECT_EQ(members[0].name, "Near");
     EXPECT_EQ(members[0].seat, 0);
     EXPECT_TRUE(LoopServer::WaitFor([&] { return relay.Get().pings >= 1; }, kWaitMs));
-    EXPECT_EQ(Threads("KRV voice audio"), 1);
+    // Threads the voice thread starts carry its name until they name themselves.
+    EXPECT_GE(Threads("KRV voice audio"), 1);
     PortVoice_Shutdown();
     EXPECT_EQ(Threads("KRV voice audio"), 0);
     EXPECT_EQ(Threads("KRV voice TLS"), 0);

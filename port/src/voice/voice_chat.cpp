@@ -314,6 +314,10 @@ void PortVoice_DeviceName(int recording, char *out, int size) {
 }
 
 void PortVoice_Session(int mode, const char *endpoint, const char *room, const char *cap, int seat, const char *name) {
+    {
+        std::lock_guard<std::mutex> guard(sV.lock);
+        InitLocked();
+    }
     if (!room || !cap || !endpoint || strlen(cap) != kCapLength || seat < 0 || seat > 9) return;
     if (!EndpointAllowed(endpoint)) return;
     const std::string url = std::string(endpoint) + "/v3/voice/" + (mode == 2 ? "tag/" : "duel/") + room;
@@ -373,6 +377,10 @@ void PortVoice_DuelKey(const unsigned char *key, int seat, const char *name) {
 }
 
 void PortVoice_P2PSession(int mode, const char *descriptor, const PortVoiceRoomMember *members, int count) {
+    {
+        std::lock_guard<std::mutex> guard(sV.lock);
+        InitLocked();
+    }
     if (!descriptor || count < 0 || count > kVoicePeers || (mode != 1 && mode != 2)) return;
     const Sj d = krvsignal::parse(descriptor);
     if (!d.is_object()) return;

@@ -160,6 +160,7 @@ struct ThreadState {
     int32_t mix[kFrameSamples] = {};
     PortVoicePeer views[kVoicePeers] = {};
     int16_t out[kFrameSamples] = {};  // the last mixed output frame
+    bool ownAudio = false;            // the thread started the audio subsystem (thread lifetime)
 };
 
 // The clock of the voice thread and its queues (SDL ticks, ms); tests replace it.

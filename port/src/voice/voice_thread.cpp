@@ -57,6 +57,12 @@ void DirectStep(ThreadState &t, const Snapshot &s) {
     control(reinterpret_cast<const uint8_t *>(t.lastRoster.data()), t.lastRoster.size());
 }
 
+// The audio subsystem is the game's when it runs; a process without it (tests, a game without
+// sound) gets its own on the first device the thread opens, quit when the thread ends.
+void NeedAudio(ThreadState &t) {
+    if (!t.ownAudio && !SDL_WasInit(SDL_INIT_AUDIO)) t.ownAudio = SDL_InitSubSystem(SDL_INIT_AUDIO);
+}
+
 // First audio step of a room: the encoder and the playback device. False when the encoder could
 // not start.
 bool StartEncoder(ThreadState &t, const Snapshot &s) {
@@ -66,6 +72,7 @@ bool StartEncoder(ThreadState &t, const Snapshot &s) {
     opus.opus_encoder_ctl(t.encoder, kOpusSetBitrate, 24000);
     opus.opus_encoder_ctl(t.encoder, kOpusSetComplexity, 4);
     opus.opus_encoder_ctl(t.encoder, kOpusSetPacketLossPerc, 5);
+    NeedAudio(t);
     t.playback.open(s.outputName);
     t.nextTick = Now();
     if (Port_EnvOn(Sw::RenderTest))
@@ -84,6 +91,7 @@ bool Capture(ThreadState &t, const Snapshot &s) {
     }
     if (!t.captureOpened) {
         t.captureOpened = true;
+        NeedAudio(t);
         t.capture.open(s.inputName);
     }
     bool full = false;
@@ -373,8 +381,6 @@ void ThreadEnd(ThreadState &t) {
 }
 
 int voiceThread(void *) {
-    // The audio subsystem is the game's when it runs; a process without it (tests) gets its own.
-    const bool ownAudio = !SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO);
     auto t = std::make_unique<ThreadState>();
     t->nextTick = Now();
     while (!V().quit.load()) {
@@ -416,7 +422,7 @@ int voiceThread(void *) {
         SDL_Delay(2);
     }
     ThreadEnd(*t);
-    if (ownAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (t->ownAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return 0;
 }
 
