@@ -6,6 +6,7 @@
 #include <SDL3/SDL.h>
 #include <dirent.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -167,6 +168,30 @@ TEST_F(VoiceThreadTest, DuelRoomEndToEnd) {
     relay.AddRoom(room, keyhex);
     relay.AddFakePeer(room, 77, 1, "Far");
 
+    // The overlay's and the game's calls from another thread all along (the race detector's
+    // build checks the record's lock and the slots' atomics against the voice thread).
+    struct Caller {
+        std::atomic<bool> stop{false};
+        std::thread thread;
+        ~Caller() {
+            stop = true;
+            if (thread.joinable()) thread.join();
+        }
+    } caller;
+    std::atomic<bool> &stop = caller.stop;
+    caller.thread = std::thread([&stop] {
+        const float positions[8] = {};
+        for (int i = 0; !stop.load() && i < 100000; i++) {
+            PortVoiceState s{};
+            PortVoice_State(&s);
+            PortVoice_Mute(4242, i & 1);
+            PortVoice_World(1, 0, 2, positions);
+            SDL_Event e{};
+            e.type = SDL_EVENT_WINDOW_FOCUS_GAINED;
+            PortVoice_Event(&e);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
     testing::internal::CaptureStderr();
     PortVoice_DuelKey(key, 0, "Near");
     const bool ready = LoopServer::WaitFor(
@@ -222,6 +247,8 @@ TEST_F(VoiceThreadTest, DuelRoomEndToEnd) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(relay.Get().frames.size(), after) << "released: nothing more is sent";
 
+    stop = true;
+    caller.thread.join();
     PortVoice_Shutdown();
     EXPECT_EQ(Threads("KRV voice audio"), 0);
     const std::string err = testing::internal::GetCapturedStderr();

@@ -65,7 +65,12 @@ void InitLocked() {
     if (sV.name.empty()) sV.name = "Player";
     snprintf(sV.state.status, sizeof sV.state.status, "%s", o.enabled ? kStatusReady : kStatusOff);
     sV.initialized = true;
-    if (!sExitHooked) sExitHooked = atexit(ExitShutdown) == 0;
+    // The TLS library registers its own clean-up at exit when it starts: started first, so that
+    // this hook, registered later, runs earlier and the relay's worker has ended before it.
+    if (!sExitHooked) {
+        KrvCurlWs_Global();
+        sExitHooked = atexit(ExitShutdown) == 0;
+    }
 }
 
 // Under the lock: the voice thread runs afterwards (unless the process is ending).
