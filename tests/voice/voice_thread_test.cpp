@@ -5,6 +5,9 @@
 // records from a file made from a WAV the test writes.
 #include <SDL3/SDL.h>
 #include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -134,6 +137,45 @@ TEST_F(VoiceThreadTest, RefusedCapabilityIsRetried) {
         << State().status;
     PortVoice_Shutdown();
     EXPECT_EQ(Threads("KRV voice TLS"), 0);
+}
+
+// Tests fork this program to run sessions in children: a child has none of the parent's threads,
+// so it forgets the voice thread (joining it would wait forever) and starts its own.
+TEST_F(VoiceThreadTest, AForkedChildStartsItsOwnThread) {
+    Start("dummy", true);
+    relay.AddRoom("duel/ROOM03", Cap());
+    PortVoice_Session(1, relay.Endpoint().c_str(), "ROOM03", Cap().c_str(), 0, "Near");
+    ASSERT_TRUE(LoopServer::WaitFor([] { return State().connected == 1; }, kWaitMs)) << State().status;
+    // The thread idles without a session at the fork, so that no other thread of the parent holds
+    // the memory allocator's lock then (the child would wait for it forever).
+    PortVoice_Leave(1);
+    ASSERT_TRUE(LoopServer::WaitFor([] { return std::string(State().status) == "Voice ready; join an online room."; },
+                                    kWaitMs));
+    ASSERT_TRUE(LoopServer::WaitFor([] { return Threads("KRV voice TLS") == 0; }, kWaitMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Nothing of the network here: the parent's TLS worker may have held its library's locks.
+        alarm(20);
+        PortVoice_Shutdown();
+        PortVoiceOptions o{};
+        PortVoice_Options(&o);
+        o.enabled = 0;
+        PortVoice_OptionsSet(&o);
+        o.enabled = 1;
+        PortVoice_OptionsSet(&o);  // starts a thread, idle without a session
+        const bool started = LoopServer::WaitFor([] { return Threads("KRV voice audio") >= 1; }, 10000);
+        PortVoice_Shutdown();
+        _exit(started && Threads("KRV voice audio") == 0 ? 0 : 3);
+    }
+    int status = -1;
+    const bool ended = LoopServer::WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, 30000);
+    if (!ended) kill(child, SIGKILL), waitpid(child, &status, 0);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_GE(Threads("KRV voice audio"), 1) << "the parent's thread goes on";
+    PortVoice_Shutdown();
 }
 
 TEST_F(VoiceThreadTest, DuelRoomEndToEnd) {

@@ -2,6 +2,7 @@
 // (relay, direct, duel key) and the proximity curve. Every call copies plain records in or out
 // under the voice lock; the voice thread does the rest.
 #include <SDL3/SDL.h>
+#include <pthread.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -32,6 +33,26 @@ bool sJoining;
 // Process lifetime: serials of backend commands (the first one used is 30001).
 std::atomic<uint32_t> sDirectSerial{30000};
 
+// A fork (tests fork the test program to run sessions in children) takes every voice lock first,
+// so that none is left held by a thread the child does not have; the child forgets the voice
+// thread, which did not come along (joining it would wait forever), and starts its own when asked.
+void ForkPrepare() {
+    sV.lock.lock();
+    for (VoicePeer &p : sPeers) p.lock.lock();
+    LockSharedForFork();
+}
+void ForkRelease(bool child) {
+    UnlockSharedAfterFork(child);
+    for (int i = kVoicePeers - 1; i >= 0; i--) sPeers[i].lock.unlock();
+    if (child) {
+        sV.thread = nullptr;
+        sJoining = false;
+    }
+    sV.lock.unlock();
+}
+void ForkParent() { ForkRelease(false); }
+void ForkChild() { ForkRelease(true); }
+
 void ExitShutdown() {
     sExiting = true;
     PortVoice_Shutdown();
@@ -45,7 +66,7 @@ std::string TextSetting(const char *key) {
     return buf;
 }
 
-// Under the lock: reads the settings once and registers the exit hook.
+// Under the lock: reads the settings once.
 void InitLocked() {
     if (sV.initialized) return;
     PortVoiceOptions &o = sV.options;
@@ -65,17 +86,19 @@ void InitLocked() {
     if (sV.name.empty()) sV.name = "Player";
     snprintf(sV.state.status, sizeof sV.state.status, "%s", o.enabled ? kStatusReady : kStatusOff);
     sV.initialized = true;
-    // The TLS library registers its own clean-up at exit when it starts: started first, so that
-    // this hook, registered later, runs earlier and the relay's worker has ended before it.
-    if (!sExitHooked) {
-        KrvCurlWs_Global();
-        sExitHooked = atexit(ExitShutdown) == 0;
-    }
 }
 
 // Under the lock: the voice thread runs afterwards (unless the process is ending).
 void StartThreadLocked() {
     if (sV.thread || sExiting || sJoining) return;
+    // The exit hook comes with the first thread. The TLS library registers its own clean-up at
+    // exit when it starts: started first, so that this hook, registered later, runs earlier and
+    // the relay's worker has ended before the library is torn down.
+    if (!sExitHooked) {
+        KrvCurlWs_Global();
+        sExitHooked = atexit(ExitShutdown) == 0;
+        pthread_atfork(ForkPrepare, ForkParent, ForkChild);
+    }
     sV.quit = false;
     sV.thread = SDL_CreateThread(voiceThread, "KRV voice audio", nullptr);
 }

@@ -207,6 +207,10 @@ void control(const uint8_t *data, size_t size);
 void post(const Sj &message);
 // The ICE server list for new peer connections.
 std::vector<std::string> IceServers();
+// A fork keeps the shared locks consistent: taken before, released after in both processes (in
+// the child the relay connection, whose worker did not come along, is forgotten).
+void LockSharedForFork();
+void UnlockSharedAfterFork(bool child);
 // Back to the two STUN servers alone (process start).
 void ResetIceServers();
 // RFC 3986 unreserved bytes kept, every other byte %XX (uppercase).

@@ -193,6 +193,19 @@ void ResetSignaling(bool direct, const std::string &generation) {
     }
 }
 
+void LockSharedForFork() {
+    sSignalingLock.lock();
+    sIceLock.lock();
+}
+
+void UnlockSharedAfterFork(bool child) {
+    // The child has none of the parent's threads: the connection's worker is gone, so the
+    // connection is kept (never destroyed, which would wait for that worker) and forgotten.
+    if (child && sSignaling) new std::shared_ptr<VoiceWs>(std::move(sSignaling));
+    sIceLock.unlock();
+    sSignalingLock.unlock();
+}
+
 void ResetIceServers() {
     std::lock_guard<std::mutex> guard(sIceLock);
     sIceServers.assign(std::begin(kStunServers), std::end(kStunServers));
