@@ -142,6 +142,9 @@ TEST_F(VoiceThreadTest, RefusedCapabilityIsRetried) {
 // Tests fork this program to run sessions in children: a child has none of the parent's threads,
 // so it forgets the voice thread (joining it would wait forever) and starts its own.
 TEST_F(VoiceThreadTest, AForkedChildStartsItsOwnThread) {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "the thread sanitizer starts no thread after a fork";
+#endif
     Start("dummy", true);
     relay.AddRoom("duel/ROOM03", Cap());
     PortVoice_Session(1, relay.Endpoint().c_str(), "ROOM03", Cap().c_str(), 0, "Near");
