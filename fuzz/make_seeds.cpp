@@ -665,6 +665,8 @@ void OnlineRoomSeeds() {
          std::string(1, '\x55') + "{\"serial\":1,\"body\":{\"online\":-1}}\n{\"serial\":1,\"body\":{\"online\":\"5\"}}\n"
              "{\"serial\":1,\"body\":[]}\n{\"serial\":1,\"body\":{\"online\":1},\"pad\":\"" + std::string(1500, 'p') +
              "\"}\n{\"serial\":1,\"body\":{\"online\":2}}\n");
+}
+
 // Voice relay traffic: records of a kind byte (bit 0 an audio frame, bits 1-7 its wait in 2 ms
 // steps), a 16-bit length and the message.
 void VoiceRelaySeeds() {
