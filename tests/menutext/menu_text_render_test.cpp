@@ -67,19 +67,25 @@ protected:
         std::vector<trfile::Entry> rows = trfile::LabelRows("");
         rows.push_back({"menu-x/0/0", "Menu", "Menu"});
         rows.push_back({"combo-x/0/0", "99", "42"});
-        for (const char *id : {"gap/0/0", "gap/0/1", "gap/0/2", "gap/0/3"}) rows.push_back({id, "Gap", "Gap 7"});
+        for (const char *id : {"gap/0/0", "gap/0/1", "gap/0/2", "gap/0/3", "gap/0/5", "gap/0/6"})
+            rows.push_back({id, "Gap", "Gap 7"});
+        rows.push_back({"gap/0/4", "Gap", "Dup 9"});
         for (int i = 0; i < 8 * static_cast<int>(kWide); i++) rows.push_back({"wide/0/" + std::to_string(i), "Wide label", "Wide lettering of the label number " + std::to_string(i)});
         Test_WriteFile(labels + "/translations/labels/en.json", trfile::Catalog("en", "English", rows));
         std::string list = "# QOR menu text v13: test\n";
         list += Line(Digest(sheet), kW, kH, 0, 32, 0, 64, 31, 0, "menu-x/0/0");
         list += Line(Digest(sheet), kW, kH, 0, 32, 64, 64, 31, 1, "combo-x/0/0");
         // Labels that leave some of their sheet as it is, overlap (the later drawn over the earlier),
-        // one too narrow to be drawn (its art stays) and a battle label fitted to its ink box.
+        // one too narrow to be drawn (its art stays), a battle label fitted to its ink box, a later
+        // label of the first one's rectangle and one inside a later larger one.
         const u64 gaps = Digest(gapSheet);
         list += Line(gaps, kGapW, kGapH, 4, 28, 8, 60, 0, 0, "gap/0/0");
         list += Line(gaps, kGapW, kGapH, 16, 32, 40, 64, 0, 0, "gap/0/1");
-        list += Line(gaps, kGapW, kGapH, 38, 26, 108, 17, 0, 0, "gap/0/2");
         list += Line(gaps, kGapW, kGapH, 32, 32, 2, 60, 50, 1, "gap/0/3");
+        list += Line(gaps, kGapW, kGapH, 4, 28, 8, 60, 0, 0, "gap/0/4");
+        list += Line(gaps, kGapW, kGapH, 0, 28, 104, 24, 0, 0, "gap/0/5");
+        list += Line(gaps, kGapW, kGapH, 0, 32, 102, 26, 0, 0, "gap/0/6");
+        list += Line(gaps, kGapW, kGapH, 38, 26, 108, 17, 0, 0, "gap/0/2");
         for (unsigned t = 0; t < kWide; t++) {
             wide[t] = Wide(t + 1);
             for (int i = 0; i < 8; i++)
@@ -226,10 +232,10 @@ TEST_F(MenuTextRenderTest, CachedRedrawEqualsTheFirstAndItsRecordedPixels) {
         u64 digest;
     };
     const Case cases[] = {
-        {"gaps at 1", gapSheet, kGapW, kGapH, 1, 0xd44ed52901e82d99},
-        {"gaps at 2", gapSheet, kGapW, kGapH, 2, 0x2d0f5a42ea78d37c},
-        {"gaps at 3", gapSheet, kGapW, kGapH, 3, 0x3b63df79fd3ada4f},
-        {"gaps at 4", gapSheet, kGapW, kGapH, 4, 0xf9a656e470db8187},
+        {"gaps at 1", gapSheet, kGapW, kGapH, 1, 0xf6bd3dab59421e8a},
+        {"gaps at 2", gapSheet, kGapW, kGapH, 2, 0xac68cd9eebfb24a8},
+        {"gaps at 3", gapSheet, kGapW, kGapH, 3, 0xadfeb963bf9c93b2},
+        {"gaps at 4", gapSheet, kGapW, kGapH, 4, 0xe71b321e76dbb175},
         {"menu and battle at 3", sheet, kW, kH, 3, 0x86e55a59d39f54dc},
         {"eight wide rows at 4", wide[0], 512, 512, 4, 0x320c8fbd8cadd981},
     };
@@ -255,7 +261,7 @@ TEST_F(MenuTextRenderTest, CachedRedrawEqualsTheFirstAndItsRecordedPixels) {
     EXPECT_GT(redrawn(8, 4, 40, 16), 0);
     EXPECT_GT(redrawn(40, 16, 104, 32), 0);
     EXPECT_GT(redrawn(2, 48, 62, 64), 0);
-    EXPECT_EQ(redrawn(104, 0, 128, 38), 0);
+    EXPECT_EQ(redrawn(62, 48, 108, 64), 0);
     for (unsigned y = 76; y < 128; y++)
         for (unsigned x = 216; x < 250; x++)
             ASSERT_EQ(gaps.px[y * gaps.w + x], gapSheet[(y / 2) * kGapW + x / 2]) << x << "," << y;
