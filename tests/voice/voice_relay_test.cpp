@@ -105,6 +105,10 @@ TEST_F(VoiceRelayTest, HelloFillsSlotsAndSkipsBadEntries) {
     Control(R"({"type":"hello","self":6,"peers":{}})");
     EXPECT_EQ(SlotIds(), (std::vector<uint32_t>{11}));
     EXPECT_EQ(voice::SelfId().load(), 5u);
+    // The relay gives us the id a peer held: that slot goes, even though the id is still listed.
+    Control(R"({"type":"hello","self":11,"peers":[{"id":11,"seat":4},{"id":12,"seat":1}]})");
+    EXPECT_EQ(SlotIds(), (std::vector<uint32_t>{12}));
+    EXPECT_EQ(voice::SelfId().load(), 11u);
 }
 
 TEST_F(VoiceRelayTest, TurnServersTakeTheCredentialForm) {

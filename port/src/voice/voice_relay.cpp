@@ -87,9 +87,10 @@ void Hello(const Sj &m) {
         VoicePeer &p = Peer(i);
         const uint32_t id = p.id.load();
         if (!id) continue;
+        // A peer no longer listed goes, and so does one holding the id the relay now gives us.
         bool listed = false;
         for (const Sj &e : *peers) listed = listed || JsonNumber(e, "id", 0) == id;
-        if (!listed) closePeer(p);
+        if (!listed || id == self) closePeer(p);
     }
     for (const Sj &e : *peers) {
         const uint32_t id = JsonNumber(e, "id", 0), seat = JsonNumber(e, "seat", 99);
