@@ -367,7 +367,6 @@ void PortVoice_Session(int mode, const char *endpoint, const char *room, const c
 }
 
 void PortVoice_DuelKey(const unsigned char *key, int seat, const char *name) {
-    PENDING_NOTE(1, seat);
     if (!key) return;
     {
         std::lock_guard<std::mutex> guard(sV.lock);
