@@ -79,6 +79,8 @@
 #include "gfx/tex.h"
 #include "port/mods/mods.h"
 #include "online/profile_codec.h"
+#include "online/replay_clip.h"
+#include "port/online/replay_clip.h"
 #include "port/netplay/net_wire.h"
 #include "netplay/net_watch_internal.h"
 #include "netplay/net_relay_internal.h"
@@ -613,6 +615,24 @@ void ProfileCodecSeeds() {
     Seed("profile_codec", "detail-png", std::string{'\2', '\0'} + write(16, 16, 3, false));
     Seed("profile_codec", "detail-jpeg", std::string{'\2', '\0'} + write(8, 8, 3, true));
     Seed("profile_codec", "atlas-jpeg", std::string{'\2', '\1', 32, 0, 8, 0} + write(32, 8, 3, true));
+}
+
+// Replay clips (byte 0 even: a downloaded clip; odd: a frame to write, byte 1 its delay).
+void ReplayClipSeeds() {
+    std::vector<u8> rgba(krvonline::kClipPixels * 4);
+    for (size_t i = 0; i < rgba.size(); i++) rgba[i] = static_cast<u8>(i * 31 / 7);
+    krvonline::ClipBegin();
+    for (u32 i = 0; i < 9; i++) Port_QuelmCaptureFrame(Port_QuelmCaptureEpoch(), rgba.data());
+    const std::vector<u8> clip = krvonline::finishClip();
+    const Bytes written(clip.begin(), clip.end());
+    Seed("replay_clip", "clip-9-frames", '\0' + written);
+    Seed("replay_clip", "clip-comment", '\0' + written.substr(0, 800) + Lit("\x21\xFE\x01x\0") + written.substr(800));
+    std::vector<u8> palette(768, 40);
+    std::vector<GifFrameSpec> frames(2);
+    for (GifFrameSpec &f : frames) f.w = 128, f.h = 72, f.delayCs = 3, f.indexes.assign(128 * 72, 5);
+    Seed("replay_clip", "small-screen", '\0' + GifFile(128, 72, palette, frames));
+    Seed("replay_clip", "frame-ramp", Lit("\x01\x03") + Bytes(reinterpret_cast<const char *>(rgba.data()), 600));
+    Seed("replay_clip", "frame-flat", Lit("\x01\x04\xA5"));
 }
 
 // Online rooms: consumer-0 messages of room discovery, consumer-4 replies of the profile pump and
@@ -5784,6 +5804,7 @@ int main(int argc, char **argv) {
     IdentityFileSeeds();
     OnlineRoomSeeds();
     ProfileCodecSeeds();
+    ReplayClipSeeds();
     UpdateSeeds();
     TagRoomRecords();
     TagPumpSeeds();

@@ -1,5 +1,5 @@
 // Placeholders of the online hub until it is built: the quit confirmation dialog is never open;
-// no replay clip is captured and no preview changes; room discovery through the backend refuses
+// no replay-clip preview changes; room discovery through the backend refuses
 // every search and knows no counts and no directory.
 #include <bit>
 
@@ -13,10 +13,7 @@
 #include "port/pacing/aspect.h"
 
 PENDING void PortQuit_Draw(s32) {}
-PENDING u32 Port_QuelmCaptureEpoch() { return 0; }
-PENDING void Port_QuelmCaptureFrame(u32, const u8 *) {}
 PENDING int Port_QuelmPreviewPixels(int, u32 *, u32 *, u32 *) { return 0; }
-PENDING void Port_QuelmCaptureTestBegin() {}
 // No match reports: a tag room's battle is announced to nobody.
 PENDING void Port_OnlineTagObserve(const TtRoom *, const char *, int, int) {}
 
