@@ -21,6 +21,7 @@ namespace {
 constexpr u32 kCaptureTestFrame = 315;
 constexpr u16 kClearCode = 256, kEndCode = 257, kFirstCode = 258, kCodeLimit = 510;
 constexpr size_t kGifHeaderBytes = 13 + 768 + 19;
+constexpr size_t kDictEntries = 512 * 256;
 constexpr int kSettingLabelMax = 64;
 constexpr const char *kWorkerLabelDefault = "worker";
 constexpr const char *kPreviewLabelDefault = "previews";
@@ -145,28 +146,36 @@ void appendGifFrame(std::vector<u8> &gif, const u8 *frame, unsigned delay) {
     Put16(gif, kClipH);
     gif.push_back(0);
     gif.push_back(8);
-    // (prefix code, next byte) -> code; 0 = not in the dictionary (no code below 258 is made).
-    static thread_local std::unique_ptr<u16[]> dictionary(new u16[512 * 256]);
-    u16 *dict = dictionary.get();
-    memset(dict, 0, sizeof(u16) * 512 * 256);
+    // (prefix code, next byte) -> code, valid only when stamped with the current generation, so
+    // a clear (about every 250 codes) is one increment instead of wiping 128 Ki entries.
+    static thread_local std::unique_ptr<u32[]> dictionary(new u32[kDictEntries]());
+    static thread_local u32 generation = 0;
+    u32 *dict = dictionary.get();
+    auto clear = [&] {
+        if (++generation > 0xFFFF) {
+            memset(dict, 0, sizeof(u32) * kDictEntries);
+            generation = 1;
+        }
+    };
+    clear();
     CodeWriter out;
     out.bytes.reserve(kClipPixels * 9 / 8 + 64);
     out.Put(kClearCode);
     u16 prefix = frame[0], next = kFirstCode;
     for (int k = 1; k < kClipPixels; k++) {
         const u8 p = frame[k];
-        u16 &entry = dict[prefix * 256u + p];
-        if (entry) {
-            prefix = entry;
+        u32 &entry = dict[prefix * 256u + p];
+        if (entry >> 16 == generation) {
+            prefix = static_cast<u16>(entry & 0xFFFF);
             continue;
         }
         out.Put(prefix);
         if (next == kCodeLimit) {
             out.Put(kClearCode);
-            memset(dict, 0, sizeof(u16) * 512 * 256);
+            clear();
             next = kFirstCode;
         } else {
-            entry = next++;
+            entry = generation << 16 | next++;
         }
         prefix = p;
     }
