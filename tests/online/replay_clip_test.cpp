@@ -246,6 +246,17 @@ TEST(ReplayClip, DownloadedClipsAreCheckedBlockByBlock) {
     EXPECT_FALSE(krvonline::validClip(old));
 }
 
-TEST(ReplayClip, RecordsForTheDefaultBackend) { EXPECT_TRUE(krvonline::quelmTubeRecording()); }
+// The backend's address is never read here: it is read once a process.
+TEST(ReplayClip, RecordsForTheWorkerAndPreviewDeployments) {
+    struct Case {
+        const char *project;
+        bool records;
+    };
+    for (const Case &c : {Case{"https://worker.zarnoth.example", true}, Case{"https://previews.zarnoth.example", true},
+                          Case{"https://primary.zarnoth.example", false},
+                          Case{"https://workers.zarnoth.example", false}, Case{"http://worker.zarnoth.example", false},
+                          Case{"http://127.0.0.1:4000", false}, Case{"", false}, Case{nullptr, false}})
+        EXPECT_EQ(krvonline::quelmTubeRecording(c.project), c.records) << (c.project ? c.project : "null");
+}
 
 }  // namespace

@@ -249,13 +249,14 @@ void ClipBegin() {
 
 void ClipStop() { clipEpoch.store(0); }
 
-bool quelmTubeRecording() {
-    const char *project = KrvSignal_Project();
+bool quelmTubeRecording(const char *project) {
     for (const std::string &prefix : {OriginPrefix("online_clip_worker_label", kWorkerLabelDefault),
                                       OriginPrefix("online_clip_preview_label", kPreviewLabelDefault)})
         if (!prefix.empty() && StartsWith(project, prefix)) return true;
     return false;
 }
+
+bool quelmTubeRecording() { return quelmTubeRecording(KrvSignal_Project()); }
 
 std::vector<u8> encodeClip(unsigned stride) {
     std::lock_guard<std::mutex> guard(clipLock);

@@ -25,6 +25,8 @@ void ClipStop();
 // True when clips are recorded for the backend in use (its address begins with the worker's or
 // the preview deployment's origin prefix, both settings).
 bool quelmTubeRecording();
+// The same for a backend address.
+bool quelmTubeRecording(const char *project);
 // Ends the capture and gives the GIF (every frame, else every other one), or nothing.
 std::vector<u8> finishClip();
 // The GIF of the frames captured so far at `stride`: empty with fewer than 8 frames or when it
