@@ -84,6 +84,7 @@
 #include "gs/backend/gs_backend.h"
 #include "gs_chain_fuzz.h"
 #include "tag_kernel_steps.h"
+#include "tag_peer_fuzz.h"
 #include "tag_pump_rooms.h"
 #include "tag_room_input.h"
 #include "port/core/memory.h"
@@ -5702,6 +5703,104 @@ void ModsUiSeeds() {
     Seed("mods_picture", "not-png", Lit("GIF89a\x01\0\x01\0\0\0\0;"));
 }
 
+// The peer room's inbox and frames (fuzz/tag_peer_fuzz.h): the sessions each seed starts from are
+// in byte 0, then messages (kind, 16-bit length, text) or 513-byte frame chunks.
+Bytes PeerMessage(u8 kind, const Bytes &text) {
+    Bytes b(1, static_cast<char>(kind));
+    Put(b, text.size(), 2);
+    return b + text;
+}
+Bytes PeerJson(const Sj &j) { return j.dump(); }
+
+Sj PeerSignal(u32 from, u32 to, const char *kind, const Sj &body) {
+    return Sj{{"generation", peerfuzz::kGeneration},
+              {"from", from},
+              {"to", to},
+              {"channel", "tag"},
+              {"kind", kind},
+              {"body", body}};
+}
+
+Bytes PeerChunk(u8 flags, const std::vector<u8> &record) {
+    return Bytes(1, static_cast<char>(flags)) + Bytes(reinterpret_cast<const char *>(record.data()), record.size());
+}
+
+void TagPeerSeeds() {
+    using peerfuzz::Meta;
+    auto inbox = [](const char *name, u8 flags, const Bytes &messages) {
+        Seed("tag_peer_inbox", name, Bytes(1, static_cast<char>(flags)) + messages);
+    };
+    const Sj turn{{"state", "ready"},         {"hostname", "turn.example"}, {"udp_port", 3478},
+                  {"expires_at", 1800000000}, {"username", "u+1"},          {"credential", "c/2"}};
+    Sj badTurn = turn;
+    badTurn["hostname"] = "turn_relay.example";
+    const Sj sdp{{"sdp", "v=0\r\na=x-loop-stream:9\r\na=x-loop-datagram:9\r\n"}};
+    const Sj candidate{{"candidate", "a=candidate:1 1 UDP 1 127.0.0.1 9 typ host"}, {"mid", "0"}};
+    inbox("room-full", 0, PeerMessage(1, PeerJson(Sj{{"error", "ROOM_FULL"}})));
+    inbox("unknown-error", 0, PeerMessage(1, PeerJson(Sj{{"error", "\x01NEW"}})));
+    inbox("admitted", 0, PeerMessage(1, PeerJson(Meta(2, {1, 2, 3}))));
+    inbox("identity", 0,
+          PeerMessage(1, PeerJson(Meta(2, {1, 2}))) +
+              PeerMessage(1, PeerJson(Sj{{"room", "r"}, {"generation", "g"}, {"self", 2}, {"host", 2}})));
+    inbox("waiting", 3,
+          PeerMessage(0xF1, PeerJson(Sj{{"state", "waiting"}})) + PeerMessage(0xF0, "{}") + PeerMessage(0xF0, "{}") +
+              PeerMessage(0xF0, "{}") + PeerMessage(0xF0, "{}"));
+    inbox("queued-host", 3, PeerMessage(6, PeerJson(Meta(1, {1, 2}))));
+    inbox("queued-guest", 3, PeerMessage(6, PeerJson(Meta(3, {1, 2, 3}))));
+    inbox("turn", 2 | 4, PeerMessage(3, PeerJson(turn)));
+    inbox("turn-bad-host", 2 | 4, PeerMessage(3, PeerJson(badTurn)));
+    inbox("turn-late", 2 | 4, PeerMessage(0x30, "{}"));
+    inbox("guest-signals", 1,
+          PeerMessage(7, PeerJson(PeerSignal(1, 2, "candidate", candidate))) +
+              PeerMessage(7, PeerJson(PeerSignal(1, 2, "offer", sdp))) +
+              PeerMessage(7, PeerJson(PeerSignal(5, 2, "candidate", candidate))));
+    inbox("host-signals", 2 | 8,
+          PeerMessage(7, PeerJson(PeerSignal(5, 1, "answer", sdp))) +
+              PeerMessage(7, PeerJson(PeerSignal(5, 1, "candidate", candidate))) +
+              PeerMessage(5, PeerJson(Sj{{"state", "queued"}})) + PeerMessage(0xA5, PeerJson(Sj{{"state", "sent"}})));
+    inbox("recovery", 1,
+          PeerMessage(0x10, "{}") +
+              PeerMessage(4, PeerJson(Sj{{"signals", Sj::array({PeerSignal(1, 2, "offer", sdp)})}, {"cursor", 3}})));
+    inbox("ready", 1, PeerMessage(8, "{}") + PeerMessage(2, PeerJson(Meta(2, {1, 2, 4}))));
+    inbox("members-many", 2, PeerMessage(6, PeerJson(Meta(1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}))));
+    inbox("junk", 0,
+          PeerMessage(0, "[1,2") + PeerMessage(0, "{\"event\":\"reply\",\"serial\":-1,\"body\":{}}") +
+              PeerMessage(1, "\"text\""));
+
+    auto frames = [](const char *name, u8 flags, const Bytes &chunks) {
+        Seed("tag_peer_frames", name, Bytes(1, static_cast<char>(flags)) + chunks);
+    };
+    using peerfuzz::Request;
+    auto frame = [](u32 n, u32 epoch) {
+        std::vector<u8> r = Request(TTW_FRAME, epoch);
+        Ttw_Write(r.data() + ttw::kArg0, n);
+        return r;
+    };
+    Bytes guest;
+    for (u32 n : {0u, 1u, 3u, 2u, 600u}) guest += PeerChunk(8, frame(n, 1));
+    frames("guest-frames", 4, guest);
+    std::vector<u8> offer = Request(static_cast<u32>(PeerCommand::Capabilities), 1);
+    Ttw_Write(offer.data() + kPayloadArg2At, 2);
+    std::vector<u8> chat = Request(TTW_CHAT, 1);
+    frames("guest-control", 0, PeerChunk(4, offer) + PeerChunk(4, chat) + PeerChunk(12, frame(0, 1)));
+    std::vector<u8> select = Request(TTW_SELECT, 1);
+    std::vector<u8> older = Request(TTW_SELECT, 0);
+    std::vector<u8> ping = Request(107, 1);
+    frames("host-lobby", 1 | 2,
+           PeerChunk(4, select) + PeerChunk(4, older) + PeerChunk(4, chat) + PeerChunk(0, ping) +
+               PeerChunk(5, Request(TTW_OPEN, 1)));
+    std::vector<u8> input = Request(TTW_INPUT, 1);
+    std::vector<u8> replay = Request(static_cast<u32>(PeerCommand::Replay), 1);
+    Ttw_Write(replay.data() + kPayloadArgAt, 0);
+    Bytes fight;
+    for (u32 n = 0; n < 6; n++) {
+        Ttw_Write(input.data() + ttw::kArg0, n);
+        fight += PeerChunk(8, input) + PeerChunk(9, input);
+    }
+    fight += PeerChunk(4, replay) + PeerChunk(12, replay);
+    frames("host-fight", 1 | 2 | 4, fight);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -5719,6 +5818,7 @@ int main(int argc, char **argv) {
     MatchAnswerSeeds();
     PeerFrameSeeds();
     PeerPingSeeds();
+    TagPeerSeeds();
     ReplacementFonts();
     NameFont();
     UiPictureSeeds();
