@@ -212,9 +212,14 @@ TEST(TagRollbackE2e, TwoCopiesRewindAndStillAgreeAtEveryThirtiethFrame) {
     EXPECT_EQ(hostHashes.find(",0,"), std::string::npos) << "every 30th frame hashed";
     // The input did move the worlds.
     EXPECT_NE(hostHashes.substr(0, hostHashes.find(',')), hostHashes.substr(hostHashes.rfind(',') + 1));
-    unsigned guestRewinds = 0;
-    ASSERT_EQ(std::sscanf(guestLine.c_str() + guestLine.find(" rewinds="), " rewinds=%u", &guestRewinds), 1);
-    EXPECT_GT(guestRewinds, 0u) << guestLine;
+    // Both copies ran ahead of the held-back frames and rewound.
+    for (const std::string *line : {&hostLine, &guestLine}) {
+        const std::size_t at = line->find(" rewinds=");
+        unsigned rewinds = 0;
+        ASSERT_NE(at, std::string::npos) << *line;
+        ASSERT_EQ(std::sscanf(line->c_str() + at, " rewinds=%u", &rewinds), 1) << *line;
+        EXPECT_GT(rewinds, 0u) << *line;
+    }
     // Every comparison of the sync reports found the two copies equal.
     EXPECT_GT(server.SyncComparisons(TT_SYNC_EQUAL), 0);
     EXPECT_EQ(server.SyncComparisons(TT_SYNC_ROUNDING), 0);
