@@ -140,6 +140,7 @@ struct Lobby {
     int closing;
     u64 otherMs;
     u64 connectRestMs;  // the 40-second connection check rests until then
+    int endAsked;       // the match's end was asked of a session that was only starting
     // Member.
     sockaddr_in owner;
     sockaddr_in cand[kLobbyCandidates];

@@ -462,6 +462,18 @@ void Connecting() {
 void Connected() {
     Lobby &L = R();
     const u64 now = Now();
+    // An end that came while the session was only starting (its start forgot it): asked again.
+    if (Lobby_SessionActive() && NetPlay_State().endKind < kNetEndNoted) {
+        if (L.leaving) {
+            NetIo_End(kNetEndLeft, "You left the lobby.");
+        } else if (L.closedBy && L.error[0]) {
+            NetIo_End(kNetEndClosed, L.error);
+        } else if (L.inGen && L.backGen >= L.inGen) {
+            char text[kLobbyNoteSize + 24];
+            snprintf(text, sizeof text, "Back to the lobby%s%s", L.note[0] ? ": " : ".", L.note);
+            NetIo_End(kNetEndNoted, text);
+        }
+    }
     if (now - L.aliveMs >= kAliveEveryMs) LobbyMember_AliveSend();
     if (now - L.heardMs > kSilenceMs) {
         Lobby_Copy(L.error, sizeof L.error, kOwnerLost);

@@ -41,6 +41,8 @@ constexpr const char *kNoStateList =
     "Lobbies need the game's state list (the .mem file beside the program): copy all the files of the release.";
 constexpr const char *kKicked = "The lobby's owner removed you from the lobby.";
 constexpr const char *kLost = "lost the connection to the lobby";
+constexpr const char *kClosed = "You closed the lobby.";
+constexpr int kNetEndLeft = 5;
 constexpr const char *kSeen = "seen=";
 constexpr const char *kRelayed = "relay=";
 
@@ -490,6 +492,7 @@ void LobbyOff() {
 
 void MatchOver() {
     Lobby &L = R();
+    L.endAsked = 0;
     if (!L.phase) return;
     L.phase = 0;
     if (L.t.playing >= 0) {
@@ -784,8 +787,10 @@ void LobbyOwner_MatchEnd(const char *note) {
     Lobby &L = R();
     if (note) LobbyOwner_Note(note);
     if (Lobby_SessionOn()) {
-        // The lobby returns once the session has gone (Lobby_SessionLeaving).
+        // The lobby returns once the session has gone (Lobby_SessionLeaving). A session still
+        // starting forgets the end when it begins: the timers ask again.
         NetIo_End(kNetEndNoted, note ? note : L.note);
+        L.endAsked = 1;
         return;
     }
     MatchOver();
@@ -918,7 +923,7 @@ void LobbyOwner_Close() {
     L.closing = 1;
     fprintf(stderr, "qor: lobby: the owner closes the lobby\n");
     SendClose(kLobbyCloseClosed, "", nullptr);
-    if (Lobby_SessionOn()) NetIo_End(5, "You closed the lobby.");
+    if (Lobby_SessionOn()) NetIo_End(kNetEndLeft, kClosed);
     else LobbyOff();
 }
 
@@ -990,6 +995,11 @@ void LobbyOwner_Timers() {
     CodeTimers();
     if (L.on != kLobbyRoleOwner) return;
     const u64 now = Now();
+    // An end asked while the session was only starting.
+    if (Lobby_SessionActive() && NetPlay_State().endKind < kNetEndNoted) {
+        if (L.closing) NetIo_End(kNetEndLeft, kClosed);
+        else if (L.endAsked) NetIo_End(kNetEndNoted, L.note);
+    }
     for (int k = 1; k < kLobbyPlaces; k++)
         if (L.m[k].on && now - L.m[k].heardMs > kSilenceMs) Drop(k, kLost, true);
     MatchTimers();
