@@ -17,6 +17,7 @@
 
 #include "net/base_files.h"
 #include "netplay/net_lobby_internal.h"
+#include "netplay/net_session_internal.h"
 #include "netplay/net_lobby_token.h"
 #include "netplay/net_lobby_wire.h"
 #include "port/core/env.h"
@@ -157,6 +158,7 @@ protected:
         Lobby_SetSessionCanForTest(nullptr);
         Lobby_SetFingerprintNeedForTest(nullptr);
         Tour_SetOutcomeForTest(nullptr);
+        NetRestart_ResetForTest();  // a GO asked for a session: forget the request
         NetIo_ResetForTest();
         NetPlay_ResetForTest();
         Port_BuildIdentityResetForTest(nullptr);

@@ -66,8 +66,9 @@ int LobbyToken_Format(const LobbyKeptToken &t, s64 unixNow, char *out, int size)
 }
 
 int LobbyToken_Parse(const char *text, int n, s64 unixNow, LobbyKeptToken *out, s64 *age) {
-    if (!text || n <= 0 || !out) return kLobbyTokenUnreadable;
+    if (!out) return kLobbyTokenUnreadable;
     *out = LobbyKeptToken{};
+    if (!text || n <= 0) return kLobbyTokenUnreadable;
     const int first = static_cast<int>(strlen(kFirstLine));
     if (n < first || memcmp(text, kFirstLine, static_cast<size_t>(first)) != 0) return kLobbyTokenUnreadable;
     int at = first;
