@@ -590,7 +590,8 @@ void LobbyMember_Packet(const u8 *pkt, int n, const sockaddr_in &from, LobbyKind
 
 void LobbyMember_Read() {
     Lobby &L = R();
-    if (NetIo_Sock() < 0) return;
+    // The matchmaking thread may still hold the socket of a search that found this lobby.
+    if (NetIo_Sock() < 0 || Match_SocketBusy()) return;
     // Large enough for a whole routed record (a datagram longer than the buffer would be cut).
     static u8 pkt[kLobbyRouteHead + kLobbyRouteMax + 64];
     sockaddr_in from{};
