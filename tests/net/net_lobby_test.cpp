@@ -17,9 +17,9 @@
 
 #include "net/base_files.h"
 #include "netplay/net_lobby_internal.h"
-#include "netplay/net_session_internal.h"
 #include "netplay/net_lobby_token.h"
 #include "netplay/net_lobby_wire.h"
+#include "netplay/net_session_internal.h"
 #include "port/core/env.h"
 #include "port/netplay/net_io.h"
 #include "port/netplay/net_lobby.h"
