@@ -79,6 +79,7 @@
 #include "port/mods/mods.h"
 #include "port/netplay/net_wire.h"
 #include "netplay/net_watch_internal.h"
+#include "netplay/net_lobby_wire.h"
 #include "netplay/net_relay_internal.h"
 #include "port/tagnet/peer_rtc.h"
 #include "gs/backend/gs_backend.h"
@@ -5445,6 +5446,129 @@ void NetSessionSeeds() {
     Seed("net_session", "joiner-adaptive", adaptive);
 }
 
+// Lobby records for both sides (a set-up byte, then length, sender and record) and token files.
+void LobbyRecordSeeds() {
+    static u8 b[kLobbyRouteHead + kLobbyRouteMax];
+    auto add = [&](Bytes &s, int sender, int n) {
+        if (n <= 0) return;
+        Put(s, static_cast<u64>(n), 2);
+        Put(s, static_cast<u64>(sender), 1);
+        s.append(reinterpret_cast<const char *>(b), static_cast<size_t>(n));
+    };
+    LobbyHello hello{};
+    hello.version = kLobbyVersion;
+    hello.protocol = kNetVersion;
+    hello.fpMark = kNetFpMark;
+    hello.fp = 0x5EED5EED5EED5EEDull;
+    hello.nonce = 77;
+    memcpy(hello.name, "New\x01one", 8);
+    hello.clash = hello.tour22 = hello.tour34 = 1;
+    // An owner: a newcomer, a short greeting, heartbeats with a result, chat, a route, a leave.
+    Bytes owner(1, '\0');
+    add(owner, 5, LobbyWire_EncodeHello(hello, b, sizeof b));
+    add(owner, 6, 60);
+    LobbyAlive alive{};
+    alive.id = 2;
+    alive.ready = 1;
+    alive.resGen = 1;
+    alive.res = 2;
+    add(owner, 1, LobbyWire_EncodeAlive(alive, b, sizeof b));
+    LobbyChat chat{};
+    chat.id = 3;
+    chat.seq = 1;
+    snprintf(chat.text, sizeof chat.text, "%s", "hi \x1b[0m %s");
+    add(owner, 2, LobbyWire_EncodeChat(chat, b, sizeof b));
+    u8 inner[64] = {};
+    NetWire_EncodeHeader(NetKind::Input, inner, sizeof inner);
+    add(owner, 1, LobbyWire_EncodeRoute(1, 2, 3, inner, sizeof inner, b, sizeof b));
+    NetWire_EncodeHeader(NetKind::SpecHello, b, sizeof b);
+    add(owner, 9, 52);
+    add(owner, 3, LobbyWire_EncodeWord(LobbyKind::Leave, 4, b, sizeof b));
+    Seed("lobby_record", "owner", owner);
+    // A member in the lobby: states (a small bracket, then the largest form), a bracket of 16,
+    // a match start and return, a token, chat, a routed record, and the close.
+    Bytes member(1, '\1');
+    static LobbyState st;
+    st = LobbyState{};
+    st.seq = 5;
+    st.you = 2;
+    st.ownerId = 1;
+    st.rules = 0 | 3 << 8 | 100 << 16;
+    st.places = 8;
+    st.place[0] = {1, 0, "Owner"};
+    st.place[1] = {2, 1, "Me"};
+    st.noteSeq = 1;
+    memcpy(st.note, "Tournament: 4 entrants", 22);
+    st.tour.mode = 1;
+    st.tour.state = 1;
+    st.tour.size = 4;
+    st.tour.count = 4;
+    st.tour.entrantPlaces = 4;
+    st.tour.cur = 0;
+    st.tour.champ = st.tour.playing = st.tour.choose = -1;
+    for (int i = 0; i < 4; i++) {
+        st.tour.id[i] = static_cast<u32>(i + 1);
+        st.tour.leaf[i] = static_cast<s8>(i);
+    }
+    for (s8 &w : st.tour.win) w = -1;
+    add(member, 0, LobbyWire_EncodeState(st, b, sizeof b));
+    st.seq = 6;
+    st.places = kLobbyPlaces;
+    st.offered = 20;
+    st.tour.size = 16;
+    st.tour.count = 12;
+    st.tour.entrantPlaces = 18;
+    add(member, 0, LobbyWire_EncodeState(st, b, sizeof b));
+    static LobbyBracket br;
+    br = LobbyBracket{};
+    br.records = kLobbyEntrants;
+    br.stateSeq = 6;
+    br.state = 1;
+    br.size = 16;
+    br.count = 12;
+    br.entrantPlaces = 18;
+    br.cur = 7;
+    br.champ = br.playing = br.choose = 0xFF;
+    for (int i = 0; i < 12; i++) br.e[i].id = static_cast<u32>(i + 1);
+    memset(br.leaf, 0xFF, sizeof br.leaf);
+    for (int p = 0, e = 0; p < 16; p++)
+        if (p % 2 == 0 || p > 8) br.leaf[p] = static_cast<u8>(e++ % 12);
+    memset(br.win, 0xFF, sizeof br.win);
+    add(member, 0, LobbyWire_EncodeBracket(br, b, sizeof b));
+    LobbyGo go{};
+    go.gen = 2;
+    go.role = kLobbyRoleWatch;
+    add(member, 0, LobbyWire_EncodeGo(go, b, sizeof b));
+    LobbyToken tok{};
+    tok.gen = 1;
+    tok.action = kLobbyTokenStore;
+    tok.token[0] = 9;
+    add(member, 0, LobbyWire_EncodeToken(tok, b, sizeof b));
+    LobbySaid said{};
+    said.seq = 1;
+    memcpy(said.name, "Owner", 5);
+    memcpy(said.text, "welcome\x7f", 8);
+    add(member, 0, LobbyWire_EncodeSaid(said, b, sizeof b));
+    add(member, 0, LobbyWire_EncodeRoute(1, 3, 2, inner, sizeof inner, b, sizeof b));
+    LobbyNoted back{};
+    back.word = 2;
+    memcpy(back.note, "back", 4);
+    add(member, 0, LobbyWire_EncodeNoted(LobbyKind::Back, back, b, sizeof b));
+    add(member, 0, LobbyWire_EncodeNoted(LobbyKind::Close, back, b, sizeof b));
+    Seed("lobby_record", "member", member);
+    // A member connecting: another attempt's refusal, then the owner's first state.
+    Bytes connecting(1, '\2');
+    add(connecting, 0, LobbyWire_EncodeNo({kLobbyNoFull, 5}, b, sizeof b));
+    st.nonce = 0x01020304;
+    add(connecting, 3, LobbyWire_EncodeState(st, b, sizeof b));
+    Seed("lobby_record", "connecting", connecting);
+    // Token files: a fresh one, an old one, a damaged one.
+    const std::string hex(32, 'a');
+    Seed("lobby_record", "token-fresh", Bytes(1, '\3') + "qor lobby rejoin 1\n1699999990\nK7Q2MX\n4\n" + hex + "\n");
+    Seed("lobby_record", "token-old", Bytes(1, '\3') + "qor lobby rejoin 1\n1699990000\n-\n4\n" + hex + "\n");
+    Seed("lobby_record", "token-damaged", Bytes(1, '\3') + "qor lobby rejoin 1\n17x\nLONGERCODE\n4\n" + hex.substr(5));
+}
+
 // Spectator datagrams: a host admitting and hearing acks, a spectator taking set-up and data, and
 // payloads for the log's code alone.
 void NetSpecSeeds() {
@@ -5813,6 +5937,7 @@ int main(int argc, char **argv) {
     NetPackets();
     NetSessionSeeds();
     NetSpecSeeds();
+    LobbyRecordSeeds();
     ChatCleanSeeds();
     TurnUnwrapSeeds();
     MatchAnswerSeeds();
