@@ -156,22 +156,6 @@ void SendPunch(const sockaddr_in &to) {
     if (NetWire_EncodeHeader(NetKind::Punch, buf, sizeof buf) > 0) NetIo_Send(buf, sizeof buf, &to);
 }
 
-void SendSpecAsk(const sockaddr_in &to) {
-    NetSpecHello h{};
-    h.specVersion = kNetSpecVersion;
-    h.version = kNetVersion;
-    u64 fp;
-    if (NetIo_Fingerprint(&fp)) {
-        h.fpMark = kNetFpMark;
-        h.fp = fp;
-    }
-    snprintf(h.name, sizeof h.name, "%s", NetIo_MyName());
-    h.probe = 1;
-    u8 buf[64];
-    const int n = NetWire_EncodeSpecHello(h, buf, sizeof buf);
-    if (n > 0) NetIo_Send(buf, n, &to);
-}
-
 // ---- holding for the data identity ----
 const char *KindWord(int kind) {
     return kind == kPendWatch || kind == kPendWatchCode ? "watching"
@@ -456,7 +440,7 @@ void Greet(u64 now) {
         for (int i = 0; i < sCandCount; i++) {
             if (!GreetCandidate(i, now)) continue;
             if (sRole == kRoleWatch) {
-                SendSpecAsk(sCand[i]);
+                NetSpec_SendHello(sCand[i], true);
             } else if (sRole == kRoleJoin) {
                 SendFprint(sCand[i]);
                 SendShortHello(sCand[i]);
@@ -480,7 +464,7 @@ void Greet(u64 now) {
         return;
     }
     if (sRole == kRoleWatch) {
-        SendSpecAsk(sPeer);
+        NetSpec_SendHello(sPeer, true);
         if (!sSpecWaiting && now - sSpecAskMs > static_cast<u64>(kSpectateAskLimitMs))
             Fail(kLobbyFailedText, kNoHostAnswer);
     } else if (sRole == kRoleJoin) {

@@ -455,21 +455,6 @@ void HeldFrameEvery(u64 now) {
     NetSession_StartFails(text);
 }
 
-void SendHello(const sockaddr_in &to) {
-    NetSpecHello h{};
-    h.specVersion = kNetSpecVersion;
-    h.version = kNetVersion;
-    u64 fp;
-    if (NetIo_Fingerprint(&fp)) {
-        h.fpMark = kNetFpMark;
-        h.fp = fp;
-    }
-    snprintf(h.name, sizeof h.name, "%s", NetIo_MyName());
-    u8 buf[64];
-    const int n = NetWire_EncodeSpecHello(h, buf, sizeof buf);
-    if (n > 0) NetIo_Send(buf, n, &to);
-}
-
 void Compare(u32 tick) {
     if (NoteHas(sNotesOwn, tick) != 1 || NoteHas(sNotesSure, tick) != 1) return;
     const u32 i = NoteIndex(tick);
@@ -763,6 +748,22 @@ void Lead(u32 tick) {
 }
 }  // namespace
 
+void NetSpec_SendHello(const sockaddr_in &to, bool probe) {
+    NetSpecHello h{};
+    h.specVersion = kNetSpecVersion;
+    h.version = kNetVersion;
+    u64 fp;
+    if (NetIo_Fingerprint(&fp)) {
+        h.fpMark = kNetFpMark;
+        h.fp = fp;
+    }
+    snprintf(h.name, sizeof h.name, "%s", NetIo_MyName());
+    h.probe = probe ? 1 : 0;
+    u8 buf[64];
+    const int n = NetWire_EncodeSpecHello(h, buf, sizeof buf);
+    if (n > 0) NetIo_Send(buf, n, &to);
+}
+
 // ---- the log and its codec ----
 bool SpecLog_Reserve(SpecLog &log, u32 need) {
     if (need <= log.cap) return true;
@@ -944,7 +945,7 @@ void NetSpec_Greet(const sockaddr_in &target, const char *targetText) {
         if (first || now - lastHello >= kHelloEveryMs) {
             first = false;
             lastHello = now;
-            SendHello(target);
+            NetSpec_SendHello(target, false);
         }
         NetSession_Receive();
         if (sS.refused) GreetFails(RefusalText(sS.refused));
