@@ -42,8 +42,6 @@ constexpr int kPacketMax = 256;
 constexpr int kQuickTimeIndex = 4;
 constexpr int kQuickSpeed = 114;
 constexpr int kQuickQueueNone = 5;
-// The directory's tag content: the tag data fingerprint XOR this (the same in every copy).
-constexpr u64 kDirectoryConstant = 0x51A7D1C700000000ull;
 constexpr const char *kQuickRefused =
     "Quick match requires compatible KRV B14 Rev2 data. Check your installation and try again.";
 constexpr const char *kDataDiffer =
@@ -747,7 +745,7 @@ void Port_LobbyDirectory(KrvPublicDirectory *out) {
     if (!out) return;
     u64 identity = 0, tag = 0;
     if (Port_BuildIdentity(&identity) == 1 && Port_TagDataFingerprint(&tag) == 1) {
-        KrvDiscovery_Directory(static_cast<int>(kNetVersion), identity, tag ^ kDirectoryConstant, out);
+        KrvDiscovery_Directory(static_cast<int>(kNetVersion), identity, tag ^ kNetDirectoryConstant, out);
         return;
     }
     *out = KrvPublicDirectory{};

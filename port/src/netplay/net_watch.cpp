@@ -197,6 +197,7 @@ void SendHeaderTo(NetKind kind, const sockaddr_in &to) {
 
 // ---- host ----
 bool Allowed() {
+    if (Lobby_InMatch()) return true;
     const char *v = Port_GetEnv(Sw::NetSpectators);
     if (v && *v) return strtol(v, nullptr, 0) != 0;
     const int allow = NetPlay_Options().spectatorsAllow;
@@ -258,7 +259,10 @@ int FindWatcher(const sockaddr_in &from) {
 
 void HostHello(const u8 *pkt, int n, const sockaddr_in &from) {
     const NetPlay &p = P();
-    if (Lobby_Active() && !Lobby_IsMember(&from)) return;  // the lobby answers strangers itself
+    if (Lobby_Active() && !Lobby_IsMember(&from)) {
+        Lobby_Stranger(pkt, n, &from, static_cast<int>(NetKind::SpecHello));  // the lobby answers strangers
+        return;
+    }
     if (p.mode != NetMode::Host) {
         SendWordTo(NetKind::SpecNo, kNoPlayer, from);
         return;
@@ -279,6 +283,10 @@ void HostHello(const u8 *pkt, int n, const sockaddr_in &from) {
     }
     if (!p.session) {
         SendWordTo(NetKind::SpecNo, kNoPlain, from);
+        return;
+    }
+    if (Lobby_Active() && !Lobby_MaySpectate(&from)) {
+        SendWordTo(NetKind::SpecNo, kNoLobby, from);
         return;
     }
     if (p.connected) sSpecOpen = true;
