@@ -2,7 +2,9 @@
 // code, watch, queue and ranked queue with matching, get, lease, leave, cancel, counts), signals
 // between members ("krv.signal" to the named peer) and room changes ("krv.room" to the other
 // members), TURN credentials, the public room directory, profile cards, the ranked status and
-// leaderboard, nicknames and presence. Accounts are the worker API's users; events go out through
+// leaderboard, nicknames and presence; a ranked match's report, heartbeats and forfeit (settled
+// from the room's members: the winner gains 12, a forfeit costs 15), rock proofs, the shared
+// replay and its clip, and match reports. Accounts are the worker API's users; events go out through
 // the push function the fake gives. Every call is logged by operation.
 #pragma once
 #include <functional>
@@ -29,10 +31,11 @@ public:
     void SetRankedTop(Json body);     // the "ranked_top" answer
     void SetTurnLifeSeconds(long seconds);
 
-    // Logs: every call of `op` (user and arguments), in order.
+    // Logs: every call of `op` (user, arguments and when it came, steady clock ms), in order.
     struct Call {
         std::string user;
         Json args;
+        long long ms = 0;
     };
     std::vector<Call> Calls(const std::string &op) const;
     // The room code a user holds (empty when none).
@@ -66,6 +69,12 @@ private:
     void Notify(const Room &room, const std::string &except, const Push &push) const;
     void Leave(const std::string &user, const Push &push);
     Json Card(const std::string &user) const;
+    Json RankedAnswer(const std::string &op, const Json &args, const std::string &user);
+    // A ranked match by generation: each user's report and who forfeited.
+    struct RankedMatch {
+        std::map<std::string, Json> reports;
+        std::string forfeitBy;
+    };
 
     mutable std::mutex lock_;
     std::vector<Room> rooms_;
@@ -78,6 +87,7 @@ private:
     Json rankedStatus_;
     Json rankedTop_;
     long turnLife_ = 3600;
+    std::map<std::string, RankedMatch> rankedMatches_;
 };
 
 }  // namespace loopkit

@@ -3,10 +3,10 @@
 // every search and knows no counts and no directory.
 #include <bit>
 
+#include "online/online_private.h"
 #include "port/core/pending.h"
 #include "port/hub/quit_dialog.h"
 #include "port/hub/screen_kit.h"
-#include "port/online/match_observe.h"
 #include "port/online/profile_card.h"
 #include "port/online/replay_clip.h"
 #include "port/online/room_discovery.h"
@@ -17,8 +17,12 @@ PENDING u32 Port_QuelmCaptureEpoch() { return 0; }
 PENDING void Port_QuelmCaptureFrame(u32, const u8 *) {}
 PENDING int Port_QuelmPreviewPixels(int, u32 *, u32 *, u32 *) { return 0; }
 PENDING void Port_QuelmCaptureTestBegin() {}
-// No match reports: a tag room's battle is announced to nobody.
-PENDING void Port_OnlineTagObserve(const TtRoom *, const char *, int, int) {}
+// No clip capture yet: the ranked match's shared replay goes without a clip. Replays are shared
+// while the worker API is the backend (the preview deployment's prefix comes with the capture).
+PENDING bool QuelmTube_Recording() { return krvonline::WorkerApiInUse(); }
+PENDING void QuelmClip_Begin() {}
+PENDING void QuelmClip_Stop() {}
+PENDING std::vector<u8> QuelmClip_Finish() { return {}; }
 
 // No drawing kit yet: nothing is drawn; the page keeps the 4:3 fit of the display aspect, so the
 // left edge is where a wider screen puts it.

@@ -1,6 +1,8 @@
 // The replay-clip capture of the online hub as the renderer sees it: small pictures of the game,
 // taken while a clip is being recorded.
 #pragma once
+#include <vector>
+
 #include "port/core/types.h"
 #include "port/overlay/watch_camera.h"  // the shared-clip viewer
 
@@ -18,3 +20,11 @@ int Port_RankedRockSeed();
 // Replay-clip preview slot 0..9: non-zero when a newer picture (160 x 90 RGBA8, 14,400 pixels) was
 // written into `pixels` and *generation and *frame were updated; 0 when nothing changed.
 int Port_QuelmPreviewPixels(int slot, u32 *generation, u32 *frame, u32 *pixels);
+
+// The ranked match's clip, under the discovery lock on the game thread: whether clips are shared
+// for the current backend; a new capture; its stop (no more pictures taken); and its end with the
+// clip's GIF bytes (empty when there is none).
+bool QuelmTube_Recording();
+void QuelmClip_Begin();
+void QuelmClip_Stop();
+std::vector<u8> QuelmClip_Finish();
