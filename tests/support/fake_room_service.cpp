@@ -225,7 +225,7 @@ bool FakeRoomService::Answer(const std::string &op, const Json &args, const std:
     const long long ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
-    calls_[op].push_back({user, args, ms});
+    calls_[op].push_back({user, args, ms, Json()});
 
     if (op == "create") {
         Leave(user, push);
@@ -396,6 +396,7 @@ bool FakeRoomService::Answer(const std::string &op, const Json &args, const std:
         present_[user] = Flag(args, "active");
         out = Json{{"online", std::count_if(present_.begin(), present_.end(), [](const auto &e) { return e.second; })}};
     }
+    calls_[op].back().answer = out;
     return true;
 }
 

@@ -31,11 +31,13 @@ public:
     void SetRankedTop(Json body);     // the "ranked_top" answer
     void SetTurnLifeSeconds(long seconds);
 
-    // Logs: every call of `op` (user, arguments and when it came, steady clock ms), in order.
+    // Logs: every call of `op` (user, arguments, when it came in steady clock ms, and the answer
+    // given), in order.
     struct Call {
         std::string user;
         Json args;
         long long ms = 0;
+        Json answer;
     };
     std::vector<Call> Calls(const std::string &op) const;
     // The room code a user holds (empty when none).
