@@ -25,8 +25,6 @@ constexpr uint64_t kReportRetryMs = 3000;
 // A report whose command went out but was never answered is sent again this long after its send
 // (the watcher's heartbeats alone would leave the report state at "sent" for good).
 constexpr uint64_t kReportUnansweredMs = 15000;
-constexpr uint64_t kUploadFirstMs = 2000;
-constexpr uint64_t kUploadLifeMs = 120000;
 constexpr size_t kUploadsMax = 4;
 constexpr int kStableTicks = 19;
 constexpr int kPingMax = 4999;
