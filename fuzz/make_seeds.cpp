@@ -701,6 +701,50 @@ void OnlineRoomSeeds() {
              "\"}\n{\"serial\":1,\"body\":{\"online\":2}}\n");
 }
 
+// Voice relay traffic: records of a kind byte (bit 0 an audio frame, bits 1-7 its wait in 2 ms
+// steps), a 16-bit length and the message.
+void VoiceRelaySeeds() {
+    auto record = [](u8 kind, const Bytes &msg) {
+        Bytes s;
+        s.push_back(static_cast<char>(kind));
+        Put(s, msg.size(), 2);
+        return s + msg;
+    };
+    auto frame = [](u32 from, u16 seq, const Bytes &payload, int lengthDelta = 0, u32 magic = 0x31565856) {
+        Bytes f;
+        Put(f, magic, 4);
+        Put(f, from, 4);
+        Put(f, seq, 2);
+        Put(f, static_cast<u16>(payload.size() + lengthDelta), 2);
+        Put(f, 0x0003, 2);
+        Put(f, 0, 2);
+        return f + payload;
+    };
+    const Bytes hello = "{\"type\":\"hello\",\"self\":5,\"seat\":0,\"host\":true,\"allowRoom\":true,\"peers\":["
+                        "{\"id\":7,\"seat\":1,\"team\":1,\"name\":\"Far\"},{\"id\":8,\"seat\":2,\"name\":\"Other\"}]}";
+    Seed("voice_relay", "hello-and-frames",
+         record(0, hello) + record(1, frame(7, 3, Bytes(40, 'a'))) + record(1, frame(7, 1, Bytes(40, 'b'))) +
+             record(1, frame(8, 65535, Bytes(1, 'c'))) + record(1, frame(8, 0, Bytes(512, 'd'))) +
+             record(160, frame(7, 4, Bytes(20, 'e'))));
+    Seed("voice_relay", "bad-frames",
+         record(0, hello) + record(1, frame(7, 1, Bytes(10, 'x'), 1)) + record(1, frame(7, 2, Bytes(10, 'x'), -1)) +
+             record(1, frame(7, 3, Bytes(10, 'x'), 0, 0x32565856)) + record(1, frame(9, 4, Bytes(10, 'x'))) +
+             record(1, Bytes(16, '\0')) + record(1, frame(7, 5, Bytes(513, 'x'))));
+    Seed("voice_relay", "ice-servers",
+         record(0, "{\"type\":\"hello\",\"self\":2,\"peers\":[],\"iceServers\":[{\"urls\":[\"turn:t.example:3478\","
+                   "\"turns:t.example:5349\",\"stun:s.example\"],\"username\":\"a b\",\"credential\":\"p@ss\"},"
+                   "{\"urls\":\"turn:u\",\"username\":\"u\",\"credential\":\"\"},7]}"));
+    Bytes ten;
+    for (int i = 0; i < 10; i++) ten += Bytes(i ? "," : "") + "{\"id\":" + std::to_string(20 + i) + ",\"seat\":" + std::to_string(i) + "}";
+    Seed("voice_relay", "rosters",
+         record(0, hello) + record(0, "{\"type\":\"hello\",\"self\":5,\"peers\":[" + ten + "]}") +
+             record(0, "{\"type\":\"hello\",\"self\":5,\"peers\":[{\"id\":7,\"seat\":10},{\"id\":5,\"seat\":1},{\"id\":9}]}") +
+             record(0, "{\"type\":\"signal\",\"from\":7,\"signal\":{\"type\":\"candidate\",\"candidate\":\"c\",\"mid\":\"0\"}}") +
+             record(0, "{\"type\":\"signal\",\"from\":7,\"signal\":{\"type\":\"offer\",\"sdp\":\"v=0\"}}") +
+             record(0, "{\"type\":\"hello\",\"self\":-1,\"peers\":[]}") + record(0, "{\"type\":") +
+             record(0, Bytes(300, '[')));
+}
+
 // Online identity files.
 void IdentityFileSeeds() {
     std::string user = "00000000-0000-4000-8000-000000000001";
@@ -5734,6 +5778,7 @@ int main(int argc, char **argv) {
     RealtimeSeeds();
     AuthAnswerSeeds();
     RpcReplySeeds();
+    VoiceRelaySeeds();
     IdentityFileSeeds();
     OnlineRoomSeeds();
     RankedWatchSeeds();

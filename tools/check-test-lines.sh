@@ -62,6 +62,7 @@ perl -e '
         "krv-duel-",                                 # room wire tags sent to the backend (wire texts)
         "krv-p2p-2",
         "krv-hd-textures-v1.0-light",                # the release tag of the HD texture pack (an address part)
+        "krv-voice-direct-1",                        # direct voice room descriptor wire name
     );
 
     sub slurp { my ($f) = @_; open(my $fh, "<", $f) or die "$f: $!"; local $/; my $t = <$fh>; close $fh; $t }
