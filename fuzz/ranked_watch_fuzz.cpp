@@ -81,6 +81,8 @@ extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     krvonline::SetRankedBattleForTest(&kBattle);
     krvonline::SetZorvaneNoticeForTest(Notice);
     Port_SettingTextSave("online_worker_host", kProjects[0]);
+    // A room's descriptor also starts the voice session: no audio thread or relay while fuzzing.
+    Port_SettingSave("voice_enabled", 0);
     const int32_t counts[2] = {600, 600};
     for (int side = 0; side < 2; side++)
         memcpy(sTracks.data() + side * krvonline::kTrackBytes + krvonline::kTrackCountAt, &counts[side], 4);
