@@ -637,6 +637,40 @@ void ReplayClipSeeds() {
     Seed("replay_clip", "frame-flat", Lit("\x01\x04\xA5"));
 }
 
+// The match watcher's inputs: byte 0 the search (bit 0 ranked, bit 1 second member), then lines
+// (see ranked_watch_fuzz.cpp). Commands 1 to 3 are the search's own (leave, queue, TURN).
+void RankedWatchSeeds() {
+    Seed("ranked_watch", "forfeit",
+         std::string(1, '\x01') +
+             "F\nS\n{\"serial\":4,\"body\":{\"state\":\"waiting\"}}\nQ\nS\n"
+             "{\"serial\":5,\"body\":{\"state\":\"applied\",\"rating\":1485,\"delta\":-15}}\nS\nT\n+2000\nT\n");
+    Seed("ranked_watch", "report-and-upload",
+         std::string(1, '\x01') +
+             "F\nR\n@{\"event\":\"reply\",\"serial\":4,\"body\":{\"state\":\"applied\",\"rating\":1512,\"delta\":12}}\n"
+             "+2000\nS\n{\"serial\":5,\"body\":{\"state\":\"applied\",\"rating\":1512,\"delta\":12}}\n"
+             "{\"serial\":6,\"body\":{\"state\":\"waiting\"}}\nS\n+45000\nS\n");
+    Seed("ranked_watch", "disconnect-review",
+         std::string(1, '\x03') +
+             "F\nS\nD\nS\n{\"serial\":5,\"body\":{\"state\":\"already_applied\",\"rating\":99999999999,"
+             "\"delta\":-250000,\"under_review\":true}}\nS\nT\n");
+    Seed("ranked_watch", "quick-rock",
+         std::string(1, '\x00') +
+             "F\nK\nS\n{\"serial\":4,\"body\":{\"state\":\"applied\",\"stars\":3,\"finder\":\"M\\u0001%n\"}}\nS\n"
+             "K\n+3000\nS\n{\"serial\":4,\"body\":{\"state\":\"applied\",\"stars\":8,\"finder\":\"\"}}\n");
+    Seed("ranked_watch", "uploads-and-reports",
+         std::string(1, '\x00') +
+             "U\nU\nU\nU\nU\nM\n+1\nM\n+2000\nS\n{\"serial\":4,\"body\":{\"state\":\"waiting\"}}\n"
+             "{\"serial\":5,\"body\":{\"state\":\"mismatch\"}}\n"
+             "{\"serial\":6,\"body\":{\"error\":\"BAD_REPLAY_RECORD\"}}\n"
+             "{\"serial\":8,\"body\":{\"state\":\"recorded\"}}\nS\nP\n+45000\nS\nP\nS\n+7200000\nS\n");
+    const std::string pad = "{\"serial\":4,\"body\":{\"pad\":\"" + std::string(3000, 'x') + "\"}}\n";
+    Seed("ranked_watch", "hostile",
+         std::string(1, '\x01') + "F\nS\n" + std::string(300, '[') +
+             "\nnot json\n[1,2]\n{\"serial\":0}\n{\"serial\":4}\n{\"serial\":4,\"body\":[]}\n"
+             "{\"serial\":4,\"body\":{\"state\":\"applied\",\"rating\":1.5,\"delta\":\"x\"}}\n" +
+             pad + "{\"serial\":99999999999999999999,\"body\":{}}\nS\nA\nE\nF\nS\n+99999999999\nS\n");
+}
+
 // Online rooms: consumer-0 messages of room discovery, consumer-4 replies of the profile pump and
 // consumer-3 presence replies, one a line, with the targets' steps between them ("serial" n names
 // the n-th command the target sent).
@@ -6077,6 +6111,7 @@ int main(int argc, char **argv) {
     OnlineRoomSeeds();
     ProfileCodecSeeds();
     ReplayClipSeeds();
+    RankedWatchSeeds();
     UpdateSeeds();
     TagRoomRecords();
     TagPumpSeeds();

@@ -59,6 +59,7 @@ perl -e '
         "krv-language-packs-b14rev2-v1",             # the release tag of the language packs (an address part)
         "krv: discovery: ",                          # room discovery: refused admissions, refreshes, announcements
         "krv: online: ",                             # the online locks asked for in the wrong order
+        "krv: Quelm Tube ",                          # answers to shared replays, KRV_SIGNAL_DIAGNOSTICS trace
         "krv-duel-",                                 # room wire tags sent to the backend (wire texts)
         "krv-p2p-2",
         "krv-hd-textures-v1.0-light",                # the release tag of the HD texture pack (an address part)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "online/replay_clip.h"
+#include "port/core/settings.h"
 #include "port/online/replay_clip.h"
 #include "support/gif_file.h"
 
@@ -257,6 +258,14 @@ TEST(ReplayClip, RecordsForTheWorkerAndPreviewDeployments) {
                           Case{"https://workers.zarnoth.example", false}, Case{"http://worker.zarnoth.example", false},
                           Case{"http://127.0.0.1:4000", false}, Case{"", false}, Case{nullptr, false}})
         EXPECT_EQ(krvonline::quelmTubeRecording(c.project), c.records) << (c.project ? c.project : "null");
+    // Both labels are settings: another deployment's takes the place of the default one.
+    Port_SettingTextSave("clip_worker_label", "games");
+    Port_SettingTextSave("clip_preview_label", "");
+    EXPECT_TRUE(krvonline::quelmTubeRecording("https://games.zarnoth.example"));
+    EXPECT_FALSE(krvonline::quelmTubeRecording("https://worker.zarnoth.example"));
+    EXPECT_FALSE(krvonline::quelmTubeRecording("https://previews.zarnoth.example"));
+    Port_SettingTextSave("clip_worker_label", "worker");
+    Port_SettingTextSave("clip_preview_label", "previews");
 }
 
 }  // namespace

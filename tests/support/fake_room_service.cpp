@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 
@@ -57,7 +58,15 @@ constexpr const char *kOps[] = {"create",
                                 "ranked_top",
                                 "nickname_get",
                                 "nickname_set",
-                                "presence"};
+                                "presence",
+                                "ranked_report",
+                                "ranked_heartbeat",
+                                "ranked_forfeit",
+                                "ranked_rock",
+                                "quick_rock",
+                                "quelm_tube_submit",
+                                "quelm_tube_preview_save",
+                                "match_report"};
 
 }  // namespace
 
@@ -172,6 +181,58 @@ void FakeRoomService::Leave(const std::string &user, const Push &push) {
     Notify(*room, "", push);
 }
 
+// The ranked match operations: a report is applied unless the other member's digest differs; a
+// heartbeat waits until its sender reported or someone forfeited; the rating is the room's
+// (1500 + 10 x peer) plus the result.
+nlohmann::json FakeRoomService::RankedAnswer(const std::string &op, const Json &args, const std::string &user) {
+    if (op == "ranked_rock" || op == "quick_rock") {
+        const Room *room = RoomOf(user);
+        std::string finder;
+        if (room)
+            for (const Member &m : room->members)
+                if (m.user == user) finder = m.name;
+        return Json{{"state", "applied"}, {"stars", 1}, {"finder", finder}};
+    }
+    if (op == "quelm_tube_submit") return Json{{"state", "waiting"}};
+    if (op == "quelm_tube_preview_save") return Json{{"state", "ready"}};
+    if (op == "match_report") return Json{{"state", "recorded"}};
+    const std::string match = Text(args, "match");
+    RankedMatch &m = rankedMatches_[match];
+    unsigned peer = 0;
+    for (const Room &room : rooms_)
+        if (room.generation == match)
+            for (const Member &member : room.members)
+                if (member.user == user) peer = member.peer;
+    auto settled = [&](int delta) {
+        return Json{{"state", "applied"},
+                    {"rating", static_cast<int>(1500 + 10 * peer) + delta},
+                    {"delta", delta},
+                    {"under_review", false}};
+    };
+    auto byReport = [&](const Json &report) {
+        auto outcome = report.find("outcome");
+        if (outcome == report.end() || !outcome->is_number_integer() || *outcome == 2) return settled(0);
+        return settled(outcome->get<int>() + 1 == static_cast<int>(peer) ? 12 : -12);
+    };
+    if (op == "ranked_forfeit") {
+        if (m.forfeitBy.empty()) m.forfeitBy = user;
+        return settled(m.forfeitBy == user ? -15 : 15);
+    }
+    if (op == "ranked_report") {
+        for (const auto &[other, report] : m.reports)
+            if (other != user && Text(report, "digest") != Text(args, "digest")) return Json{{"state", "disputed"}};
+        const bool again = m.reports.count(user) != 0;
+        m.reports[user] = args;
+        Json answer = byReport(args);
+        if (again) answer["state"] = "already_applied";
+        return answer;
+    }
+    // A heartbeat.
+    if (!m.forfeitBy.empty()) return settled(m.forfeitBy == user ? -15 : 15);
+    auto own = m.reports.find(user);
+    return own != m.reports.end() ? byReport(own->second) : Json{{"state", "waiting"}};
+}
+
 bool FakeRoomService::Answer(const std::string &op, const Json &args, const std::string &user, Json &out,
                              const Push &push) {
     if (std::find_if(std::begin(kOps), std::end(kOps), [&](const char *o) { return op == o; }) == std::end(kOps))
@@ -179,7 +240,10 @@ bool FakeRoomService::Answer(const std::string &op, const Json &args, const std:
     std::lock_guard<std::mutex> guard(lock_);
     // A signal without a room member to reach is the plain relay of the worker API.
     if (op == "signal" && (!args.is_object() || !args.contains("to") || Text(args, "generation").empty())) return false;
-    calls_[op].push_back({user, args});
+    const long long ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    calls_[op].push_back({user, args, ms, Json()});
 
     if (op == "create") {
         Leave(user, push);
@@ -361,10 +425,14 @@ bool FakeRoomService::Answer(const std::string &op, const Json &args, const std:
             nicknames_[user] = name;
             out = Json{{"state", "ready"}, {"name", name}};
         }
+    } else if (op.rfind("ranked_", 0) == 0 || op == "quick_rock" || op.rfind("quelm_tube_", 0) == 0 ||
+               op == "match_report") {
+        out = RankedAnswer(op, args, user);
     } else if (op == "presence") {
         present_[user] = Flag(args, "active");
         out = Json{{"online", std::count_if(present_.begin(), present_.end(), [](const auto &e) { return e.second; })}};
     }
+    calls_[op].back().answer = out;
     return true;
 }
 

@@ -2,7 +2,9 @@
 // by code, watch, queue and ranked queue with matching, get, lease, leave, cancel, counts), signals
 // between members ("krv.signal" to the named peer, kept for "get_signals" with a cursor) and room
 // changes ("krv.room" to the other members), TURN credentials, the public room directory, profile
-// cards, the ranked status and leaderboard, nicknames and presence. Tag rooms' descriptors also
+// cards, the ranked status and leaderboard, nicknames and presence; a ranked match's report,
+// heartbeats and forfeit (settled from the room's members: the winner gains 12, a forfeit costs
+// 15), rock proofs, the shared replay and its clip, and match reports. Tag rooms' descriptors also
 // carry their room id and host member (1, the first member), and their codes only the tag
 // alphabet's letters. Accounts are the worker API's users; events go out through
 // the push function the fake gives. Every call is logged by operation.
@@ -33,10 +35,13 @@ public:
     // Signals are relayed (false: only kept for "get_signals", as a lost realtime message).
     void SetRelaySignals(bool relay);
 
-    // Logs: every call of `op` (user and arguments), in order.
+    // Logs: every call of `op` (user, arguments, when it came in steady clock ms, and the answer
+    // given), in order.
     struct Call {
         std::string user;
         Json args;
+        long long ms = 0;
+        Json answer;
     };
     std::vector<Call> Calls(const std::string &op) const;
     // The room code a user holds (empty when none).
@@ -78,6 +83,12 @@ private:
     void Notify(const Room &room, const std::string &except, const Push &push) const;
     void Leave(const std::string &user, const Push &push);
     Json Card(const std::string &user) const;
+    Json RankedAnswer(const std::string &op, const Json &args, const std::string &user);
+    // A ranked match by generation: each user's report and who forfeited.
+    struct RankedMatch {
+        std::map<std::string, Json> reports;
+        std::string forfeitBy;
+    };
 
     mutable std::mutex lock_;
     std::vector<Room> rooms_;
@@ -91,6 +102,7 @@ private:
     Json rankedTop_;
     long turnLife_ = 3600;
     bool relaySignals_ = true;
+    std::map<std::string, RankedMatch> rankedMatches_;
 };
 
 }  // namespace loopkit

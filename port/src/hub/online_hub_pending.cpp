@@ -3,10 +3,10 @@
 // every search and knows no counts and no directory.
 #include <bit>
 
+#include "online/online_private.h"
 #include "port/core/pending.h"
 #include "port/hub/quit_dialog.h"
 #include "port/hub/screen_kit.h"
-#include "port/online/match_observe.h"
 #include "port/online/profile_card.h"
 #include "port/online/replay_clip.h"
 #include "port/online/room_discovery.h"
@@ -14,8 +14,6 @@
 
 PENDING void PortQuit_Draw(s32) {}
 PENDING int Port_QuelmPreviewPixels(int, u32 *, u32 *, u32 *) { return 0; }
-// No match reports: a tag room's battle is announced to nobody.
-PENDING void Port_OnlineTagObserve(const TtRoom *, const char *, int, int) {}
 
 // No drawing kit yet: nothing is drawn; the page keeps the 4:3 fit of the display aspect, so the
 // left edge is where a wider screen puts it.

@@ -536,6 +536,7 @@ void RollbackTick(u32 tick) {
     gPortResim = sR.resim || (P().session && !P().met);
     const int other = Other();
     memcpy(Used(tick), tick < sR.have[other] ? In(other, tick) : In(other, sR.have[other] - 1), kNetPad);
+    NetSession_RankedHooks(tick, sR.checked, sR.resim);
 }
 
 void DelayTick(u32 tick) {
@@ -549,6 +550,7 @@ void DelayTick(u32 tick) {
         if (NetSession_EndKind()) NetSession_Gone(tick);
         WaitFor(tick + 1, tick);
     }
+    NetSession_RankedHooks(tick, tick, 0);
     NoteCheck(tick);
     SyncCheck(tick, tick);
     StatsEvery60(tick);
@@ -751,7 +753,10 @@ int NetSession_Receive() {
 void Port_NetBeginTick(u32 tick) {
     const NetPlay &p = P();
     // Without a socket there is no other copy to exchange inputs with (a mode set by itself).
-    if (p.mode == NetMode::None || NetIo_Sock() < 0) return;
+    if (p.mode == NetMode::None || NetIo_Sock() < 0) {
+        NetSession_RankedIdle();
+        return;
+    }
     sR.tick = tick;
     if (p.mode == NetMode::Spectator) {
         NetSpec_Tick(tick);

@@ -27,6 +27,7 @@
 #include "port/netplay/net_session.h"
 #include "port/netplay/net_timing.h"
 #include "port/netplay/state.h"
+#include "port/online/ranked.h"
 #include "port/online/replay_clip.h"
 #include "port/overlay/overlay_input.h"
 
@@ -760,6 +761,8 @@ void Port_NetArrived() {
 void Port_NetLeave() {
     NetPlay &p = P();
     if (p.mode == NetMode::None) return;  // no session to leave
+    // The ranked match learns whether the peer is gone: our link was lost, or the peer left.
+    Port_RankedDisconnected(sByeWhy == kNetByeLost || (sByeHeard && sByeHeard != kNetByeLost));
     memset(R().voiceKey, 0, sizeof R().voiceKey);
     fprintf(stderr, "qor: net: the session has ended\n");
     Lobby_SessionLeaving();

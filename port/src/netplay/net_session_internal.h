@@ -145,5 +145,12 @@ void NetSession_ResetForTest();
 void NetRestart_SetProgramForTest(const char *path);
 // Tests: forgets the snapshots' state, the session test and the remembered saves location.
 void NetRestart_ResetForTest();
+// The ranked and outcome hooks of a player's tick (net_ranked.cpp): the duel, rock and ranked
+// observers with the tick both sides confirmed, and the ranked result notice once. Outside netplay
+// a settlement of a ranked match that ended early is shown instead.
+void NetSession_RankedHooks(u32 tick, u32 confirmed, int resim);
+void NetSession_RankedIdle();
+// Tests: the pad that quit from the pause menu (null: the battle's).
+void NetSession_SetAbortPadForTest(int (*pad)());
 // Benchmarks: the tick's snapshot save (null: the real one).
 void NetSession_SetSaveForBench(int (*save)());

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "online/online_private.h"
+#include "online/ranked_private.h"
 #include "port/core/log.h"
 #include "port/tagnet/tag_team_p2p.h"
 
@@ -261,6 +262,8 @@ RankedGuard::~RankedGuard() {
 unsigned LockOrderViolations() { return sViolations.load(); }
 
 void ResetForTest() {
+    WatcherResetForTest();
+    ObserversResetForTest();
     DiscoveryResetForTest();
     ProfileResetForTest();
     PresenceResetForTest();

@@ -57,6 +57,11 @@ using TagDescriptorFn = int (*)(char *json, int capacity);
 void SetCommandForTest(CommandFn command);
 void SetProjectForTest(ProjectFn project);
 void SetTagDescriptorForTest(TagDescriptorFn descriptor);
+// The backend in use is the worker API: the project's host is the worker host setting's, exactly
+// (a host that only contains it, or a user part naming it, is another backend).
+bool WorkerApiInUse();
+// The host of a URL, lower case, without a user part or port ("" when it has none).
+std::string UrlHost(std::string_view url);
 
 // ---- locks ----
 // `lock` guards the room discovery record, `rankedLock` everything read through consumer 4. No

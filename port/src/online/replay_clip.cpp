@@ -10,10 +10,10 @@
 #include <mutex>
 #include <string>
 
+#include "online/online_private.h"
 #include "port/core/env.h"
 #include "port/core/settings.h"
 #include "port/online/replay_clip.h"
-#include "port/signal/signal.h"
 
 namespace krvonline {
 namespace {
@@ -250,13 +250,14 @@ void ClipBegin() {
 void ClipStop() { clipEpoch.store(0); }
 
 bool quelmTubeRecording(const char *project) {
-    for (const std::string &prefix : {OriginPrefix("online_clip_worker_label", kWorkerLabelDefault),
-                                      OriginPrefix("online_clip_preview_label", kPreviewLabelDefault)})
+    for (const std::string &prefix : {OriginPrefix("clip_worker_label", kWorkerLabelDefault),
+                                      OriginPrefix("clip_preview_label", kPreviewLabelDefault)})
         if (!prefix.empty() && StartsWith(project, prefix)) return true;
     return false;
 }
 
-bool quelmTubeRecording() { return quelmTubeRecording(KrvSignal_Project()); }
+// The online module's project: the signalling service's, or the one a test gives.
+bool quelmTubeRecording() { return quelmTubeRecording(Project()); }
 
 std::vector<u8> encodeClip(unsigned stride) {
     std::lock_guard<std::mutex> guard(clipLock);

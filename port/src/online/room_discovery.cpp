@@ -14,7 +14,9 @@
 #include <set>
 #include <vector>
 
-#include "online/online_private.h"
+#include "online/discovery_record.h"
+#include "online/ranked_private.h"
+#include "online/replay_clip.h"
 #include "port/core/log.h"
 #include "port/online/ranked.h"
 #include "port/online/replay_clip.h"
@@ -56,48 +58,10 @@ constexpr uint32_t kRatingMax = 100000;
 constexpr int64_t kRecordMax = 1000000;
 constexpr int kCountsMax = 1000000;
 
-enum class TurnState { NoPeer, Requesting, Ready, Allocating, Finished };
-
-// The single discovery record (under `lock`). Begin resets the search's part of it; the status
-// stays readable after End until the next Begin.
-struct Discovery {
-    uint32_t generation = 0;
-    uint32_t init = 0;
-    uint32_t countsRequest = 0, tagCountsRequest = 0;
-    uint32_t reconcile = 0;
-    bool on = false;
-    bool waiting = false;
-    bool refreshRoom = false;
-    KrvDiscoveryStatus status{};
-    Sj descriptor;
-    Sj profile;
-    Sj localAddresses = Sj::array();
-    std::string wire, content;
-    std::map<uint32_t, Sj> addresses;
-    std::map<uint32_t, bool> announced;
-    std::map<uint32_t, uint32_t> announcements;  // serial -> peer
-    std::map<uint32_t, uint64_t> retryAt;
-    std::deque<Sj> earlySignals;
-    uint64_t leaseAt = 0, began = 0, lastCounts = 0, reconcileAt = 0, lastTagCounts = 0;
-    bool countsAsked = false, tagCountsAsked = false;
-    bool countsKnown = false, tagCountsKnown = false;
-    uint64_t admissionRetryAt = 0;
-    unsigned admissionRetries = 0;
-    std::string admissionOp;
-    Sj admissionArgs;
-    TurnState turnState = TurnState::NoPeer;
-    uint32_t turnRequest = 0;
-    uint64_t turnDeadline = 0;
-    KrvRoomTurn turn{};
-    bool ranked = false;
-    bool quick = false;
-    bool sawFight = false;
-    bool reportPending = false;
-    bool rockEnded = false;
-};
-
 // Module state beside the record, also under `lock`.
-Discovery d;
+using krvonline::Discovery;
+using krvonline::TurnState;
+Discovery &d = krvonline::DiscoveryRecord();
 uint32_t sSerial = kSerialBase;
 bool sNextListed = false, sNextTournament = false, sRankedNext = false;
 char sInbox[kInboxBuffer];
@@ -385,6 +349,7 @@ void Metadata(const Sj &body) {
     if (generation.empty()) return;
     if (HasDescriptor() && Text(d.descriptor, "generation") != generation) return;
     d.descriptor = body;
+    d.room = generation;
     d.waiting = false;
     const Sj *members = Members();
     if (!members) return;
@@ -571,6 +536,8 @@ void Handle(const Sj &message, uint64_t now) {
     if (serial == 0) return;
     if (serial == d.turnRequest) {
         TurnReply(body);
+    } else if (serial == d.reportSerial) {
+        krvonline::RankedReportReply(body, now);
     } else if (auto it = d.announcements.find(serial); it != d.announcements.end()) {
         uint32_t peer = it->second;
         d.announcements.erase(it);
@@ -613,6 +580,7 @@ int KrvDiscovery_Begin(u32 generation, int role, int protocol, u64 content, cons
     d.status = KrvDiscoveryStatus{};
     d.status.state = 1;
     d.descriptor = Sj();
+    d.room.clear();
     d.addresses.clear();
     d.announced.clear();
     d.announcements.clear();
@@ -622,15 +590,14 @@ int KrvDiscovery_Begin(u32 generation, int role, int protocol, u64 content, cons
     d.reconcile = 0;
     d.reconcileAt = 0;
     d.refreshRoom = false;
-    d.sawFight = false;
-    d.reportPending = false;
 
     d.ranked = role == 3 && sRankedNext;
     sRankedNext = false;
     sRankedActive = d.ranked;
     d.quick = role == 3 && !d.ranked;
     sRockSeed = 0;
-    d.rockEnded = false;
+    krvonline::ClipStop();
+    krvonline::RankedBeginMatch();
 
     d.content = Hex16(content);
     d.wire = "krv-duel-" + std::to_string(protocol);
@@ -733,6 +700,7 @@ void KrvDiscovery_End(u32 generation) {
     krvonline::DiscoveryGuard guard;
     if (!Active(generation)) return;
     if (d.waiting) Rpc("cancel", Sj::object(), NextSerial());
+    if (d.ranked && d.sawFight) krvonline::WatchRoomEnded(krvonline::Ticks());
     std::string roomGeneration = Text(d.descriptor, "generation");
     Rpc("leave", roomGeneration.empty() ? Sj::object() : Sj{{"generation", roomGeneration}}, NextSerial());
     d.earlySignals.clear();
@@ -741,6 +709,7 @@ void KrvDiscovery_End(u32 generation) {
     d.turnRequest = 0;
     sRankedActive = false;
     sRockSeed = 0;
+    krvonline::ClipStop();
 }
 
 int KrvDiscovery_TakeTurn(u32 generation, KrvRoomTurn *out) {
@@ -859,6 +828,23 @@ int Port_RankedActive() { return sRankedActive.load() ? 1 : 0; }
 int Port_RankedRockSeed() { return sRockSeed.load(); }
 
 namespace krvonline {
+
+Discovery &DiscoveryRecord() {
+    static Discovery record;
+    return record;
+}
+
+uint32_t NextDuelSerial() { return NextSerial(); }
+
+int DuelCommand(const char *op, const Sj &args, uint32_t serial) { return Rpc(op, args, serial); }
+
+void DuelPump() { Pump(); }
+
+void SetRankedActive(bool on) { sRankedActive = on; }
+
+void SetRockSeed(int seed) { sRockSeed = seed; }
+
+int RockSeed() { return sRockSeed.load(); }
 
 void DiscoveryResetForTest() {
     DiscoveryGuard guard;

@@ -11,6 +11,7 @@
 #include "battle/flow/battle_work_flags.h"
 #include "battle/flow/btl_facade.h"
 #include "battle/flow/btl_load.h"
+#include "battle/hud/btl_menu.h"
 #include "battle/hud/hud.h"
 #include "battle/object/btl_obj.h"
 #include "battle/tag/tag_battle.h"
@@ -21,6 +22,7 @@
 #include "port/core/test_lines.h"
 #include "port/menutext/menu_text.h"
 #include "port/netplay/net_session.h"
+#include "port/online/ranked_battle.h"
 #include "port/online/replay_clip.h"
 #include "port/overlay/overlay_hud.h"
 #include "port/overlay/overlay_input.h"
@@ -706,6 +708,10 @@ void BtlSeq_SetResultPad() {
     else if (BtlPause_GetPadCount() == 1) pad = 0;
     else pad = BattleResult_GetWinnerSide();
     BtlPause_SetPad(pad);
+}
+
+int Port_RankedPauseAbortPad() {
+    return (Result().winner & 8) && !Battle_IsRematchRequested() ? PauseMenu_ConfirmedQuitPad() : -1;
 }
 
 // ---- clocks ----

@@ -1,8 +1,10 @@
 // The ranked page of the online hub: the player's standing in the current season and the
 // leaderboard of up to 100 players in pages of five, asked from the backend and kept in one view
 // record that the hub copies out; the ranked rating of a rival in the current ranked room; the
-// arming of the next quick-match queue as ranked. Records are plain and NUL-terminated.
+// arming of the next quick-match queue as ranked; the ranked match's observation, result and
+// settlements. Records are plain and NUL-terminated.
 #pragma once
+#include "port/core/types.h"
 
 struct KrvRankedEntry {
     char name[64];
@@ -48,3 +50,22 @@ int Port_RankedTopTen(KrvRankedEntry *out);
 int Port_RankedRivalPoints(const char *name);
 // Arms (non-zero) or disarms the next quick-match queue as ranked.
 void Port_RankedSearch(int selected);
+
+// ---- the ranked match (game thread) ----
+// Once per netplay tick with the battle's state (-1 none, 3 fighting, 4..6 decided), its result
+// bits (0 and 1 the winning side, 3 aborted from the pause menu), the tick, the last tick both
+// sides confirmed, whether rollback is re-running (then nothing happens) and whether this player
+// confirmed the quit (1), the other one did (0) or it is unknown (-1).
+void Port_RankedObserve(int battleState, int bits, u32 tick, u32 confirmed, int resimulating, int localConcession);
+// The stage's rock event id (0 none) with the same state and ticks.
+void Port_RankedObserveRock(int state, u32 event, u32 tick, u32 confirmed);
+// The netplay session was left: 1 when the peer's link was lost.
+void Port_RankedDisconnected(int peerGone);
+// The report state (0 none, 1 sent, 2 applied, 3 applied and under review, -1 disputed or
+// refused); the new rating (0 to 100000) and its change into the non-null pointers.
+int Port_RankedResult(int *rating, int *delta);
+// A settlement of a match that ended by a quit or a disconnect, released at least 2 s apart:
+// 0 none, 1 one was copied out, 2 one under review.
+int Port_RankedTakeSettlement(int *rating, int *delta);
+// Stops the match watcher for good (also run at program exit).
+void Port_RankedShutdown();

@@ -18,3 +18,4 @@ int Port_RankedRockSeed();
 // Replay-clip preview slot 0..9: non-zero when a newer picture (160 x 90 RGBA8, 14,400 pixels) was
 // written into `pixels` and *generation and *frame were updated; 0 when nothing changed.
 int Port_QuelmPreviewPixels(int slot, u32 *generation, u32 *frame, u32 *pixels);
+
