@@ -28,3 +28,4 @@ PENDING const u16 *PortSpecMenu_Text(int) {
 }
 // No tag-team menu yet: no tag-team battle is ever set up, so the duel menu comes back.
 PENDING int PortTagOffline_Run(int, int, int) { return 0; }
+PENDING s32 PortTag_DedicatedMenu() { return 0; }
