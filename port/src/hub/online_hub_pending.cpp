@@ -1,10 +1,13 @@
-// Placeholders of the online hub until it is built: the quit confirmation dialog is never open;
-// no replay clip is captured and no preview changes; room discovery through the backend refuses
-// every search and knows no counts and no directory.
+// Placeholders of the online hub's platform side and of the online services it reads until they
+// are built: the quit confirmation dialog is never open; no replay clip is captured and no preview
+// changes; room discovery through the backend refuses every search and knows no counts and no
+// directory; no presence, nickname, ranked status or replay catalogue is known.
 #include "port/core/pending.h"
 #include "port/hub/quit_dialog.h"
 #include "port/online/match_observe.h"
+#include "port/online/online_status.h"
 #include "port/online/profile_card.h"
+#include "port/online/replay_catalog.h"
 #include "port/online/replay_clip.h"
 #include "port/online/room_discovery.h"
 
@@ -62,5 +65,15 @@ PENDING int KrvDiscovery_Counts(int, u64, int *) { return 0; }
 PENDING int KrvDiscovery_TagCounts(u64, int *) { return 0; }
 PENDING void KrvDiscovery_Directory(int, u64, u64, KrvPublicDirectory *out) {
     *out = KrvPublicDirectory{};
+    out->state = -1;
+}
+
+// No presence, nickname, ranked or catalogue service yet: nothing is known, nothing is sent.
+PENDING int Port_OnlinePresence(int) { return -1; }
+PENDING void Port_OnlineNicknameBegin() {}
+PENDING void Port_RankedView(KrvRankedView *out) { *out = KrvRankedView{}; }
+PENDING void Port_RankedRefresh(int) {}
+PENDING void Port_QuelmTubeCatalog(KrvQuelmCatalog *out, int) {
+    *out = KrvQuelmCatalog{};
     out->state = -1;
 }
