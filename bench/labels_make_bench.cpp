@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@
 #include "port/menutext/menu_text.h"
 
 namespace {
+// The folder of the run, removed at exit.
+std::string sRoot;
+
 struct World {
     bool ok = false;
     std::string why, data, text;
@@ -41,6 +45,8 @@ World &TheWorld() {
         const char *tmp = getenv("ZARNOTH_TEST_TMP");
         const std::string root =
             std::string(tmp && *tmp ? tmp : "/tmp") + "/labels_make_bench-" + std::to_string(getpid());
+        sRoot = root;
+        atexit([] { std::filesystem::remove_all(sRoot); });
         wd.data = root + "/data";
         wd.text = wd.data + "/game-text";
         const lbfix::Disc disc = lbfix::MakeDisc(face);

@@ -72,12 +72,14 @@ BENCHMARK(BM_ModArithmeticUnderTheCountHook);
 
 void BM_HudPublishOfAFullList(benchmark::State &state) {
     Mods_ResetForTest();
-    ModsHud &b = ModsHud_BuildForTest();
+    auto list = std::make_unique<ModsHud>();
+    ModsHud &b = *list;
     b.count = kModsHudCmds;
     b.chars = kModsHudText;
     b.points = kModsHudPoints;
     b.colours = kModsHudColours;
     for (int k = 0; k < kModsHudCmds; k++) b.cmd[k].f[0] = static_cast<float>(k);
+    ModsHud_BuildForTest(b);
     const size_t used = sizeof b.cmd + sizeof b.text + sizeof b.pts + sizeof b.cols;
     std::vector<unsigned char> copy(used);
     const double reference = ReferenceUs([&] {

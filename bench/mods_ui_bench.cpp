@@ -30,7 +30,7 @@ void Place(int k, float *x, float *y) {
 void Publish() {
     Mods_ResetForTest();
     ModsHud_Begin();
-    ModsHud &b = ModsHud_BuildForTest();
+    static ModsHud b;
     for (int k = 0; k < kModsHudCmds; k++) {
         ModsCmd &c = b.cmd[k];
         c = ModsCmd{};
@@ -40,6 +40,7 @@ void Publish() {
         c.color = 0x20C0FFFFu;
     }
     b.count = kModsHudCmds;
+    ModsHud_BuildForTest(b);
     ModsHud_Publish();
 }
 

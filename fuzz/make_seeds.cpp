@@ -45,11 +45,13 @@
 #include "../tests/support/eft_ptcl_file.h"
 #include "../tests/support/eft_set_file.h"
 #include "../tests/support/flash_clip_file.h"
+#include "../tests/support/language_pack_file.h"
 #include "../tests/support/mdl_files.h"
 #include "../tests/support/menu_archive_files.h"
 #include "../tests/support/menu_pack_file.h"
 #include "../tests/support/mpeg2_writer.h"
 #include "../tests/support/name_sheet_files.h"
+#include "../tests/support/optional_pack_files.h"
 #include "../tests/support/option_files.h"
 #include "../tests/support/portrait_file.h"
 #include "../tests/support/release_archive.h"
@@ -60,6 +62,8 @@
 #include "../tests/support/ttf_file.h"
 #include "../tests/support/wish_files.h"
 #include "../tests/online/route_signer.h"
+#include "language_pack_input.h"
+#include "optional_packs_input.h"
 #include "battle/action/btl_char_param.h"
 #include "battle/effect_stage/eft_geyser.h"
 #include "battle/effect_stage/eft_smoke.h"
@@ -573,6 +577,138 @@ void RpcReplySeeds() {
          "{\"error\":\"UPDATE_REQUIRED\",\"minimum\":\"0.1.40.0-R1\"}\n{\"error\":\"RATE_LIMITED\"}\n"
          "{\"error\":\"ROUTE_CHANGED\"}\n{\"error\":\"AUTH_REQUIRED\"}\n");
     Seed("rpc_reply", "malformed", "[1]\n{\"room\":1,\"generation\":[]}\nnull\n{\"state\":\n" + std::string(200, '['));
+}
+
+// Online rooms: consumer-0 messages of room discovery, consumer-4 replies of the profile pump and
+// consumer-3 presence replies, one a line, with the targets' steps between them ("serial" n names
+// the n-th command the target sent).
+void OnlineRoomSeeds() {
+    const std::string g = "0a1b2c3d-0000-4000-8000-00000000c0de";
+    const std::string room = "{\"generation\":\"" + g + "\",\"mode\":\"duel\",\"code\":\"KRAAAB\",";
+    const std::string two = "\"members\":[{\"peer\":1,\"name\":\"Fuzz\",\"role\":\"player\"},"
+                            "{\"peer\":2,\"name\":\"M\",\"role\":\"player\",\"rating\":1500,\"wins\":3,\"losses\":1,"
+                            "\"card\":{\"name_color\":4}}]";
+    const std::string turn = "{\"event\":\"reply\",\"serial\":4,\"body\":{\"state\":\"ready\",\"hostname\":"
+                             "\"turn.loop.test\",\"udp_port\":3478,\"expires_at\":1800003600,\"username\":\"u\","
+                             "\"credential\":\"c\"}}\n";
+    const std::string signal = "{\"event\":\"krv.signal\",\"body\":{\"generation\":\"" + g +
+                               "\",\"from\":2,\"channel\":\"duel\",\"kind\":\"udp\",\"body\":{\"addresses\":"
+                               "[\"203.0.113.7:4000\",\"[127.0.0.1]:5000\",\"[::1]:6\",\"peer.example:7\"]}}}\n";
+    Seed("room_discovery", "host-meets",
+         std::string(1, '\x00') + "{\"event\":\"reply\",\"serial\":2,\"body\":" + room +
+             "\"self\":1,\"members\":[{\"peer\":1,\"name\":\"Fuzz\",\"role\":\"player\"}]}}\n" +
+             "{\"event\":\"krv.room\",\"body\":" + room + "\"self\":1," + two + "}}\n" + turn + "T\n" + signal +
+             "+3500\n+60000\n{\"event\":\"krv.ready\",\"body\":{}}\nC\n{\"event\":\"reply\",\"serial\":9,\"body\":"
+             "{\"S\":3,\"T\":1,\"D10\":-1,\"D15\":99999999999,\"D20\":2}}\nE\n");
+    Seed("room_discovery", "guest-early-signals",
+         std::string(1, '\x01') + signal + signal +
+             "{\"event\":\"krv.signal\",\"body\":{\"generation\":\"other\",\"from\":1,\"channel\":\"duel\",\"kind\":"
+             "\"udp\",\"body\":{\"addresses\":[\"1.2.3.4:5\"]}}}\n"
+             "{\"event\":\"reply\",\"serial\":2,\"body\":" + room + "\"self\":2," + two +
+             ",\"udp\":[{\"peer\":1,\"addresses\":[\"198.51.100.1:9\"]},{\"peer\":2}]}}\n" + turn +
+             "+2500\nT\n{\"event\":\"reply\",\"serial\":5,\"body\":{\"state\":\"sent\"}}\n");
+    Seed("room_discovery", "ranked-queue",
+         std::string(1, '\x0A') + "{\"event\":\"reply\",\"serial\":2,\"body\":{\"state\":\"waiting\"}}\n+60000\n"
+             "{\"event\":\"krv.room\",\"body\":" + room + "\"self\":2,\"ranked_rock_seed\":77," + two + "}}\n" + turn +
+             "T\n+15000\nE\n");
+    Seed("room_discovery", "rate-limits",
+         std::string(1, '\x01') + "{\"event\":\"reply\",\"serial\":2,\"body\":{\"error\":\"RATE_LIMITED\"}}\n+15000\n"
+             "{\"event\":\"reply\",\"serial\":3,\"body\":{\"error\":\"RATE_LIMITED\"}}\n+30000\n"
+             "{\"event\":\"reply\",\"serial\":4,\"body\":{\"error\":\"%s%n\\u001b[2J\"}}\n");
+    std::string lobby = std::string(1, '\x14') + "{\"event\":\"reply\",\"serial\":2,\"body\":" + room +
+                        "\"mode\":\"lobby\",\"self\":1,\"members\":[";
+    for (int p = 1; p <= 40; p++)
+        lobby += (p > 1 ? "," : "") + std::string("{\"peer\":") + std::to_string(p) + ",\"name\":\"M\"}";
+    lobby += "]}}\n";
+    for (int p = 2; p <= 40; p += 3)
+        lobby += "{\"event\":\"krv.signal\",\"body\":{\"generation\":\"" + g + "\",\"from\":" + std::to_string(p) +
+                 ",\"channel\":\"duel\",\"kind\":\"udp\",\"body\":{\"addresses\":[\"203.0.113.1:1\",\"[::2]:2\"]}}}\n";
+    Seed("room_discovery", "lobby-beyond-capacity", lobby);
+    Seed("room_discovery", "malformed",
+         std::string(1, '\x01') + "{\"event\":\"reply\",\"serial\":2}\n{\"event\":\"reply\",\"serial\":2,\"body\":[]}\n"
+             "{\"event\":\"krv.room\",\"body\":{\"generation\":7,\"members\":{}}}\n[1,2]\nnot json\n" +
+             std::string(300, '[') + "\n+\n+99999999999\nT\n");
+
+    Seed("profile_pump", "card-cycle",
+         std::string(1, '\x01') +
+             "{\"serial\":1,\"project\":\"https://fuzz.test\",\"body\":{\"name_color\":9,\"background\":-1,"
+             "\"decoration\":200,\"name_rgb\":0,\"banner_rgb\":16777216,\"media\":{\"avatar\":"
+             "\"0123456789abcdef0123456789abcdef0123\",\"motion\":\"0123456789ABCDEF0123456789abcdef0123\"}}}\n"
+             "S\n{\"serial\":2,\"body\":{\"error\":\"RATE\\u0007LIMITED\"}}\n+20000\nG\n+20000\n");
+    std::string top = "{\"serial\":2,\"body\":{\"season\":\"S1\",\"updated_at\":\"now\",\"entries\":[";
+    for (int i = 0; i < 30; i++)
+        top += (i ? "," : "") + std::string("{\"name\":\"P") + std::to_string(i) +
+               "\",\"rating\":250000,\"wins\":-1,\"losses\":2,\"zorvanes\":9}";
+    top += "]}}\n";
+    Seed("profile_pump", "ranked",
+         std::string(1, '\x10') + "{\"serial\":1,\"body\":{\"enabled\":true,\"season\":\"S1\",\"rating\":1500,"
+             "\"scoring\":\"streak\",\"monthly_reset\":true,\"ranked_rocks\":true,\"zorvanes\":3,\"next_reset_at\":"
+             "\"soon\"}}\n" + top + ">\n>\n>\n>\n>\n>\n<\n+600000\n"
+             "{\"serial\":4,\"body\":{\"season\":\"S2\",\"entries\":[]}}\n{\"serial\":3,\"body\":{\"season\":\"S2\"}}\n");
+    Seed("profile_pump", "nickname",
+         std::string(1, '\x04') + "{\"serial\":1,\"body\":{\"state\":\"optional\"}}\nN\n"
+             "{\"serial\":2,\"body\":{\"error\":\"NICKNAME_TAKEN\"}}\nN\n{\"serial\":3,\"body\":{\"state\":\"ready\","
+             "\"name\":\"Caf\\u00e9\\u0001\"}}\n+45000\n");
+    std::string rooms = "{\"serial\":1,\"body\":{\"rooms\":[{\"code\":\"ABCDEF\",\"name\":\"Lobby\",\"occupancy\":1,"
+                        "\"capacity\":8,\"kind\":1},{\"code\":\"ABCDE\",\"name\":\"x\",\"occupancy\":1,\"capacity\":8},"
+                        "{\"code\":\"ABCDEF\",\"name\":\"Full\",\"occupancy\":8,\"capacity\":8}]}}\n";
+    Seed("profile_pump", "directory", std::string(1, '\x20') + rooms + "+12000\n+45000\n");
+    Seed("profile_pump", "switch-and-tag",
+         std::string(1, '\x3F') + "P\n{\"serial\":1,\"project\":\"https://fuzz.test\",\"body\":{\"name_color\":1}}\n"
+             "D{\"members\":[{\"name\":\"Fuzz\",\"card\":{\"name_color\":2}},{\"name\":\"Fuzz\",\"card\":{}}]}\n"
+             "+250\nDnot json\n+250\n{\"serial\":0,\"body\":{}}\n{\"serial\":\"1\",\"body\":{}}\n");
+
+    Seed("online_presence", "renewals",
+         std::string(1, '\x7F') + "{\"serial\":1,\"body\":{\"online\":5}}\n+300000\n"
+             "{\"serial\":2,\"body\":{\"online\":250000}}\n{\"serial\":1,\"body\":{\"online\":9}}\n+1\n+1\n");
+    Seed("online_presence", "malformed",
+         std::string(1, '\x55') + "{\"serial\":1,\"body\":{\"online\":-1}}\n{\"serial\":1,\"body\":{\"online\":\"5\"}}\n"
+             "{\"serial\":1,\"body\":[]}\n{\"serial\":1,\"body\":{\"online\":1},\"pad\":\"" + std::string(1500, 'p') +
+             "\"}\n{\"serial\":1,\"body\":{\"online\":2}}\n");
+}
+
+// Voice relay traffic: records of a kind byte (bit 0 an audio frame, bits 1-7 its wait in 2 ms
+// steps), a 16-bit length and the message.
+void VoiceRelaySeeds() {
+    auto record = [](u8 kind, const Bytes &msg) {
+        Bytes s;
+        s.push_back(static_cast<char>(kind));
+        Put(s, msg.size(), 2);
+        return s + msg;
+    };
+    auto frame = [](u32 from, u16 seq, const Bytes &payload, int lengthDelta = 0, u32 magic = 0x31565856) {
+        Bytes f;
+        Put(f, magic, 4);
+        Put(f, from, 4);
+        Put(f, seq, 2);
+        Put(f, static_cast<u16>(payload.size() + lengthDelta), 2);
+        Put(f, 0x0003, 2);
+        Put(f, 0, 2);
+        return f + payload;
+    };
+    const Bytes hello = "{\"type\":\"hello\",\"self\":5,\"seat\":0,\"host\":true,\"allowRoom\":true,\"peers\":["
+                        "{\"id\":7,\"seat\":1,\"team\":1,\"name\":\"Far\"},{\"id\":8,\"seat\":2,\"name\":\"Other\"}]}";
+    Seed("voice_relay", "hello-and-frames",
+         record(0, hello) + record(1, frame(7, 3, Bytes(40, 'a'))) + record(1, frame(7, 1, Bytes(40, 'b'))) +
+             record(1, frame(8, 65535, Bytes(1, 'c'))) + record(1, frame(8, 0, Bytes(512, 'd'))) +
+             record(160, frame(7, 4, Bytes(20, 'e'))));
+    Seed("voice_relay", "bad-frames",
+         record(0, hello) + record(1, frame(7, 1, Bytes(10, 'x'), 1)) + record(1, frame(7, 2, Bytes(10, 'x'), -1)) +
+             record(1, frame(7, 3, Bytes(10, 'x'), 0, 0x32565856)) + record(1, frame(9, 4, Bytes(10, 'x'))) +
+             record(1, Bytes(16, '\0')) + record(1, frame(7, 5, Bytes(513, 'x'))));
+    Seed("voice_relay", "ice-servers",
+         record(0, "{\"type\":\"hello\",\"self\":2,\"peers\":[],\"iceServers\":[{\"urls\":[\"turn:t.example:3478\","
+                   "\"turns:t.example:5349\",\"stun:s.example\"],\"username\":\"a b\",\"credential\":\"p@ss\"},"
+                   "{\"urls\":\"turn:u\",\"username\":\"u\",\"credential\":\"\"},7]}"));
+    Bytes ten;
+    for (int i = 0; i < 10; i++) ten += Bytes(i ? "," : "") + "{\"id\":" + std::to_string(20 + i) + ",\"seat\":" + std::to_string(i) + "}";
+    Seed("voice_relay", "rosters",
+         record(0, hello) + record(0, "{\"type\":\"hello\",\"self\":5,\"peers\":[" + ten + "]}") +
+             record(0, "{\"type\":\"hello\",\"self\":5,\"peers\":[{\"id\":7,\"seat\":10},{\"id\":5,\"seat\":1},{\"id\":9}]}") +
+             record(0, "{\"type\":\"signal\",\"from\":7,\"signal\":{\"type\":\"candidate\",\"candidate\":\"c\",\"mid\":\"0\"}}") +
+             record(0, "{\"type\":\"signal\",\"from\":7,\"signal\":{\"type\":\"offer\",\"sdp\":\"v=0\"}}") +
+             record(0, "{\"type\":\"hello\",\"self\":-1,\"peers\":[]}") + record(0, "{\"type\":") +
+             record(0, Bytes(300, '[')));
 }
 
 // Online identity files.
@@ -1123,6 +1259,76 @@ void DiscIndex() {
     Seed("disc_index", "last-entry-cut", head(3, 1, 2 * 2048 - 2047) + index);
     Seed("disc_index", "truncated", head(2, 2, 3 * 2048) + index);
     Seed("disc_index", "wrong-count", head(1, 2, 2048) + index);
+}
+
+// Language packs over the target's small table: byte 0 the language (bit 0 English) and the
+// unpack bit, then the pack: a few files listed, none, all, one padded to the slack's limit, a
+// corrupt stream under a right entry, entries out of order and a short header.
+void LanguagePacks() {
+    auto pack = [](bool english, std::vector<size_t> files, size_t padding = 0) {
+        packfile::Spec spec;
+        spec.english = english;
+        spec.files = packfuzz::kFiles;
+        for (size_t i : files) spec.entries.push_back({static_cast<u32>(i), packfuzz::FileBytes(i), padding});
+        return packfile::Build(spec);
+    };
+    auto seed = [](const char *name, u8 flags, const Bytes &bytes) {
+        Seed("language_pack", name, Bytes(1, static_cast<char>(flags)) + bytes);
+    };
+    const u8 en = packfuzz::kEnglish, unpack = packfuzz::kUnpack;
+    seed("en-three", en | unpack, pack(true, {1, 5, 12}));
+    seed("es-none", unpack, pack(false, {}));
+    seed("en-all-read", en, pack(true, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    seed("es-padded", unpack, pack(false, {3, 4}, 100));
+    Bytes corrupt = pack(true, {2, 7});
+    corrupt[24 + 2 * 24 + 3] ^= 0x5a;
+    seed("en-corrupt", en | unpack, corrupt);
+    Bytes order = pack(false, {6, 9});
+    packfile::Put32(order, packfile::EntryAt(1) + packfile::kFile, 6);
+    seed("es-repeated-index", unpack, order);
+    seed("en-short-header", en, pack(true, {}).substr(0, 20));
+    seed("es-english-magic", unpack, pack(true, {1}));
+}
+
+// The optional packs' archives over the target's tables: a texture archive that passes and ones
+// with a link, a pipe, an encrypted member, a ".png" and a name leaving the top folder; the
+// Portuguese archive plain and in its pack file, with a link, a file under "gamedata/" and a header
+// one byte short.
+void OptionalPacks() {
+    using relzip::Member;
+    auto seed = [](const char *name, u8 flags, const Bytes &bytes) {
+        Seed("optional_packs", name, Bytes(1, static_cast<char>(flags)) + bytes);
+    };
+    const u8 roda = optfuzz::kRoda, container = optfuzz::kContainer, extract = optfuzz::kExtract;
+    std::vector<Member> textures = optpack::TextureMembers();
+    seed("textures", extract, relzip::Build(textures));
+    auto spoilt = [&](size_t at, Member m) {
+        std::vector<Member> all = textures;
+        all[at] = m;
+        return relzip::Build(all);
+    };
+    const std::string top = optpack::kTop;
+    seed("textures-link", 0, spoilt(2, {top + "/chr/b.dds", "../../x", 0, true}));
+    Member pipe = textures[3];
+    pipe.fileType = S_IFIFO;
+    seed("textures-pipe", 0, spoilt(3, pipe));
+    Member locked = textures[1];
+    locked.encrypted = true;
+    seed("textures-encrypted", extract, spoilt(1, locked));
+    seed("textures-png", 0, spoilt(1, {top + "/chr/a.png", std::string(300, 'a')}));
+    seed("textures-dot-dot", 0, spoilt(1, {top + "/../a.dds", std::string(300, 'a')}));
+
+    std::vector<Member> members = optpack::RodaMembers();
+    const Bytes zip = relzip::Build(members);
+    seed("roda-plain", roda | extract, zip);
+    seed("roda-pack", roda | container | extract, optpack::RodaPack(zip));
+    seed("roda-short-length", roda | container, optpack::RodaPack(zip, static_cast<std::int64_t>(zip.size()) - 1));
+    std::vector<Member> link = members;
+    link.push_back({"RODA/fonts/c.ttf", "/etc/passwd", 0, true});
+    seed("roda-link", roda, relzip::Build(link));
+    std::vector<Member> gamedata = members;
+    gamedata.push_back({"gamedata/a", "x"});
+    seed("roda-gamedata", roda | container, optpack::RodaPack(relzip::Build(gamedata)));
 }
 
 void ZipPaths() {
@@ -5214,6 +5420,28 @@ void NetSessionSeeds() {
     add(join, 0, NetWire_EncodeWord(NetKind::Arrived, {900, 0}, b, sizeof b));
     add(join, 0, NetWire_EncodeHudLatency({77, 1, 40}, b, sizeof b));
     Seed("net_session", "joiner-connected", join);
+    // A connected host measuring: answers to its probes (one twice, one too late), a stranger's.
+    Bytes pongs(1, '\x0a');
+    for (u32 stamp : {1u, 3u, 3u, 9u, 31u}) add(pongs, 0, NetWire_EncodeWord(NetKind::Pong, {stamp, 0}, b, sizeof b));
+    add(pongs, 0, NetWire_EncodeWord(NetKind::Pong, {0xFFFFF000u, 0}, b, sizeof b));
+    add(pongs, 5, NetWire_EncodeWord(NetKind::Pong, {5, 0}, b, sizeof b));
+    add(pongs, 0, NetWire_EncodeWord(NetKind::Ping, {77, 0}, b, sizeof b));
+    Seed("net_session", "host-probes", pongs);
+    // A host offering adaptive timing to a joiner that offers it: the answer from another address
+    // first, then the host's with its capability word, a window it refuses, then a good one.
+    Bytes adaptive(1, '\x05');
+    ack.hasCaps = 1;
+    ack.caps = kNetCapTag << 16 | kNetCapAdaptive;
+    add(adaptive, 200, NetWire_EncodeHelloAck(ack, b, sizeof b));
+    add(adaptive, 0, NetWire_EncodeHelloAck(ack, b, sizeof b));
+    cfg.hasQuality = 1;
+    cfg.rollback = 3;
+    cfg.quality = {40, 60, 0, 16};
+    add(adaptive, 0, NetWire_EncodeConfig(cfg, b, sizeof b));
+    cfg.rollback = 4;
+    cfg.quality = {-1, -1, 12, 12};
+    add(adaptive, 0, NetWire_EncodeConfig(cfg, b, sizeof b));
+    Seed("net_session", "joiner-adaptive", adaptive);
 }
 
 // Spectator datagrams: a host admitting and hearing acks, a spectator taking set-up and data, and
@@ -5536,7 +5764,9 @@ int main(int argc, char **argv) {
     RealtimeSeeds();
     AuthAnswerSeeds();
     RpcReplySeeds();
+    VoiceRelaySeeds();
     IdentityFileSeeds();
+    OnlineRoomSeeds();
     UpdateSeeds();
     TagRoomRecords();
     TagPumpSeeds();
@@ -5557,6 +5787,8 @@ int main(int argc, char **argv) {
     FilePaths();
     IsoImages();
     DiscIndex();
+    LanguagePacks();
+    OptionalPacks();
     ZipPaths();
     AdxFiles();
     MovieStreams();

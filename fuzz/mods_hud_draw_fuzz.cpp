@@ -138,7 +138,7 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < kHead || size > 64 * 1024) return 0;
     const Picture &pic = kPictures[data[0] % (sizeof kPictures / sizeof kPictures[0])];
     gUiPresentX = pic.x, gUiPresentY = pic.y, gUiPresentW = pic.w, gUiPresentH = pic.h;
-    ModsHud &b = ModsHud_BuildForTest();
+    static ModsHud b;
     memcpy(&b.w, data + 1, sizeof b.w);
     const bool raw = data[5] & 0x80;
     const size_t each = raw ? kRaw : kShort;
@@ -160,6 +160,7 @@ extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     }
     b.colours = static_cast<u32>(std::min<size_t>(rest, kModsHudColours));
     for (u32 k = 0; k < b.colours; k++) b.cols[k] = Mix(pool[k] + 7u);
+    ModsHud_BuildForTest(b);
     ModsHud_Publish();
 
     sNow += 16;

@@ -52,27 +52,6 @@ std::string ReadSmall(const std::string &path) {
     return out;
 }
 
-// The folders the step writes into, below the data root: made when missing, and never a link, so
-// no file of the step lands outside the data root (checked before anything is made below a link).
-void OwnFolder(const std::string &dataRoot, const std::string &relative) {
-    std::string path = dataRoot;
-    std::size_t from = 0;
-    while (from < relative.size()) {
-        std::size_t end = relative.find('/', from);
-        if (end == std::string::npos) end = relative.size();
-        path += relative.substr(from, end - from);
-        from = end + 1;
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0) {
-            if (mkdir(path.c_str(), 0777) != 0 && (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
-                throw Stop("Could not create directory " + path + ". Is the disk full or the folder read-only?");
-        } else if (!S_ISDIR(st.st_mode)) {
-            throw Stop("A file blocks the required directory " + path + ".");
-        }
-        path += '/';
-    }
-}
-
 struct Fd {
     int fd = -1;
     ~Fd() {
@@ -151,6 +130,27 @@ std::vector<ArchivePiece> Extract_Partition(const std::vector<std::uint8_t> &ind
         pieces.push_back({start, length});
     }
     return pieces;
+}
+
+// The folders the step writes into, below the data root: made when missing, and never a link, so
+// no file of the step lands outside the data root (checked before anything is made below a link).
+void Extract_OwnFolder(const std::string &dataRoot, const std::string &relative) {
+    std::string path = dataRoot;
+    std::size_t from = 0;
+    while (from < relative.size()) {
+        std::size_t end = relative.find('/', from);
+        if (end == std::string::npos) end = relative.size();
+        path += relative.substr(from, end - from);
+        from = end + 1;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) {
+            if (mkdir(path.c_str(), 0777) != 0 && (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+                throw Stop("Could not create directory " + path + ". Is the disk full or the folder read-only?");
+        } else if (!S_ISDIR(st.st_mode)) {
+            throw Stop("A file blocks the required directory " + path + ".");
+        }
+        path += '/';
+    }
 }
 
 const std::string &Extract_DataRoot() { return sDataRoot; }
@@ -280,7 +280,7 @@ void step_data(const Iso &iso, const std::string &root, const InstallSink &sink)
         const IsoEntry *archive = Iso_Find(iso, archivePath);
         if (!archive) throw Stop(std::string("Missing on the disc: ") + archivePath);
         std::vector<ArchivePiece> pieces = Extract_Partition(index, part, counts[part], archive->size);
-        OwnFolder(dataRoot, folder);
+        Extract_OwnFolder(dataRoot, folder);
         for (std::size_t j = 0; j < pieces.size(); j++) {
             char name[24];
             snprintf(name, sizeof name, "/%05u.bin", static_cast<unsigned>(j));
@@ -296,7 +296,7 @@ void step_data(const Iso &iso, const std::string &root, const InstallSink &sink)
         std::string onDisc = path.substr(5);  // without "disc/"
         const IsoEntry *entry = Iso_Find(iso, onDisc);
         if (!entry) throw Stop("Missing on the disc: " + onDisc);
-        OwnFolder(dataRoot, path.substr(0, path.rfind('/')));
+        Extract_OwnFolder(dataRoot, path.substr(0, path.rfind('/')));
         const VerifyEntry &want = table[first + k];
         checked_out(iso, entry->offset, entry->size, dataRoot + path, want.size, want.crc, buffer,
                     counter.InFile(entry->size), sink);

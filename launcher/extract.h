@@ -23,6 +23,9 @@ const std::string &Extract_DedupeRoot();
 void Extract_SetDataRoot(const std::string &dataRoot, const std::string &dedupeRoot);
 void Extract_ResetForTest();
 
+// Makes the folders of `relative` (slash-separated) below `dataRoot`, each checked never to be a
+// link, so no file written there lands outside the data root. Throws Stop.
+void Extract_OwnFolder(const std::string &dataRoot, const std::string &relative);
 // Chooses the data root for the verified disc under `root` (ending with a slash), creates it and
 // writes its ".krv-language". Throws Stop.
 void select_data_root(const std::string &root);

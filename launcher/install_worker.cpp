@@ -6,18 +6,22 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 #include "launcher/extract.h"
 #include "launcher/install_sink.h"
 #include "launcher/installed.h"
 #include "launcher/iso.h"
+#include "launcher/language_pack.h"
 #include "launcher/paths.h"
 #include "launcher/profile.h"
+#include "launcher/roda_pack.h"
 #include "launcher/self_test.h"
 #include "launcher/setup_failures.h"
 #include "launcher/setup_steps.h"
 #include "launcher/startup_stamp.h"
 #include "launcher/stop.h"
+#include "launcher/texture_pack.h"
 
 namespace {
 const char kVersion[] = "KRV-v0.1.39.6-R3.7|KRV-B14-Rev2|54540009";
@@ -96,9 +100,10 @@ void InstallDisc(const std::string &root, const std::string &disc, bool portugue
     if (sInstallMask == 0) sInstallMask = discLanguage;
     else if (sInstallMask != 3 && !(sInstallMask == 2 && portuguese) && sInstallMask != discLanguage)
         throw Stop(SetupFailure_Code(SetupFailure::LanguageIsoMismatch));
-    // Both languages: no language pack comes with this build, so the other one must be installed
-    // already; known now, before anything is extracted.
-    if (sInstallMask == 3 && !installed_language(root, !Profile_English()))
+    // Both languages: the other one must be installed already or come from a language pack this
+    // build knows; known now, before anything is extracted.
+    if (sInstallMask == 3 && !installed_language(root, !Profile_English()) &&
+        !LanguagePack_Available(!Profile_English()))
         throw Stop(SetupFailure_Code(SetupFailure::LanguagePackUnavailable));
     select_data_root(root);
     step_data(iso, root, sink);
@@ -130,19 +135,32 @@ void work(const std::string &root, const std::string &disc, const std::string &t
 
     if (sInstallMask == 3 || !portuguese.empty()) {
         bool english = sInstallMask == 3 ? !base_english(root) : true;
-        if (!installed_language(root, english)) throw Stop(SetupFailure_Code(SetupFailure::LanguagePackUnavailable));
-        step(SetupStep::LanguagePackage);
-        say("@package 100");
-        say("@skip verified language is installed");
-        step(SetupStep::SelfTest);
-        say("@skip verified language needs no additional self-test");
+        if (installed_language(root, english)) {
+            step(SetupStep::LanguagePackage);
+            say("@package 100");
+            say("@skip verified language is installed");
+            step(SetupStep::SelfTest);
+            say("@skip verified language needs no additional self-test");
+        } else {
+            LanguagePack_Install(root, english, Sink(), [&root] { step_test(root); });
+        }
     } else if (!installed_language(root, sInstallMask == 2)) {
         throw Stop(SetupFailure_Code(SetupFailure::IsoRequired));
     }
+    if (!textures.empty()) install_texture_pack(root, textures, Sink());
+    if (!portuguese.empty()) install_roda_pack(root, portuguese, Sink());
+    // Downloaded packs are not kept once they are installed.
+    const std::string cache = root + "mko/setup/cache/";
+    if (textures == "@download") unlink((cache + kTextureArchive).c_str());
+    if (portuguese == "@download") unlink((cache + kRodaPackFile).c_str());
     say("@activity finalize");
     ensure_directories(root + "mko");
-    int languages =
-        sInstallMask + (!portuguese.empty() || Exists(root + "mko/setup/RODA_v1.2.native-installed") ? 4 : 0);
+    int languages = sInstallMask + (!portuguese.empty() || Exists(root + kRodaMarker) ? 4 : 0);
+    if (!portuguese.empty()) {
+        ensure_directories(root + "mko/setup");
+        if (!WriteText(root + "mko/setup/selected-game-language", "pt-BR"))
+            throw Stop(SetupFailure_Code(SetupFailure::InstallStateFailed));
+    }
     if (!WriteText(root + "mko/languages.ini", std::to_string(languages) + "\n"))
         throw Stop(SetupFailure_Code(SetupFailure::InstallStateFailed));
     WriteText(root + "KRV_VERSION.txt", kVersion);
@@ -174,26 +192,43 @@ void Run(std::string root, std::string disc, std::string textures, std::string p
     sRunning.store(false);
 }
 
-// Texture maintenance: the one step "Texture pack". Without the pack's installer the run ends with
-// its failure lines and the window offers to play without updating.
-void RunTextures(std::string root) {
+// Texture maintenance: the one step "Texture pack", from the archive already in textures when it
+// checks out, else from the release. Without the pack's table the run ends with its failure lines
+// and the window offers to play without updating.
+void texture_work(std::string root) {
     try {
         sStep = 0;
         sSteps = 1;
-        step(SetupStep::TexturePack);
-        throw Stop(SetupFailure_Code(SetupFailure::TexturePackUnavailable));
+        if (!Native_PackInstallable(SetupPack::Textures)) {
+            step(SetupStep::TexturePack);
+            throw Stop(SetupFailure_Code(SetupFailure::TexturePackUnavailable));
+        }
+        InstallSink sink = Sink();
+        const std::string installed = root + "textures/" + kTextureArchive;
+        std::string source = "@download";
+        try {
+            validate_texture_archive(installed, sink);
+            source = installed;
+        } catch (const Stop &e) {
+            if (SetupFailure_Of(e.what()) != SetupFailure::TexturePackInvalid) throw;
+        }
+        install_texture_pack(root, source, sink);
+        say("@done " + root + "Zarnoth");
     } catch (const Stop &e) {
         Fail(root, e.what());
+    } catch (...) {
+        say("@fail");
+        say(std::string("@stopped ") + SetupFailure_Code(SetupFailure::InstallFailed));
     }
     sRunning.store(false);
 }
 }  // namespace
 
 bool Native_PackInstallable(SetupPack pack) {
-    // The Portuguese and texture pack installers are not part of this build (README).
+    // A pack is installable once its table is known (none is built in yet, README).
     switch (pack) {
-    case SetupPack::Portuguese:
-    case SetupPack::Textures: return false;
+    case SetupPack::Portuguese: return RodaPack_Table() != nullptr;
+    case SetupPack::Textures: return TexturePack_Table() != nullptr;
     }
     return false;
 }
@@ -206,7 +241,7 @@ void Native_StartTextures(const std::string &root) {
     }
     sCancel.store(false);
     sRunning.store(true);
-    sThread = std::thread(RunTextures, root);
+    sThread = std::thread(texture_work, root);
 }
 
 void Native_Start(const std::string &root, const std::string &discImage, const std::string &, int mask,

@@ -10,8 +10,8 @@
 // pack source ("" none). Waits for a previous worker first; the line queue is not emptied.
 void Native_Start(const std::string &root, const std::string &discImage, const std::string &discImageEu, int mask,
                   const std::string &textures, const std::string &portuguese);
-// The packs a run may ask for besides a disc's own data. The other language of "both" is no pack
-// of its own in this build: it must already be installed (from its own disc).
+// The packs a run may ask for besides a disc's own data. The other language of "both" is
+// installed already or comes from its language pack (LanguagePack_Available, language_pack.h).
 enum class SetupPack { Portuguese, Textures };
 // This build can install the pack: the window offers only such packs, and the worker refuses any
 // other before it reads the disc.

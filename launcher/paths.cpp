@@ -19,6 +19,18 @@ bool Exists(const std::string &path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
 }
+
+// One folder of a path being made: there already, or created now.
+void MakeFolder(const std::string &current, bool refuseLinks) {
+    struct stat st;
+    // A link could lead anywhere: what is written below it would leave the root.
+    if (refuseLinks && lstat(current.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        throw Stop("A link blocks the required directory " + current + ".");
+    Kind kind = KindOf(current);
+    if (kind == Kind::kOther) throw Stop("A file blocks the required directory " + current + ".");
+    if (kind == Kind::kNone && mkdir(current.c_str(), 0777) != 0 && KindOf(current) != Kind::kFolder)
+        throw Stop("Could not create directory " + current + ". Is the disk full or the folder read-only?");
+}
 }  // namespace
 
 void ensure_directories(const std::string &path) {
@@ -41,16 +53,29 @@ void ensure_directories(const std::string &path) {
         if (part.empty()) continue;
         if (!current.empty() && current.back() != '/') current += '/';
         current += part;
-        Kind kind = KindOf(current);
-        if (kind == Kind::kOther) throw Stop("A file blocks the required directory " + current + ".");
-        if (kind == Kind::kNone && mkdir(current.c_str(), 0777) != 0 && KindOf(current) != Kind::kFolder)
-            throw Stop("Could not create directory " + current + ". Is the disk full or the folder read-only?");
+        MakeFolder(current, false);
+    }
+}
+
+void ensure_directories_within(const std::string &root, const std::string &relative) {
+    std::string current = root;
+    std::size_t from = 0;
+    while (from <= relative.size()) {
+        std::size_t end = relative.find('/', from);
+        if (end == std::string::npos) end = relative.size();
+        const std::string part = relative.substr(from, end - from);
+        from = end + 1;
+        if (part.empty()) continue;
+        if (!current.empty() && current.back() != '/') current += '/';
+        current += part;
+        MakeFolder(current, true);
     }
 }
 
 std::string unique_backup_path(const std::string &root, const std::string &name, const std::string &folder) {
-    std::string candidate = root + "mko/setup/" + folder + "/" + name;
-    ensure_directories(candidate.substr(0, candidate.rfind('/')));
+    const std::string relative = "mko/setup/" + folder + "/" + name;
+    std::string candidate = root + relative;
+    ensure_directories_within(root, relative.substr(0, relative.rfind('/')));
     if (!Exists(candidate)) return candidate;
     for (int n = 1; n <= 999; n++) {
         std::string next = candidate + ".backup-" + std::to_string(n);

@@ -7,8 +7,13 @@
 // such as "C:" are kept and never created). Throws Stop when a file is in the way or a folder
 // cannot be made.
 void ensure_directories(const std::string &path);
+// Creates the folders of root + `relative` (slashes only) one below the other, as
+// ensure_directories does, and also refuses a symbolic link among them: what a pack writes below
+// them stays under the root. Throws Stop ("A link blocks the required directory <path>.").
+void ensure_directories_within(const std::string &root, const std::string &relative);
 // root + "mko/setup/" + folder + "/" + name, or that with ".backup-N" (N = 1..999) added, whichever
-// is first free; its folder is created. Throws Stop when all are taken.
+// is first free; its folder is created (no link among the folders below root). Throws Stop when all
+// are taken.
 std::string unique_backup_path(const std::string &root, const std::string &name, const std::string &folder);
 // Whether an archive member path is a safe relative path (1..500 bytes, no control byte, colon,
 // leading slash, empty, "." or ".." component). Backslashes in `path` become slashes; with

@@ -8,7 +8,9 @@
 
 #include "launcher/install_worker.h"
 #include "launcher/installed.h"
+#include "launcher/language_pack.h"
 #include "launcher/setup_failures.h"
+#include "launcher/setup_steps.h"
 #include "launcher/setup_ui.h"
 #include "launcher/setup_window.h"
 #include "port/a11y/ui_a11y.h"
@@ -76,9 +78,10 @@ void page_pick() {
     ImGui::PopFont();
     float card = (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) / 2;
     // Only what this build can install is offered; a choice no card shows is dropped. "Both" needs
-    // the other language installed already: no language pack comes with this build.
+    // the other language installed already or a language pack this build knows.
     const Installed inst = InstalledNow();
-    const bool offerBoth = inst.spanish || inst.english;
+    const bool packs = LanguagePack_Available(false) || LanguagePack_Available(true);
+    const bool offerBoth = inst.spanish || inst.english || packs;
     const bool offerRoda = Native_PackInstallable(SetupPack::Portuguese);
     const bool offerTextures = ui.release && Native_PackInstallable(SetupPack::Textures);
     if (ui.installRodaPack && !offerRoda) ui.installRodaPack = false;
@@ -121,6 +124,10 @@ void page_pick() {
                "O pacote PT-BR é baixado e verificado automaticamente. Se você selecionar uma ISO em espanhol, o "
                "instalador adicionará os dados em inglês necessários."));
         Dim("Português (Brasil) v1.2  •  59.1 MB");
+    } else if (ui.installMask == 3 && packs && !inst.spanish && !inst.english) {
+        Dim(tr("El otro idioma se descarga como paquete de idioma y se suma al de tu ISO.",
+               "The other language is downloaded as a language pack and added to your ISO's.",
+               "O outro idioma é baixado como pacote de idioma e somado ao da sua ISO."));
     } else if (ui.installMask == 3) {
         Dim(tr("El otro idioma ya está instalado; la ISO agrega el suyo.",
                "The other language is already installed; your ISO adds its own.",
@@ -188,7 +195,10 @@ void page_progress() {
             if (ImGui::Button(tr("Abrir GitHub", "Open GitHub", "Abrir GitHub"))) SDL_OpenURL(kDeviceLoginUrl);
         }
     } else {
-        heading(ui.package
+        // The texture pack's download reports package percentages too, but it is no language pack.
+        const StepRow *running = running_row();
+        const bool languagePack = ui.package && !(running && SetupStep_Of(running->name) == SetupStep::TexturePack);
+        heading(languagePack
                     ? tr("Instalando paquete de idioma", "Installing language pack", "Instalando o pacote de idioma")
                     : tr("Instalando KRV", "Installing KRV", "Instalando KRV"),
                 "");

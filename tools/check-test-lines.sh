@@ -51,8 +51,17 @@ perl -e '
         "krv: signaling: RPC ",                      # a remote call of a backend project failed
         "krv: connect: ",                            # the STUN result of a search, a set-up that timed out
         "krv: room TURN allocation=",                # the backend room relay came or did not
+        "krv: net: adaptive timing",                 # the connection timing a session chose (or could not)
+        "krv: relay timing: ",                       # the delay raised for a relayed peer
         "krv-room-control-v1",                       # peer data channel protocol names (wire texts)
         "krv-tag-input-v1",
+        "krv-language-packs-b14rev2-v1",             # the release tag of the language packs (an address part)
+        "krv: discovery: ",                          # room discovery: refused admissions, refreshes, announcements
+        "krv: online: ",                             # the online locks asked for in the wrong order
+        "krv-duel-",                                 # room wire tags sent to the backend (wire texts)
+        "krv-p2p-2",
+        "krv-hd-textures-v1.0-light",                # the release tag of the HD texture pack (an address part)
+        "krv-voice-direct-1",                        # direct voice room descriptor wire name
     );
 
     sub slurp { my ($f) = @_; open(my $fh, "<", $f) or die "$f: $!"; local $/; my $t = <$fh>; close $fh; $t }

@@ -10,7 +10,11 @@ add_library(zarnoth_launcher_core STATIC ${ZARNOTH_LAUNCHER_SOURCES})
 target_include_directories(zarnoth_launcher_core PUBLIC ${CMAKE_SOURCE_DIR})
 # The switch registry (port/core/switches.h, header-only) names the game's switches the self-test sets.
 target_include_directories(zarnoth_launcher_core PRIVATE ${CMAKE_SOURCE_DIR}/port/include)
-target_link_libraries(zarnoth_launcher_core PUBLIC zarnoth_common SDL3::SDL3)
+# zlib inflates the language packs' entries; libzip reads the texture and Portuguese packs.
+find_package(ZLIB REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(ZARNOTH_LAUNCHER_ZIP REQUIRED IMPORTED_TARGET libzip)
+target_link_libraries(zarnoth_launcher_core PUBLIC zarnoth_common SDL3::SDL3 ZLIB::ZLIB PkgConfig::ZARNOTH_LAUNCHER_ZIP)
 # Its archive lives in launcher/ so that libzarnoth_*.a at the top stay the game's libraries.
 set_target_properties(zarnoth_launcher_core PROPERTIES POSITION_INDEPENDENT_CODE ON
                       ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/launcher)
@@ -22,6 +26,10 @@ if(ZARNOTH_SETUP_SCRIPTS)
   target_compile_definitions(zarnoth_launcher_core PRIVATE ZARNOTH_SETUP_SCRIPTS)
 endif()
 list(APPEND ZARNOTH_FUZZ_EXTRA_LIBS zarnoth_launcher_core)
+# The language pack benchmark runs the installer's unpack.
+if(TARGET language_pack_bench)
+  target_link_libraries(language_pack_bench PRIVATE zarnoth_launcher_core)
+endif()
 
 # The setup window on SDL 3 and the UI library; the window icon is read by the stb image library.
 find_package(imgui 1.92 CONFIG REQUIRED HINTS ${ZARNOTH_DEPS_HINT})

@@ -47,4 +47,10 @@ void Rand_MtInitByArray(u32 *state, const s32 *key, int len);
 u32 Rand_MtTemper(u32 y);
 
 // Back to the program's start values (unseeded generator, register at 1.0). Tests only.
+// Online each copy draws its own view, and a drawing may draw random numbers as often as its view
+// asks (rain that wraps around the camera). Between these two calls the platform generator and
+// the vector-unit register run on words of the drawing's own, so the words both copies simulate
+// with stay where the simulation left them. The drawing's words are game state like the others.
+void Rand_DrawingBegin();
+void Rand_DrawingEnd();
 void Rand_ResetForTest();

@@ -2,6 +2,7 @@
 // menus, the demo battles of the test switches, the clip viewer's replay and the test menu mode.
 #include "hook_entries.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,20 @@ bool Set(Sw sw) { return Port_GetEnv(sw) != nullptr; }
 long Num(Sw sw, int base = 0) {
     const char *v = Port_GetEnv(sw);
     return v ? std::strtol(v, nullptr, base) : 0;
+}
+
+// The voice test room: the duel room of a key given in hexadecimal, joined as seat 0 (the relay
+// is KRV_VOICE_SERVER's). A key that does not read as 32 bytes joins nothing.
+void VoiceTestRoom() {
+    const char *hex = Port_GetEnv(Sw::VoiceTestRoom);
+    unsigned char key[32];
+    if (!hex || std::strlen(hex) != 64) return;
+    for (int i = 0; i < 32; i++) {
+        const char two[3] = {hex[2 * i], hex[2 * i + 1], 0};
+        if (!std::isxdigit(static_cast<unsigned char>(two[0])) || !std::isxdigit(static_cast<unsigned char>(two[1]))) return;
+        key[i] = static_cast<unsigned char>(std::strtol(two, nullptr, 16));
+    }
+    PortVoice_DuelKey(key, 0, "Tester");
 }
 
 void ClipFixture() {
@@ -119,6 +134,7 @@ int MenuFixtures_Point(DevMenuPoint point, int arg) {
     switch (point) {
     case DevMenuPoint::Start:
         if (Render() && Set(Sw::VoiceSelftest)) Port_ExitFlushed(PortVoice_TestRun());
+        if (Render() && Set(Sw::VoiceTestRoom)) VoiceTestRoom();
         return 0;
     case DevMenuPoint::MoreBattles: return Render() && Set(Sw::MemoryBattles) && arg + 1 <= Num(Sw::MemoryBattles, 10);
     case DevMenuPoint::Unattended:

@@ -38,6 +38,38 @@ s32 gRandIndex = kRandIndexUnseeded;
 u32 gRandMag01[2] = {0, kMtMatrixA};
 u32 gPortVu0R = kRegOne;
 
+namespace {
+constexpr u64 kDrawingSeed = 0x0D4A3B1E5EEDull;
+// The drawing's words while the simulation runs, and the simulation's while the drawing runs.
+struct DrawingWords {
+    u64 platform;
+    u32 vu0R;
+    s32 drawing;
+};
+DrawingWords sDrawing = {kDrawingSeed, kRegOne | (static_cast<u32>(kDrawingSeed) & kRegMask), 0};
+
+void SwapDrawing() {
+    const u64 platform = gPortRandNext;
+    gPortRandNext = sDrawing.platform;
+    sDrawing.platform = platform;
+    const u32 r = gPortVu0R;
+    gPortVu0R = sDrawing.vu0R;
+    sDrawing.vu0R = r;
+}
+}  // namespace
+
+void Rand_DrawingBegin() {
+    if (sDrawing.drawing) return;
+    SwapDrawing();
+    sDrawing.drawing = 1;
+}
+
+void Rand_DrawingEnd() {
+    if (!sDrawing.drawing) return;
+    SwapDrawing();
+    sDrawing.drawing = 0;
+}
+
 void Rand_MtInit(u32 *state, u32 seed) {
     state[0] = seed;
     for (u32 i = 1; i < kRandStateWords; i++)
@@ -160,4 +192,5 @@ void Rand_ResetForTest() {
     gRandMag01[0] = 0;
     gRandMag01[1] = kMtMatrixA;
     gPortVu0R = kRegOne;
+    sDrawing = {kDrawingSeed, kRegOne | (static_cast<u32>(kDrawingSeed) & kRegMask), 0};
 }

@@ -64,6 +64,30 @@ TEST(EnsureDirectories, MakesEveryFolderAndNamesWhatBlocksIt) {
     }
 }
 
+// Below a root, a link among the folders is refused (the root itself may be one); so is a backup
+// folder reached through one.
+TEST(EnsureDirectories, WithinARootNoLinkIsFollowed) {
+    const std::string real = Test_TempDir("ensure_within"), elsewhere = Test_TempDir("ensure_within_elsewhere");
+    const std::string root = Test_TempDir("ensure_within_root") + "/link/";
+    fs::create_directory_symlink(real, root.substr(0, root.size() - 1));
+    ensure_directories_within(root, "RODA/fonts//deep");
+    EXPECT_TRUE(fs::is_directory(real + "/RODA/fonts/deep"));
+    fs::create_directory_symlink(elsewhere, real + "/RODA/textures");
+    for (const char *relative : {"RODA/textures", "RODA/textures/x"}) {
+        try {
+            ensure_directories_within(root, relative);
+            ADD_FAILURE() << relative << ": a link was followed";
+        } catch (const Stop &e) {
+            EXPECT_EQ(std::string(e.what()), "A link blocks the required directory " + root + "RODA/textures.");
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    fs::create_directories(real + "/mko");
+    fs::create_directory_symlink(elsewhere, real + "/mko/setup");
+    EXPECT_THROW(unique_backup_path(root, "RODA/textures/x.png", "roda-v1.2-originals"), Stop);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
 TEST(UniqueBackupPath, NeverReplacesAnEarlierBackup) {
     std::string root = Test_TempDir("backup_path") + "/";
     std::string folder = root + "mko/setup/textures/";

@@ -16,6 +16,7 @@
 
 #include "common/base_data.h"
 #include "launcher/extract.h"
+#include "launcher/language_pack.h"
 #include "launcher/profile.h"
 #include "launcher/setup_ui.h"
 #include "launcher/setup_window.h"
@@ -139,6 +140,31 @@ TEST_F(SetupWindowTest, CardsOfferOnlyWhatThisBuildCanInstall) {
     EXPECT_FALSE(Find("Install")->disabled);
     EXPECT_EQ(Find("roda"), nullptr);
     EXPECT_NE(Speech().find("1 KRV. Installation\n"), std::string::npos);
+}
+
+// With a language pack this build knows (its row and its language's table), "both" is offered
+// before anything is installed: the pack brings the other language.
+TEST_F(SetupWindowTest, BothIsOfferedWhenALanguagePackIsKnown) {
+    std::string root = Test_TempDir("setup-window-pack-card") + "/";
+    DiscProfile english;
+    english.name = "English";
+    english.marker = "ENG";
+    english.english = true;
+    english.imageSha1 = english.overlaySha1 = english.indexSha1 = std::string(40, 'a');
+    english.verify.assign(kVerifyLooseCount, {1, 1});
+    Profile_ResetForTest();
+    ASSERT_TRUE(Profile_Add(english));
+    ASSERT_TRUE(LanguagePack_SetRowForTest(true, {"english.krvlang", 100, std::string(64, 'b')}));
+    ASSERT_EQ(Open(root, true), 0);
+    ASSERT_EQ(ui.page, kPagePick);
+    ASSERT_TRUE(Click("both"));
+    Step();
+    EXPECT_EQ(ui.installMask, 3);
+    LanguagePack_ResetForTest();
+    Profile_ResetForTest();
+    Step();
+    EXPECT_EQ(Find("both"), nullptr);
+    EXPECT_EQ(ui.installMask, 1);
 }
 
 TEST_F(SetupWindowTest, DroppedFilesFillTheDiscImages) {
@@ -303,6 +329,23 @@ TEST_F(SetupWindowTest, AuthorisationViewUntilThePackage) {
         Step();
         EXPECT_EQ(ui.pageWords, l.words) << l.line;
         EXPECT_EQ(Find("Open GitHub") != nullptr, l.button) << l.line;
+    }
+}
+
+// The texture pack's download reports package percentages as a language pack's does; the heading
+// still says what is being installed.
+TEST_F(SetupWindowTest, TheTexturePackDownloadIsNoLanguagePack) {
+    ASSERT_EQ(Open("", true), 0);
+    ui.page = kPageProgress;
+    ui.rows.clear();
+    for (const auto &[step, words] :
+         {std::pair{"@step 1 2 Texture pack", "Installing KRV."},
+          std::pair{"@step 2 2 Portuguese (Brazil) language pack", "Installing language pack."}}) {
+        event(step);
+        event("@package 10");
+        Step();
+        EXPECT_EQ(ui.pageWords, words) << step;
+        event("@ok done");
     }
 }
 

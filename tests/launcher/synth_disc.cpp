@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sys/wait.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include "common/base_data.h"
 #include "common/program_image.h"
@@ -78,6 +78,7 @@ SynthDisc Synth_MakeDisc(const std::string &dir, bool english, int seed) {
             index[r + 282 + 2 * j] = static_cast<char>(sectors);
             archive += entry;
             d.profile.verify.push_back({static_cast<std::uint32_t>(entry.size()), Crc(entry)});
+            d.table.push_back(entry);
         }
         d.profile.groupCount[part] = n;
         char name[32];
@@ -90,7 +91,10 @@ SynthDisc Synth_MakeDisc(const std::string &dir, bool english, int seed) {
         loose[k] = Filler(500 + 300 * k, seed, 50 + k);
         Test_WriteFile(tree + "/" + std::string(kVerifyLoose[k]).substr(5), loose[k]);
     }
-    for (const std::string &l : loose) d.profile.verify.push_back({static_cast<std::uint32_t>(l.size()), Crc(l)});
+    for (const std::string &l : loose) {
+        d.profile.verify.push_back({static_cast<std::uint32_t>(l.size()), Crc(l)});
+        d.table.push_back(l);
+    }
 
     EXPECT_EQ(ProgramImage_Build(reinterpret_cast<const std::uint8_t *>(elf.data()), elf.size(), &d.image),
               ProgramImageResult::kOk);

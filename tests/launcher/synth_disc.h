@@ -13,6 +13,7 @@ struct SynthDisc {
     DiscProfile profile;
     std::vector<std::uint8_t> image, menu;  // the program image and the overlay, as the stamp reads them
     std::string files[3];                   // bytes of disc/MDRV_512.40, disc/BIN/KLX4.BIN, disc/BIN/KLXP.BIN
+    std::vector<std::string> table;         // every installed file's bytes, in the profile's table order
 };
 
 // Makes the image in `dir` (English or Spanish edition); `seed` varies the bytes.

@@ -197,3 +197,33 @@ TEST_F(RandTest, FloatRangeOrdersItsBoundsAndSkipsEqualOnes) {
         ASSERT_LT(v, 0x40400000u);
     }
 }
+
+// A drawing between the two calls may draw any number of times (each online copy draws its own
+// view): the simulation's words go on afterwards exactly as if nothing had been drawn, and the
+// drawing's own sequence goes on from one drawing to the next.
+TEST_F(RandTest, ADrawingLeavesTheSimulationsWordsAlone) {
+    Port_Srand(77);
+    Rand_SeedFloat(F32(0x3F000000));
+    const u64 platform = gPortRandNext;
+    const u32 reg = gPortVu0R;
+    Port_Rand();
+    const u32 wantPlatform = Port_Rand();
+    const f32 wantFloat = Rand_Float01();
+    gPortRandNext = platform;
+    gPortVu0R = reg;
+    u32 drawn[2][3];
+    for (int frame = 0; frame < 2; frame++) {
+        Rand_DrawingBegin();
+        Rand_DrawingBegin();  // a second call changes nothing
+        for (u32 &d : drawn[frame]) d = Port_Rand();
+        for (int i = 0; i < 5 + frame * 7; i++) Rand_Float01();
+        Rand_DrawingEnd();
+        Rand_DrawingEnd();
+        EXPECT_EQ(gPortRandNext, platform) << frame;
+        EXPECT_EQ(gPortVu0R, reg) << frame;
+    }
+    EXPECT_NE(memcmp(drawn[0], drawn[1], sizeof drawn[0]), 0);
+    Port_Rand();
+    EXPECT_EQ(Port_Rand(), wantPlatform);
+    EXPECT_EQ(Rand_Float01().bits, wantFloat.bits);
+}

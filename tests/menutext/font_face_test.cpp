@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "menutext/font_face.h"
+#include "support/test_support.h"
 #include "support/ttf_file.h"
 
 namespace {
@@ -204,8 +205,8 @@ TEST(FontFaceTest, AKernTableCutShortIsIgnored) {
 TEST(FontFaceTest, AFileThatCannotBeOpenedOrIsTooLarge) {
     FontFace f;
     EXPECT_STREQ(FontFace_Open(&f, "/nonexistent/x.ttf"), "the file cannot be opened");
-    const std::string big = std::string(getenv("ZARNOTH_TEST_TMP") ? getenv("ZARNOTH_TEST_TMP") : "/tmp") +
-                            "/font_face_big.ttf";
+    // A folder of its own: another test program removes the shared test folder when it empties it.
+    const std::string big = Test_TempDir("AFileThatCannotBeOpenedOrIsTooLarge") + "/font_face_big.ttf";
     {
         std::ofstream out(big, std::ios::binary);
         out.seekp(kFontFileBytesMax);

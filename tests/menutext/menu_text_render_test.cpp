@@ -21,6 +21,7 @@
 namespace {
 constexpr unsigned kW = 128, kH = 32;
 constexpr unsigned kWide = 3;  // sheets of eight 512 x 64 labels: more rows than the cache holds at scale 4
+constexpr unsigned kGapW = 128, kGapH = 64;
 constexpr unsigned kInk = 0x80C8C8C8u, kEdge = 0x80281010u;
 
 // A texture with two blocks of lettering: the menu label's on the left, the battle label's on the
@@ -66,11 +67,25 @@ protected:
         std::vector<trfile::Entry> rows = trfile::LabelRows("");
         rows.push_back({"menu-x/0/0", "Menu", "Menu"});
         rows.push_back({"combo-x/0/0", "99", "42"});
+        for (const char *id : {"gap/0/0", "gap/0/1", "gap/0/2", "gap/0/3", "gap/0/5", "gap/0/6"})
+            rows.push_back({id, "Gap", "Gap 7"});
+        rows.push_back({"gap/0/4", "Gap", "Dup 9"});
         for (int i = 0; i < 8 * static_cast<int>(kWide); i++) rows.push_back({"wide/0/" + std::to_string(i), "Wide label", "Wide lettering of the label number " + std::to_string(i)});
         Test_WriteFile(labels + "/translations/labels/en.json", trfile::Catalog("en", "English", rows));
         std::string list = "# QOR menu text v13: test\n";
         list += Line(Digest(sheet), kW, kH, 0, 32, 0, 64, 31, 0, "menu-x/0/0");
         list += Line(Digest(sheet), kW, kH, 0, 32, 64, 64, 31, 1, "combo-x/0/0");
+        // Labels that leave some of their sheet as it is, overlap (the later drawn over the earlier),
+        // one too narrow to be drawn (its art stays), a battle label fitted to its ink box, a later
+        // label of the first one's rectangle and one inside a later larger one.
+        const u64 gaps = Digest(gapSheet);
+        list += Line(gaps, kGapW, kGapH, 4, 28, 8, 60, 0, 0, "gap/0/0");
+        list += Line(gaps, kGapW, kGapH, 16, 32, 40, 64, 0, 0, "gap/0/1");
+        list += Line(gaps, kGapW, kGapH, 32, 32, 2, 60, 50, 1, "gap/0/3");
+        list += Line(gaps, kGapW, kGapH, 4, 28, 8, 60, 0, 0, "gap/0/4");
+        list += Line(gaps, kGapW, kGapH, 0, 28, 104, 24, 0, 0, "gap/0/5");
+        list += Line(gaps, kGapW, kGapH, 0, 32, 102, 26, 0, 0, "gap/0/6");
+        list += Line(gaps, kGapW, kGapH, 38, 26, 108, 17, 0, 0, "gap/0/2");
         for (unsigned t = 0; t < kWide; t++) {
             wide[t] = Wide(t + 1);
             for (int i = 0; i < 8; i++)
@@ -84,6 +99,17 @@ protected:
         Test_MenuTextResetAll();
     }
     std::vector<unsigned> wide[kWide];
+    std::vector<unsigned> gapSheet = Gaps();
+    // Every texel a colour of its own (alpha up to 128), so each one left as it was shows.
+    static std::vector<unsigned> Gaps() {
+        std::vector<unsigned> px(kGapW * kGapH);
+        unsigned v = 12345;
+        for (unsigned &p : px) {
+            v = v * 1103515245u + 12345u;
+            p = (v >> 8 & 0xFFFFFF) | ((v >> 24) % 129) << 24;
+        }
+        return px;
+    }
     static std::vector<unsigned> Wide(unsigned seed) {
         std::vector<unsigned> px(512 * 512, 0);
         for (unsigned y = 0; y < 512; y++)
@@ -182,6 +208,63 @@ TEST_F(MenuTextRenderTest, BattleSheetsAreKnownByDigest) {
         EXPECT_EQ(MenuText_IsBattleTexture(c.px.data(), c.w, c.h, c.indexed), c.battle) << c.what;
         EXPECT_EQ(MenuText_MayHaveBattleTexture(c.w, c.h, c.indexed), c.may) << c.what;
     }
+}
+
+u64 Digest(const std::vector<unsigned> &px, unsigned w, unsigned h) {
+    u64 d = Digest(px);
+    for (unsigned side : {w, h}) d = (d ^ side) * 0x100000001B3ull;
+    return d;
+}
+
+// A sheet drawn again from cached rows equals its first drawing byte for byte, and the pixels of
+// either are the ones recorded: enlarged texels around and under the labels, rows drawn over
+// each other in catalogue order, the battle lettering in its ink box.
+TEST_F(MenuTextRenderTest, CachedRedrawEqualsTheFirstAndItsRecordedPixels) {
+    MenuText_SetFont(1);
+    MenuText_SetBattleFont(1);
+    ASSERT_EQ(MenuText_GetFont(), 1);
+    ASSERT_EQ(MenuText_GetBattleFont(), 1);
+    struct Case {
+        const char *what;
+        const std::vector<unsigned> &px;
+        unsigned w, h;
+        int scale;
+        u64 digest;
+    };
+    const Case cases[] = {
+        {"gaps at 1", gapSheet, kGapW, kGapH, 1, 0xf6bd3dab59421e8a},
+        {"gaps at 2", gapSheet, kGapW, kGapH, 2, 0xac68cd9eebfb24a8},
+        {"gaps at 3", gapSheet, kGapW, kGapH, 3, 0xadfeb963bf9c93b2},
+        {"gaps at 4", gapSheet, kGapW, kGapH, 4, 0xe71b321e76dbb175},
+        {"menu and battle at 3", sheet, kW, kH, 3, 0x86e55a59d39f54dc},
+        {"eight wide rows at 4", wide[0], 512, 512, 4, 0x320c8fbd8cadd981},
+    };
+    for (const Case &c : cases) {
+        const Out first = Render(c.px, c.w, c.h, c.scale);
+        ASSERT_EQ(first.w, c.w * c.scale) << c.what;
+        ASSERT_EQ(first.h, c.h * c.scale) << c.what;
+        const Out again = Render(c.px, c.w, c.h, c.scale);
+        EXPECT_TRUE(again.w == first.w && again.h == first.h && again.px == first.px) << c.what;
+        EXPECT_EQ(Digest(first.px, first.w, first.h), c.digest)
+            << c.what << std::hex << " 0x" << Digest(first.px, first.w, first.h);
+    }
+    // The label too narrow to draw keeps the enlarged art of its sheet; the others were redrawn.
+    const Out gaps = Render(gapSheet, kGapW, kGapH, 2);
+    ASSERT_EQ(gaps.w, kGapW * 2);
+    auto redrawn = [&](unsigned x0, unsigned y0, unsigned x1, unsigned y1) {
+        int n = 0;
+        for (unsigned y = 2 * y0; y < 2 * y1; y++)
+            for (unsigned x = 2 * x0; x < 2 * x1; x++)
+                n += gaps.px[y * gaps.w + x] != gapSheet[(y / 2) * kGapW + x / 2];
+        return n;
+    };
+    EXPECT_GT(redrawn(8, 4, 40, 16), 0);
+    EXPECT_GT(redrawn(40, 16, 104, 32), 0);
+    EXPECT_GT(redrawn(2, 48, 62, 64), 0);
+    EXPECT_EQ(redrawn(62, 48, 108, 64), 0);
+    for (unsigned y = 76; y < 128; y++)
+        for (unsigned x = 216; x < 250; x++)
+            ASSERT_EQ(gaps.px[y * gaps.w + x], gapSheet[(y / 2) * kGapW + x / 2]) << x << "," << y;
 }
 
 TEST_F(MenuTextRenderTest, RowCacheKeepsItsBudgetAndAFontChangeEmptiesIt) {

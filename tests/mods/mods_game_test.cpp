@@ -11,6 +11,7 @@
 #include "port/fpu/host_float.h"
 #include "port/netplay/net_session.h"
 #include "port/overlay/fight_panels.h"
+#include "port/pacing/vblank.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ struct World {
     int hp[kActors] = {100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
     int netSession = 0, netActive = 0, netMe = 0, netView = -1, hudSwap = 0, tagNet = 0, tagLocal = 0;
     int spectator = 0;
+    TagHudState tagHud{};
 };
 World gW;
 
@@ -43,8 +45,8 @@ int Panels(FpState *out) {
     return 1;
 }
 int TagPanels(TagHudState *out) {
-    *out = TagHudState{};
-    return 0;
+    *out = gW.tagHud;
+    return gW.tagHud.active;
 }
 bool Actor(int a) { return a >= 0 && a < kActors; }
 int Fighter(int a, f32 pos[3], f32 *yaw) {
@@ -228,6 +230,135 @@ TEST_F(ModsGameTest, OutsideBattleTheCameraMemoryIsForgottenAndAReSimulatedBlank
     gPortResim = 0;
     EXPECT_TRUE(Has(Blanks(), "qor: mod a: frame false\n"));
     EXPECT_EQ(gW.forgotten, 1);
+}
+
+// ---- the game table filled at its first use ----
+
+TEST_F(ModsGameTest, ATableIsTheSameEachReadAndAKeptOneShowsItsOwnBlank) {
+    Enabled("a",
+            "local untouched, kept, keptSide, n = nil, nil, nil, 0\n"
+            "return { on_frame = function(g)\n"
+            "  n = n + 1\n"
+            "  if n == 1 then untouched = g return end\n"
+            "  if n == 2 then kept = g; keptSide = g.fighters[1]\n"
+            "    print('same', g.fighters == g.fighters, g.fighters[1] == keptSide,\n"
+            "      keptSide.moves == g.fighters[1].moves, keptSide.pos == keptSide.pos, g.status == nil)\n"
+            "    return end\n"
+            "  print('fresh', untouched ~= kept, kept ~= g, untouched.fighters[1].hp, keptSide.hp, g.fighters[1].hp,\n"
+            "    untouched.fighters[1].pos.x, keptSide.pos.x, g.fighters[1].pos.x, kept.fighters[1] == keptSide)\n"
+            "end }\n");
+    std::string log;
+    for (int blank = 0; blank < 3; blank++) {
+        gW.fp.side[0].m[0].hp = 50 + 10 * blank;
+        gW.pos[0][0] = static_cast<float>(blank);
+        log += Blanks();
+    }
+    EXPECT_TRUE(Has(log, "qor: mod a: same true true true true true\n")) << log;
+    EXPECT_TRUE(Has(log, "qor: mod a: fresh true true 50 60 70 0.0 1.0 2.0 true\n")) << log;
+}
+
+TEST_F(ModsGameTest, BlanksWithTheSameValuesStillGiveTablesOfTheirOwn) {
+    Enabled(
+        "a",
+        "local first\n"
+        "return { on_frame = function(g)\n"
+        "  if not first then first = g return end\n"
+        "  first.battle = 'changed'; first.fighters[1].hp = 0\n"
+        "  print('own', first ~= g, first.frame, g.frame, g.battle, g.fighters[1].hp, first.fighters ~= g.fighters)\n"
+        "end }\n");
+    const u32 vblanks = gPortVBlanks;
+    gPortVBlanks = 100;
+    std::string log = Blanks();
+    gPortVBlanks = 101;
+    log += Blanks();
+    gPortVBlanks = vblanks;
+    EXPECT_TRUE(Has(log, "qor: mod a: own true 100 101 true 50 true\n")) << log;
+}
+
+TEST_F(ModsGameTest, TheCameraHookReadsTheTableOfTheLastBlank) {
+    Enabled("cam", "return { on_camera = function(c, g) print('cam', g.fighters[1].hp) end }\n");
+    gW.fp.side[0].m[0].hp = 40;
+    Blanks();
+    gW.fp.side[0].m[0].hp = 99;  // the panels change; no blank yet
+    f32 pos[3] = {kOne, kOne, kOne}, rot[3] = {};
+    ::testing::internal::CaptureStderr();
+    Port_ModsCamera(0, 0, pos, rot, 0);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(Has(log, "qor: mod cam: cam 40\n")) << log;
+}
+
+struct TableUseCase {
+    const char *name;
+    const char *body;  // a function of the blank's table g, its results printed
+    const char *shown;
+};
+// Each on a table nothing touched before; what a plain table built whole would give.
+const TableUseCase kTableUses[] = {
+    {"rawget", "return rawget(g, 'battle'), rawget(g, 'frame') ~= nil, rawget(g.fighters, 2) ~= nil", "true true true"},
+    {"rawlen_and_length", "return rawlen(g.fighters), #g.fighters[1].members, #g.fighters[2].moves", "2 2 5"},
+    {"pairs_and_next",
+     "local n, m = 0, 0 for _ in pairs(g) do n = n + 1 end for _ in next, g.fighters[1] do m = m + 1 end "
+     "return next(g.fighters[2].status) ~= nil, n, m",
+     "true 9 30"},
+    {"ipairs_and_unpack",
+     "local n = 0 for _, f in ipairs(g.fighters) do n = n + f.side end return n, select('#', "
+     "table.unpack(g.fighters[1].moves))",
+     "3 5"},
+    {"no_metatable_shows", "return getmetatable(g), getmetatable(g.fighters[1].members), g.battle", "nil nil true"},
+    {"a_write_before_any_read",
+     "g.frame = 7; g.battle = nil; g.extra = 'x' return g.frame, g.battle, rawget(g, 'extra'), g.online",
+     "7 nil x false"},
+    {"a_deleted_field_stays_deleted", "g.frame = nil g.fighters[1].hp = nil return g.frame, g.fighters[1].hp, g.battle",
+     "nil nil true"},
+    {"rawset_first", "rawset(g.fighters[1], 'hp', 5) return g.fighters[1].hp, g.fighters[1].hp_max", "5 100"},
+    {"the_mods_own_metatable",
+     "setmetatable(g, {__index = function() return 'none' end}) return g.battle, g.nothing, getmetatable(g) ~= nil",
+     "true none true"},
+    {"nil_and_nan_keys_fail_as_on_a_plain_table",
+     "local function e(f) return select(2, pcall(f)) end "
+     "local a, b = e(function() g[nil] = 1 end), e(function() local t = {} t[nil] = 1 end) "
+     "local c, d = e(function() g.fighters[1][0 / 0] = 1 end), e(function() local t = {} t[0 / 0] = 1 end) "
+     "return a == b, c == d, a:find('a/mod.lua:1: ', 1, true), a ~= c",
+     "true true 1 true"},
+};
+class ModsGameTableUse : public ModsGameTest, public ::testing::WithParamInterface<TableUseCase> {};
+
+TEST_P(ModsGameTableUse, ShowsWhatAWholeTableWould) {
+    Enabled("a", std::string("return { on_frame = function(g) print('got', (function() ") + GetParam().body +
+                     " end)()) end }\n");
+    const std::string log = Blanks();
+    EXPECT_TRUE(Has(log, std::string("qor: mod a: got ") + GetParam().shown + "\n")) << log;
+    EXPECT_EQ(Error("a"), "");
+}
+INSTANTIATE_TEST_SUITE_P(Uses, ModsGameTableUse, ::testing::ValuesIn(kTableUses),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ModsGameTest, TheTagTeamTableHoldsViewsFloatingAlliesAndActors) {
+    TagHudState &t = gW.tagHud;
+    t.active = 1;
+    t.count = 3;
+    t.view = 0, t.target = 2;
+    t.views[0] = 0, t.views[1] = 1;
+    t.spectating[1] = 1;
+    t.floatingCount[0] = 1;
+    t.floating[0][0] = TagHudFloating{1, 50000, 25000};
+    for (int a = 0; a < 3; a++) {
+        t.actor[a].portrait = FpMember{a != 1, 20 + a, 0, 10 * a, 100, ""};
+        t.actor[a].found = 1;
+        t.actor[a].team = a == 2;
+        t.actor[a].ki = 7;
+    }
+    Enabled(
+        "a",
+        "return { on_frame = function(g) local t = g.tag_team\n"
+        "  print('tag', t.view, t.target, t.count, t.views[2], t.spectating[1], t.spectating[2], #t.actors)\n"
+        "  local f = t.floating_allies print('floating', #f[1], #f[2], f[1][1].actor, f[1][1].x, f[1][1].y)\n"
+        "  local a = t.actors[2] print('actor', a.actor, a.team, a.absorbed, a.chara, a.hp, a.ki, t.actors[3].team)\n"
+        "end }\n");
+    const std::string log = Blanks();
+    EXPECT_TRUE(Has(log, "qor: mod a: tag 1 3 3 2 false true 3\n")) << log;
+    EXPECT_TRUE(Has(log, "qor: mod a: floating 1 0 2 0.5 0.25\n")) << log;
+    EXPECT_TRUE(Has(log, "qor: mod a: actor 2 0 true 21 10 7 1\n")) << log;
 }
 
 // ---- the fighter each view stands for ----

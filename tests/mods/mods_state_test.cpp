@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <string>
 #include <tuple>
 
+#include "mods/mods_internal.h"
 #include "mods_support.h"
 
 namespace {
@@ -55,6 +57,49 @@ INSTANTIATE_TEST_SUITE_P(Loops, ModsBudget, ::testing::Combine(::testing::Values
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "_counting_hook" : "_timer");
                          });
+
+// Hooks that spend CPU time in a C function of the test (which the budget cannot interrupt,
+// so the time spent is exact): each hook call has a budget of its own, whatever the others of the
+// blank or the blanks before took.
+struct SpendCase {
+    const char *name;
+    int frameMs, hudMs;
+    bool stopped;
+};
+const SpendCase kSpends[] = {
+    {"two_hooks_each_under_the_budget", 35, 35, false},
+    {"one_hook_past_it", 70, 0, true},
+};
+class ModsBudgetPerCall : public ModsTest, public ::testing::WithParamInterface<SpendCase> {
+protected:
+    static int LSpend(lua_State *L) {
+        const double ms = luaL_checknumber(L, 1);
+        timespec t0, t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+        do {
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        } while ((t.tv_sec - t0.tv_sec) * 1e3 + (t.tv_nsec - t0.tv_nsec) / 1e6 < ms);
+        return 0;
+    }
+};
+
+TEST_P(ModsBudgetPerCall, CountsEachHookCallAlone) {
+    const SpendCase &c = GetParam();
+    Enabled("a", "return { on_frame = function() if spend then spend(" + std::to_string(c.frameMs) +
+                     ") end end,\n  on_hud = function() if spend then spend(" + std::to_string(c.hudMs) +
+                     ") end end }\n");
+    Ticks();
+    const int a = Find("a");
+    ASSERT_GE(a, 0);
+    lua_register(Mods_Slot(a).L, "spend", LSpend);
+    Ticks(3);
+    EXPECT_EQ(Mods_Dead(a), c.stopped) << Error("a");
+    if (c.stopped) {
+        EXPECT_NE(Error("a").find(kTooLong), std::string::npos) << Error("a");
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Spends, ModsBudgetPerCall, ::testing::ValuesIn(kSpends),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ModsTest, AnEndlessLoopInTheEntryScriptStopsTheModAtLoad) {
     Enabled("a", "while true do end\nreturn {}\n");

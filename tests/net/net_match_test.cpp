@@ -16,6 +16,7 @@
 #include "common/exit_status.h"
 #include "net/base_files.h"
 #include "netplay/net_match_internal.h"
+#include "online/online_private.h"
 #include "port/core/env.h"
 #include "port/core/settings.h"
 #include "port/netplay/net_relay.h"
@@ -470,16 +471,40 @@ TEST_F(Match, ALobbyIsKeptAliveAndItsCodeRunningOutFails) {
     EXPECT_EQ(service->Requests("poll")[0].body, R"({"code":"ABC123","key":"hostkey","watch":true,"keep":true})");
 }
 
-TEST_F(Match, TheBackendPathWithoutRoomDiscoveryCannotStart) {
+// The backend path (no matchmaking address) hands the search to room discovery: a discovery that
+// cannot send its first command cannot start; one that can asks the backend to join by the code.
+std::vector<std::string> gDiscoveryCommands;
+bool gDiscoveryRefuses = false;
+int RecordDiscoveryCommand(int, unsigned, const char *op, const char *args) {
+    if (gDiscoveryRefuses) return 0;
+    gDiscoveryCommands.push_back(std::string(op) + " " + args);
+    return 1;
+}
+
+TEST_F(Match, TheBackendPathStartsOnlyThroughRoomDiscovery) {
     SetEnv({"QOR_MATCH_URL"});
     EXPECT_EQ(Match_KeepSession(), 1);
     TestBaseFiles files;
     Test_WriteBaseFiles(dir, &files);
     SetEnv({"QOR_DATA=" + files.root});
     Port_BuildIdentityResetForTest(files.table);
+    krvonline::SetCommandForTest(RecordDiscoveryCommand);
+    gDiscoveryCommands.clear();
+    gDiscoveryRefuses = true;
     Begin(kMatchJoin, "ABC123");
     EXPECT_STREQ(Until(Ended).error, "The matchmaking could not be started.");
     Match_ResetForTest();
+    gDiscoveryRefuses = false;
+    Begin(kMatchJoin, "ABC123");
+    for (int i = 0; i < 200 && gDiscoveryCommands.size() < 2; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(gDiscoveryCommands.size(), 2u);
+    EXPECT_EQ(gDiscoveryCommands[1].rfind("join ", 0), 0u) << gDiscoveryCommands[1];
+    EXPECT_NE(gDiscoveryCommands[1].find("\"code\":\"ABC123\""), std::string::npos) << gDiscoveryCommands[1];
+    Match_Cancel();
+    Match_ResetForTest();
+    krvonline::SetCommandForTest(nullptr);
+    krvonline::ResetForTest();
     Port_BuildIdentityResetForTest(nullptr);
     SetEnv({"QOR_DATA=" + dir + "/nothing"});
     Begin(kMatchJoin, "ABC123");

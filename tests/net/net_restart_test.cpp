@@ -24,6 +24,7 @@
 #include "port/netplay/net_session.h"
 #include "port/netplay/net_wire.h"
 #include "port/netplay/state.h"
+#include "port/overlay/overlay_input.h"
 #include "support/test_support.h"
 
 void State_SyncResetForTest();
@@ -60,7 +61,10 @@ void WriteSessionSave() {
     fprintf(stderr, "session card had a save: %d; saves %s\n", had, saves ? saves : "(unset)");
 }
 
+void PrintNotice(const char *text) { fprintf(stderr, "notice: %s\n", text); }
+
 int ToyBody() {
+    Port_UiSetNoticeSinkForTest(PrintNotice);
     T()->blanks = 0;
     T()->cardWritten = 0;
     for (u32 blank = 1; blank <= kToyBlanks; blank++) {
@@ -309,6 +313,33 @@ TEST_P(SessionRestart, TwoSessionsInARowComeBackToTheOwnState) {
 INSTANTIATE_TEST_SUITE_P(OwnSaves, SessionRestart,
                          ::testing::Values(SavesCase{"own_set", true}, SavesCase{"own_unset", false}),
                          [](const ::testing::TestParamInfo<SavesCase> &i) { return std::string(i.param.what); });
+
+// A session asked for in the process cannot host on a port another program holds: a notice, and
+// the toy goes on from where it asked, in the same process.
+TEST(SessionRestart, ATakenPortGivesANoticeAndTheMenus) {
+    const int holder = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(holder, reinterpret_cast<sockaddr *>(&a), &len);
+    const std::string port = std::to_string(ntohs(a.sin_port));
+    RunSetup setup;
+    setup.env = {"QOR_SESSION_TEST=1::" + port + ":5"};
+    const Child c = Start("taken_port", setup);
+    const Ended e = Finish(c);
+    close(holder);
+    EXPECT_EQ(e.status, 0) << e.err;
+    EXPECT_NE(e.err.find("qor: net: cannot use port " + port + "\n"), std::string::npos) << e.err;
+    EXPECT_NE(e.err.find("notice: This port is already in use: the match cannot be hosted.\n"), std::string::npos)
+        << e.err;
+    EXPECT_NE(e.err.find("qor: net: the session has ended\n"), std::string::npos) << e.err;
+    // The process lives on: back where it asked (blank 6 asked, the request ran at the next poll).
+    EXPECT_NE(e.err.find("back at blank 7 after session 1; saves (unset); close 1\n"), std::string::npos) << e.err;
+    EXPECT_NE(e.err.find("toy done at blank 25\n"), std::string::npos) << e.err;
+    EXPECT_EQ(e.err.find("session from blank"), std::string::npos) << e.err;
+}
 
 // Without a region list a session cannot start in the process: the request starts the program
 // again with the session in its environment (here a program that prints its environment).

@@ -50,7 +50,7 @@ int FreePort() {
 // Every time limit 10 seconds: a short duel that the clock ends.
 constexpr s16 kShortFights[8] = {10, 10, 10, 10, 10, 10, 10, 10};
 
-std::string Install(const std::string &name) {
+std::string Install(const std::string &name, const std::string &settings) {
     const std::string dir = Test_InstallGame(name);
     menufile::WriteTitleMenuFiles(dir + "/gamedata", Write);
     versusfile::WriteVersusFiles(dir + "/gamedata", Write);
@@ -69,7 +69,7 @@ std::string Install(const std::string &name) {
     }
     Test_WriteFile(dir + "/base-files.txt", table);
     fs::remove_all(dir + "/saves");
-    Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
+    Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n" + settings);
     return dir;
 }
 
@@ -157,8 +157,8 @@ bool WatchPair(pid_t a, pid_t b, int idleSeconds, const std::function<bool()> &d
 }
 
 // A state log's lines by blank, the last one for each (a re-run replaces what the prediction gave):
-// the whole-memory hash, and the fight's health, positions and clock (without the random word,
-// see below), empty outside fights.
+// the whole-memory hash, and the rest (the fight record's hash, then its health, positions, clock
+// and random word; a zero hash outside fights).
 struct LogLine {
     std::string memory, fight;
 };
@@ -171,8 +171,7 @@ std::map<u32, LogLine> LogByBlank(const std::string &path) {
         u32 blank;
         LogLine v;
         if (!(l >> blank >> v.memory)) continue;
-        const size_t hp = line.find(" hp "), rnd = line.find(" rnd ");
-        if (hp != std::string::npos && rnd != std::string::npos) v.fight = line.substr(hp, rnd - hp);
+        std::getline(l, v.fight);
         out[blank] = v;
     }
     return out;
@@ -189,8 +188,23 @@ size_t FightLines(const std::string &path) {
 // 1,960 of the synthetic start-up run) and the select's opening.
 constexpr int kScriptLead = 2200;
 
-TEST(NetSessionE2e, TwoGamesMeetAtTheSelectAndPlayTheDuelAlike) {
-    const std::string host = Install("net-duel-host"), joiner = Install("net-duel-joiner");
+struct DuelCase {
+    const char *what;
+    bool sameView;  // both copies show side 0's view, with the same HUD
+};
+class NetSessionE2e : public ::testing::TestWithParam<DuelCase> {};
+
+// Each copy of an online duel shows its own fighter's view and its own side's HUD, and those are
+// drawn by the game: the shown view's camera, its matrices and culling planes, the display lists
+// and the HUD's layout are in the game's memory, so two copies showing different views hold
+// different memory from the battle on. With the same view on both, the whole memory agrees at
+// every blank; with their own views, everything the fight is made of does, the random word
+// included (the drawing of a view leaves the random words alone).
+TEST_P(NetSessionE2e, TwoGamesMeetAtTheSelectAndPlayTheDuelAlike) {
+    const DuelCase &c = GetParam();
+    const std::string view = c.sameView ? "net_hud_own=0\n" : "";
+    const std::string host = Install(std::string("net-duel-host-") + c.what, view),
+                      joiner = Install(std::string("net-duel-joiner-") + c.what, view);
     // Both cards hold the same save (a fresh card would stop the start at the card's questions).
     ASSERT_TRUE(MakeSave(host));
     fs::copy(host + "/saves", joiner + "/saves", fs::copy_options::recursive);
@@ -212,10 +226,16 @@ TEST(NetSessionE2e, TwoGamesMeetAtTheSelectAndPlayTheDuelAlike) {
     const int port = FreePort();
     const auto env = [&](const std::string &dir, const std::string &role) {
         std::vector<std::string> e = BaseEnv(dir);
-        const std::vector<std::string> more = {"QOR_GS=off",       "QOR_NET_SESSION=1",
-                                               "QOR_NET_ROLLBACK=6", "QOR_NET_LOSS=15",
-                                               "QOR_NET_LOST_MS=60000", "QOR_NET_SCRIPT=" + script,
-                                               "QOR_HASH=" + dir + "/hash.txt", "QOR_PAD_PLAY", role};
+        const std::vector<std::string> more = {"QOR_GS=off",
+                                               "QOR_NET_SESSION=1",
+                                               "QOR_NET_ROLLBACK=6",
+                                               "QOR_NET_LOSS=15",
+                                               "QOR_NET_LOST_MS=60000",
+                                               "QOR_NET_SCRIPT=" + script,
+                                               "QOR_HASH=" + dir + "/hash.txt",
+                                               "QOR_PAD_PLAY",
+                                               c.sameView ? "QOR_VIEW=0" : "QOR_VIEW",
+                                               role};
         e.insert(e.end(), more.begin(), more.end());
         return e;
     };
@@ -236,10 +256,8 @@ TEST(NetSessionE2e, TwoGamesMeetAtTheSelectAndPlayTheDuelAlike) {
     ASSERT_GT(a.size(), 2000u);
     ASSERT_GT(b.size(), 2000u);
     // Blanks both logged, but the last few of the shorter log: they may hold predictions nobody
-    // confirmed before the programs were stopped. The whole memory is the same on both through the
-    // start-up run and the select with its picks; from the battle's loading on each copy keeps its
-    // own view (its own fighter's camera), and the platform's random word, which the view's camera
-    // draws from, goes apart with it: the fight is compared by health, positions and clock.
+    // confirmed before the programs were stopped. With their own views the whole memory is
+    // compared through the select and its picks, before the battle draws a view.
     const u32 last = std::min(a.rbegin()->first, b.rbegin()->first) - 16;
     const u32 picked = kScriptLead + 9 * 12;
     u32 fights = 0;
@@ -247,12 +265,15 @@ TEST(NetSessionE2e, TwoGamesMeetAtTheSelectAndPlayTheDuelAlike) {
         if (blank > last) break;
         const auto other = b.find(blank);
         ASSERT_NE(other, b.end()) << "blank " << blank;
-        if (blank <= picked) {
+        if (c.sameView || blank <= picked) {
             ASSERT_EQ(line.memory, other->second.memory) << "blank " << blank;
         }
         ASSERT_EQ(line.fight, other->second.fight) << "blank " << blank;
-        fights += !line.fight.empty();
+        fights += line.fight.find(" hp ") != std::string::npos;
     }
     EXPECT_GT(fights, 400u) << "the duel was not logged";
 }
+INSTANTIATE_TEST_SUITE_P(Views, NetSessionE2e,
+                         ::testing::Values(DuelCase{"same_view", true}, DuelCase{"own_views", false}),
+                         [](const ::testing::TestParamInfo<DuelCase> &i) { return std::string(i.param.what); });
 }  // namespace

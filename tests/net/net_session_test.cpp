@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <xxhash.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <sstream>
@@ -25,8 +26,10 @@
 #include "port/netplay/net_io.h"
 #include "port/netplay/net_play.h"
 #include "port/netplay/net_session.h"
+#include "port/netplay/net_timing.h"
 #include "port/netplay/net_wire.h"
 #include "port/netplay/state.h"
+#include "port/overlay/overlay_input.h"
 #include "support/test_support.h"
 
 
@@ -253,6 +256,32 @@ TEST(NetSessionPair, LossAndLatencyKeepBothCopiesEqual) {
     EXPECT_FALSE(Has(p.host, "differ")) << p.host.err;
 }
 
+// The line of the adaptive choice, empty when there is none.
+std::string AdaptiveLine(const Ended &e) {
+    const size_t at = e.err.find("krv: net: adaptive timing: ");
+    return at == std::string::npos ? "" : e.err.substr(at, e.err.find('\n', at) - at);
+}
+
+TEST(NetSessionPair, AdaptiveTimingGivesBothCopiesTheSameSettings) {
+    sTicks = 1200;
+    sArriveAt = 0;
+    const std::string script = "QOR_NET_SCRIPT=" + WriteScript("adaptive", sTicks);
+    Pair p = PlayPair("adaptive",
+                      {"QOR_NET_ROLLBACK=auto", "QOR_NET_DELAY=auto", "QOR_NET_LOSS=10", "QOR_NET_LATENCY=20",
+                       "QOR_NET_LOST_MS=60000", script},
+                      {}, {});
+    ASSERT_EQ(p.host.status, 0) << p.host.err;
+    ASSERT_EQ(p.joiner.status, 0) << p.joiner.err;
+    const std::string line = AdaptiveLine(p.host);
+    EXPECT_NE(line, "") << p.host.err;
+    EXPECT_EQ(AdaptiveLine(p.joiner), line) << p.joiner.err;
+    EXPECT_TRUE(Has(p.host, " ms (the input delay is chosen from it)\n")) << p.host.err;
+    auto a = LogByTick(p.hostLog), b = LogByTick(p.joinerLog);
+    ASSERT_EQ(a.size(), sTicks);
+    ASSERT_EQ(b.size(), sTicks);
+    for (u32 t = 1; t + 8 <= sTicks; t++) ASSERT_EQ(a[t], b[t]) << "blank " << t;
+}
+
 TEST(NetSessionPair, ADifferentCheckIsFoundAndCanEndTheMatch) {
     sTicks = 1100;
     sArriveAt = 0;
@@ -352,7 +381,11 @@ struct Peer {
     }
 };
 
+// The notices a copy shows, on its standard error.
+void PrintNotice(const char *text) { fprintf(stderr, "notice: %s\n", text); }
+
 int HostToyBody() {
+    Port_UiSetNoticeSinkForTest(PrintNotice);
     Port_NetActive();
     const NetPlay &p = NetPlay_State();
     fprintf(stderr, "connected to port %d, %u inputs\n", ntohs(p.peer.sin_port), NetRoll_State().have[1]);
@@ -450,6 +483,358 @@ TEST(NetSessionPeer, ATakenPortInASessionLeavesWithANotice) {
     Ended d = Finish(Start("taken_duel", HostToyBody, {"QOR_NET_HOST=" + port}));
     EXPECT_EQ(d.status, 2) << d.err;
 }
+
+// ---- the start's data check ----
+
+// A base program damaged before the start: the check fails and the start ends with its summary.
+int DamagedDataBody() {
+    Port_UiSetNoticeSinkForTest(PrintNotice);
+    FILE *f = fopen("gamedata/disc/BIN/KLX4.BIN", "wb");
+    TOY_CHECK(f && fputs("not the release's", f) >= 0);
+    fclose(f);
+    Port_NetActive();
+    fprintf(stderr, "the start went on\n");
+    return 0;
+}
+
+TEST(NetSessionStart, AFailedDataCheckEndsTheStartWithItsSummary) {
+    const std::string port = std::to_string(FreePort());
+    const char *summary = "Unsupported or damaged KRV base file: disc/BIN/KLX4.BIN";
+    // In a session: the notice, then the menus.
+    Ended s = Finish(Start("data_session", DamagedDataBody, {"QOR_NET_SESSION=1", "QOR_NET_HOST=" + port}));
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_TRUE(Has(s, std::string("qor: net: the game data check failed: ") + summary + "\n")) << s.err;
+    EXPECT_TRUE(Has(s, std::string("notice: ") + summary + "\n")) << s.err;
+    EXPECT_TRUE(Has(s, "qor: net: the session has ended\n")) << s.err;
+    EXPECT_FALSE(Has(s, "the start went on")) << s.err;
+    EXPECT_FALSE(Has(s, "hosting on port")) << s.err;
+    // A duel started by switches alone ends the process.
+    Ended d = Finish(Start("data_duel", DamagedDataBody, {"QOR_NET_HOST=" + port}));
+    EXPECT_EQ(d.status, 2) << d.err;
+    EXPECT_TRUE(Has(d, std::string("notice: ") + summary + "\n")) << d.err;
+}
+
+// ---- connection timing: the host's probes and what it chooses from them ----
+struct Measured {
+    bool configured = false;
+    int ackBytes = 0, configBytes = 0, pongs = 0;
+    NetHelloAck ack{};
+    NetConfig config{};
+};
+
+// A joiner played by the test: greets the host (offering adaptive timing when `offer`), answers
+// each probe `holdMs` after it came except those numbered in `drop` (from 0), and takes the
+// configuration, acknowledging it when `acknowledge`. Bounded: about 8 s.
+Measured MeasuredJoin(int hostPort, bool offer, int holdMs, std::vector<int> drop, bool acknowledge) {
+    toy::Peer peer(hostPort);
+    NetHello h{};
+    h.version = kNetVersion;
+    h.hasName = h.hasCaps = 1;
+    snprintf(h.name, sizeof h.name, "Peer");
+    h.caps = kNetCapTag << 16 | kNetCapSpeed120 | kNetCapSpeedByte | (offer ? static_cast<u32>(kNetCapAdaptive) : 0u);
+    Measured m;
+    struct Held {
+        u32 stamp;
+        std::chrono::steady_clock::time_point due;
+    };
+    std::vector<Held> held;
+    int probes = 0;
+    u8 buf[kNetDatagramMax];
+    const auto started = std::chrono::steady_clock::now();
+    auto lastHello = started - std::chrono::seconds(1);
+    // Unacknowledged, the host gives up after 3 s.
+    const auto until = started + std::chrono::seconds(acknowledge ? 8 : 4);
+    while (!m.configured && std::chrono::steady_clock::now() < until) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!m.ackBytes && now - lastHello >= std::chrono::milliseconds(50)) {
+            lastHello = now;
+            peer.Send(buf, NetWire_EncodeHello(h, buf, sizeof buf));
+            u8 fp[32];
+            peer.Send(fp, NetWire_EncodeFprint(kFprint, fp, sizeof fp));
+        }
+        for (size_t i = 0; i < held.size();) {
+            if (held[i].due > now) {
+                i++;
+                continue;
+            }
+            u8 pong[16];
+            peer.Send(pong, NetWire_EncodeWord(NetKind::Pong, {held[i].stamp, 0}, pong, sizeof pong));
+            m.pongs++;
+            held.erase(held.begin() + static_cast<long>(i));
+        }
+        NetKind kind;
+        const int n = peer.Recv(buf, sizeof buf, &kind, 1);
+        if (n <= 0) continue;
+        NetWord w;
+        if (kind == NetKind::Ping && NetWire_DecodeWord(kind, buf, n, &w)) {
+            // Held from when it was read (the loop may have stood still before the read).
+            if (std::find(drop.begin(), drop.end(), probes) == drop.end())
+                held.push_back({w.value, std::chrono::steady_clock::now() + std::chrono::milliseconds(holdMs)});
+            probes++;
+        }
+        if (kind == NetKind::HelloAck && !m.ackBytes && NetWire_DecodeHelloAck(buf, n, &m.ack)) m.ackBytes = n;
+        if (kind == NetKind::Config && NetWire_DecodeConfig(buf, n, 0, &m.config)) {
+            m.configBytes = n;
+            if (acknowledge) {
+                u8 ack[16];
+                peer.Send(ack, NetWire_EncodeHeader(NetKind::ConfigAck, ack, sizeof ack));
+                m.configured = true;
+            }
+        }
+    }
+    return m;
+}
+
+struct TimingCase {
+    const char *what;
+    std::vector<std::string> env;
+    bool offer;
+    int holdMs;
+    std::vector<int> drop;
+    bool adaptive;
+    int profile;     // for an automatic delay without adaptive timing; -1: a fixed delay
+    int fixedDelay;  // the delay when fixed
+};
+class HostTiming : public ::testing::TestWithParam<TimingCase> {};
+
+TEST_P(HostTiming, TheRoundTripChoosesTheDelayAndWindow) {
+    const TimingCase &c = GetParam();
+    sTicks = 0;
+    const int port = FreePort();
+    std::vector<std::string> env = c.env;
+    env.push_back("QOR_NET_HOST=" + std::to_string(port));
+    env.push_back("QOR_NET_SPEED=100");
+    Child host = Start(std::string("timing_") + c.what, HostToyBody, env);
+    const Measured m = MeasuredJoin(port, c.offer, c.holdMs, c.drop, true);
+    Ended e = Finish(host);
+    ASSERT_TRUE(m.configured) << e.err;
+    EXPECT_EQ(e.status, 0) << e.err;
+    EXPECT_GT(m.pongs, 0) << e.err;
+    // The round trip logged: the smallest probe answered, or with an automatic delay their median.
+    const size_t at = e.err.find("qor: net: round trip ");
+    ASSERT_NE(at, std::string::npos) << e.err;
+    const int rtt = atoi(e.err.c_str() + at + strlen("qor: net: round trip "));
+    EXPECT_GE(rtt, c.holdMs - 2) << e.err;  // whole milliseconds, bit 0 set on both ends
+    EXPECT_LT(rtt, 5000) << e.err;
+    const bool automatic = c.adaptive || c.profile >= 0;
+    EXPECT_EQ(e.err.find(" ms (the input delay is chosen from it)\n", at) != std::string::npos, automatic) << e.err;
+    if (c.adaptive) {
+        // The answer says adaptive timing; the configuration carries the measurement it chose from.
+        EXPECT_EQ(m.ackBytes, 56);
+        EXPECT_TRUE(m.ack.caps & kNetCapAdaptive);
+        ASSERT_EQ(m.configBytes, 64);
+        ASSERT_TRUE(m.config.hasQuality);
+        const NetQuality q = m.config.quality;
+        EXPECT_EQ(q.sent, 16u);
+        EXPECT_GE(q.missed, static_cast<u32>(c.drop.size()));
+        EXPECT_EQ(q.median, rtt);
+        EXPECT_GE(q.p90, q.median);
+        const NetTimingSettings want = NetTiming_Choose(q, 100, 0);
+        EXPECT_EQ(static_cast<int>(m.config.delay), want.delay);
+        EXPECT_EQ(static_cast<int>(m.config.rollback), want.rollback);
+        char line[160];
+        snprintf(line, sizeof line,
+                 "krv: net: adaptive timing: rtt_p50_ms=%d rtt_p90_ms=%d missed=%u/16 delay=%d rollback=%d\n", q.median,
+                 q.p90, q.missed, want.delay, want.rollback);
+        EXPECT_TRUE(Has(e, line)) << e.err;
+    } else {
+        EXPECT_EQ(m.ackBytes, 52);
+        EXPECT_EQ(m.configBytes, 52);
+        EXPECT_FALSE(Has(e, "adaptive timing")) << e.err;
+        const int delay =
+            c.profile >= 0 ? NetTiming_DelayFrames(rtt, 100, static_cast<NetTimingProfile>(c.profile)) : c.fixedDelay;
+        EXPECT_EQ(static_cast<int>(m.config.delay), delay) << e.err;
+    }
+    EXPECT_TRUE(Has(e, "qor: net: connected; input delay " + std::to_string(m.config.delay) + " blanks")) << e.err;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Options, HostTiming,
+    ::testing::Values(
+        // Both offer it: sixteen probes, two never answered.
+        TimingCase{"adaptive", {"QOR_NET_ROLLBACK=auto", "QOR_NET_DELAY=auto"}, true, 40, {2, 6}, true, -1, 0},
+        // The joiner does not offer it: the delay alone follows the round trip (automatic window).
+        TimingCase{
+            "not_offered", {"QOR_NET_ROLLBACK=auto", "QOR_NET_DELAY=auto"}, false, 60, {}, false, NET_TIMING_AUTO, 0},
+        TimingCase{
+            "delay_only", {"QOR_NET_ROLLBACK=0", "QOR_NET_DELAY=auto"}, false, 100, {}, false, NET_TIMING_DELAY, 0},
+        TimingCase{
+            "window_fixed", {"QOR_NET_ROLLBACK=6", "QOR_NET_DELAY=auto"}, true, 30, {}, false, NET_TIMING_ROLLBACK, 0},
+        // A fixed delay stays whatever the round trip.
+        TimingCase{"fixed", {"QOR_NET_ROLLBACK=6", "QOR_NET_DELAY=3"}, true, 30, {}, false, -1, 3}),
+    [](const ::testing::TestParamInfo<TimingCase> &i) { return std::string(i.param.what); });
+
+TEST(HostTimingSetup, AnUnacknowledgedAdaptiveConfigurationEndsTheStart) {
+    sTicks = 0;
+    const int port = FreePort();
+    Child host = Start("timing_unacked", HostToyBody,
+                       {"QOR_NET_HOST=" + std::to_string(port), "QOR_NET_ROLLBACK=auto", "QOR_NET_DELAY=auto"});
+    const Measured m = MeasuredJoin(port, true, 5, {}, false);
+    Ended e = Finish(host);
+    EXPECT_EQ(m.configBytes, 64) << e.err;
+    EXPECT_EQ(e.status, 2) << e.err;
+    EXPECT_TRUE(Has(e, "krv: net: adaptive timing setup did not finish\n")) << e.err;
+    EXPECT_TRUE(Has(e, "notice: Could not agree on connection settings. Try joining again.\n")) << e.err;
+}
+
+// ---- the joiner's side of the greeting and the configuration ----
+// A host played by the test on 127.0.0.1: answers the joiner's greeting with `ack`, then sends
+// `config` and its fingerprint every 50 ms until acknowledged, for at most `seconds`.
+struct ScriptedHost {
+    bool helloHeard = false, helloOffers = false, configAcked = false;
+    sockaddr_in joiner{};
+};
+ScriptedHost HostFor(toy::Peer &host, const NetHelloAck &ack, const NetConfig &config, int seconds) {
+    ScriptedHost s;
+    u8 buf[kNetDatagramMax];
+    auto lastConfig = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!s.configAcked && std::chrono::steady_clock::now() < until) {
+        NetKind kind;
+        sockaddr_in from{};
+        const int n = host.Recv(buf, sizeof buf, &kind, 5, &from);
+        if (n > 0 && kind == NetKind::Hello) {
+            NetHello h;
+            if (NetWire_DecodeHello(buf, n, &h)) {
+                s.helloHeard = true;
+                s.helloOffers = h.hasCaps && (h.caps & kNetCapAdaptive);
+                s.joiner = from;
+                host.to = from;
+                host.Send(buf, NetWire_EncodeHelloAck(ack, buf, sizeof buf));
+            }
+        }
+        if (n > 0 && kind == NetKind::ConfigAck) s.configAcked = true;
+        if (!s.helloHeard) continue;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastConfig >= std::chrono::milliseconds(50)) {
+            lastConfig = now;
+            u8 out[kNetDatagramMax];
+            host.Send(out, NetWire_EncodeConfig(config, out, sizeof out));
+            host.Send(out, NetWire_EncodeFprint(kFprint, out, sizeof out));
+        }
+    }
+    return s;
+}
+
+NetConfig HostConfig(u32 window) {
+    NetConfig c{};
+    c.delay = 3;
+    c.rollback = window;
+    c.version = kNetVersion;
+    c.rules = NetIo_Rules(0, 0, 3, 100);
+    snprintf(c.name, sizeof c.name, "Host");
+    c.seed = 4242;
+    c.hasVersion = c.hasRules = c.hasName = c.hasSeed = 1;
+    return c;
+}
+
+NetHelloAck HostAck(u32 caps) {
+    NetHelloAck a{};
+    a.version = kNetVersion;
+    a.delay = 2;
+    a.rollback = 6;
+    a.rules = NetIo_Rules(0, 0, 3, 100);
+    snprintf(a.name, sizeof a.name, "Host");
+    a.seed = 4242;
+    a.caps = caps;
+    a.hasRules = a.hasName = a.hasSeed = 1;
+    a.hasCaps = caps != 0;
+    return a;
+}
+
+int JoinerToyBody() {
+    Port_UiSetNoticeSinkForTest(PrintNotice);
+    Port_NetActive();
+    const NetPlay &p = NetPlay_State();
+    const NetRoll &r = NetRoll_State();
+    char ip[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &p.peer.sin_addr, ip, sizeof ip);
+    fprintf(stderr, "joined %s:%d seed %u host \"%s\" delay %d window %d\n", ip, ntohs(p.peer.sin_port), p.seed,
+            p.name[0], r.delay, r.rollMax);
+    return 0;
+}
+
+struct JoinerCase {
+    const char *what;
+    u32 window;  // offered in the configuration
+    bool takes;
+};
+class JoinerTiming : public ::testing::TestWithParam<JoinerCase> {};
+
+// The host offers adaptive timing; its configuration must carry a window the joiner can play.
+TEST_P(JoinerTiming, AnAdaptiveConfigurationIsTakenOnlyWhenPlausible) {
+    const JoinerCase &c = GetParam();
+    const int port = FreePort();
+    toy::Peer host(0, port);
+    Child joiner =
+        Start(std::string("join_timing_") + c.what, JoinerToyBody,
+              {"QOR_NET_JOIN=127.0.0.1:" + std::to_string(port), "QOR_NET_ROLLBACK=auto", "QOR_NET_DELAY=auto"});
+    NetConfig cfg = HostConfig(c.window);
+    cfg.hasQuality = 1;
+    cfg.quality = {40, 60, 1, 16};
+    // Refused, the configuration goes unanswered until the joiner gives up after 5 s.
+    const ScriptedHost s = HostFor(host, HostAck(kNetCapTag << 16 | kNetCapAdaptive), cfg, c.takes ? 8 : 6);
+    Ended e = Finish(joiner);
+    EXPECT_TRUE(s.helloOffers) << e.err;
+    EXPECT_EQ(s.configAcked, c.takes) << e.err;
+    if (c.takes) {
+        EXPECT_EQ(e.status, 0) << e.err;
+        EXPECT_TRUE(Has(e, "krv: net: adaptive timing: rtt_p50_ms=40 rtt_p90_ms=60 missed=1/16 delay=3 rollback=" +
+                               std::to_string(c.window) + "\n"))
+            << e.err;
+        EXPECT_TRUE(Has(e, "delay 3 window " + std::to_string(c.window) + "\n")) << e.err;
+    } else {
+        // Refused unanswered: after the joiner's 5 s the start ends.
+        EXPECT_EQ(e.status, 2) << e.err;
+        EXPECT_TRUE(Has(e, "krv: net: adaptive timing setup did not finish\n")) << e.err;
+        EXPECT_TRUE(Has(e, "notice: Could not agree on connection settings. Try joining again.\n")) << e.err;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Windows, JoinerTiming,
+                         ::testing::Values(JoinerCase{"window_6", 6, true}, JoinerCase{"window_3", 3, false}),
+                         [](const ::testing::TestParamInfo<JoinerCase> &i) { return std::string(i.param.what); });
+
+// Greeting answers forged from an address the joiner never dialled come first and keep coming;
+// the joiner's receive sees them beside the real host's datagrams.
+constexpr u32 kForgedFrom = 0xC0000207;  // 192.0.2.7
+constexpr u16 kForgedPort = 40404;
+int sForgeCalls;
+ssize_t ForgingRecv(int fd, void *buf, size_t cap, int flags, sockaddr *from, socklen_t *len) {
+    if (sForgeCalls++ % 3 == 0 && !NetPlay_State().connected && cap >= 64) {
+        NetHelloAck a = HostAck(0);
+        a.delay = 7;
+        a.seed = 666;
+        snprintf(a.name, sizeof a.name, "Stranger");
+        const int n = NetWire_EncodeHelloAck(a, static_cast<u8 *>(buf), static_cast<int>(cap));
+        sockaddr_in s{};
+        s.sin_family = AF_INET;
+        s.sin_addr.s_addr = htonl(kForgedFrom);
+        s.sin_port = htons(kForgedPort);
+        memcpy(from, &s, sizeof s);
+        *len = sizeof s;
+        return n;
+    }
+    return recvfrom(fd, buf, cap, flags, from, len);
+}
+
+int UndialledBody() {
+    NetIo_SetDatagramsForBench(nullptr, ForgingRecv);
+    return JoinerToyBody();
+}
+
+TEST(NetSessionJoiner, AGreetingAnswerFromAnUndialledAddressChangesNothing) {
+    const int port = FreePort();
+    toy::Peer host(0, port);
+    Child joiner =
+        Start("undialled", UndialledBody, {"QOR_NET_JOIN=127.0.0.1:" + std::to_string(port), "QOR_NET_ROLLBACK=6"});
+    // The real host answers only after a while: the forged answers had time to be refused.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const ScriptedHost s = HostFor(host, HostAck(0), HostConfig(6), 8);
+    Ended e = Finish(joiner);
+    ASSERT_TRUE(s.helloHeard) << e.err;
+    EXPECT_EQ(e.status, 0) << e.err;
+    EXPECT_TRUE(Has(e, "joined 127.0.0.1:" + std::to_string(port) + " seed 4242 host \"Host\" delay 3 window 6\n"))
+        << e.err;
+}
 }  // namespace
 
 // ---- what the game reads ----
@@ -483,6 +868,13 @@ TEST_P(NetInputDevBlock, IsRemovedOnlyWhenWholeAndAsking) {
     memcpy(want, rec, kNetPad);
     if (GetParam().cleared) memset(want + 8, 0, 8);
     EXPECT_EQ(memcmp(got, want, kNetPad), 0) << GetParam().what;
+    // The block as it came, before it is removed.
+    u8 dev[8];
+    EXPECT_EQ(Port_NetDevRulesPad(0, dev), 1);
+    EXPECT_EQ(memcmp(dev, rec + 8, 8), 0) << GetParam().what;
+    EXPECT_EQ(Port_NetDevRulesPad(2, dev), 0);
+    NetPlay_State().mode = NetMode::None;
+    EXPECT_EQ(Port_NetDevRulesPad(0, dev), 0);
     NetPlay_ResetForTest();
     NetSession_ResetForTest();
 }

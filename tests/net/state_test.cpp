@@ -19,6 +19,7 @@
 #include "port/core/env.h"
 #include "port/core/files.h"
 #include "port/core/memory.h"
+#include "port/core/platform_random.h"
 #include "port/netplay/net_session.h"
 #include "port/netplay/state.h"
 #include "port/overlay/overlay_input.h"
@@ -359,6 +360,30 @@ TEST(RollStatic, PlatformFileReadIntoGlobalsRollsBack) {
     Test_WriteFile(sDataDir + "/blob.bin", std::string(8000, 'z'));
     const std::string data = "QOR_DATA=" + sDataDir;
     ChildResult r = RunToy(StaticReadBody, {data.c_str()});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// Outside the listed ranges: what the first run drew.
+u32 sDrawn[3];
+
+// The platform's random word lies outside the game's listed data, yet it is the game's: a re-run
+// after a roll back draws the numbers the first run drew.
+int RandomWordBody() {
+    Port_Srand(77);
+    Port_Rand();
+    const int again = Port_RollSave();
+    for (u32 &d : sDrawn) {
+        const u32 v = Port_Rand();
+        if (again) CHILD_CHECK(v == d);
+        d = v;
+    }
+    if (again) return 0;
+    Port_RollSave();
+    Port_RollBack(2);
+}
+
+TEST(RollRing, TheRandomWordComesBack) {
+    ChildResult r = RunToy(RandomWordBody);
     EXPECT_EQ(r.status, 0) << r.err;
 }
 

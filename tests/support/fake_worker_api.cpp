@@ -148,13 +148,22 @@ FakeWorkerApi::Account *FakeWorkerApi::ByAccess(const std::string &token) {
     return nullptr;
 }
 
-// A command's answer; "signal" is relayed to every other account's sockets.
+void FakeWorkerApi::PushUser(const std::string &user, const Json &message) {
+    for (const auto &[conn, other] : socketUser_)
+        if (other == user) server_->Push(conn, WsMessage{message.dump(), false});
+}
+
+// A command's answer; "signal" is relayed to every other account's sockets unless it names a room
+// member.
 nlohmann::json FakeWorkerApi::Answer(const std::string &op, const Json &args, const std::string &user, int &status) {
     status = 200;
     if (auto it = answers_.find(op); it != answers_.end()) {
         status = it->second.first;
         return it->second.second;
     }
+    Json answer;
+    if (rooms_.Answer(op, args, user, answer, [this](const std::string &to, const Json &m) { PushUser(to, m); }))
+        return answer;
     if (op == "signal") {
         Json body = args.is_object() ? args : Json::object();
         body["from"] = user;

@@ -2,7 +2,9 @@
 // "exchange"), "/v5/api" and the three large-transfer paths over HTTP(S), the "/v5/socket"
 // websocket ("authenticate" -> "krv.ready", replies, pushed events) and a project token endpoint
 // for the exchange path. Accounts are made on demand; "signal" is relayed to the other accounts'
-// sockets as "krv.signal". Counters by path and by socket operation.
+// sockets as "krv.signal" (to one room member when it names one). Rooms, profiles, the ranked
+// board, nicknames and presence are the room service's (fake_room_service.h). Counters by path
+// and by socket operation.
 #pragma once
 #include <map>
 #include <memory>
@@ -12,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fake_room_service.h"
 #include "loop_server.h"
 
 namespace loopkit {
@@ -40,6 +43,8 @@ public:
     // Pushes an event to every socket signed in (all accounts).
     void PushAll(const Json &message);
     void DropSockets();
+    // The room and profile operations (answers given with SetAnswer come first).
+    FakeRoomService &Rooms() { return rooms_; }
 
     // Counters and logs.
     int Count(const std::string &path) const;  // HTTP requests by path without its query
@@ -64,6 +69,7 @@ private:
     Json Session(Account &account);
     Json Answer(const std::string &op, const Json &args, const std::string &user, int &status);
     Account *ByAccess(const std::string &token);
+    void PushUser(const std::string &user, const Json &message);  // with lock_ held
 
     mutable std::mutex lock_;
     std::unique_ptr<LoopServer> server_;
@@ -83,6 +89,7 @@ private:
     std::map<std::string, int> socketCounts_;
     std::map<std::string, std::vector<Json>> bodies_;
     std::vector<Json> socketMessages_;
+    FakeRoomService rooms_;
 };
 
 }  // namespace loopkit

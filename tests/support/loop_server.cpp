@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -201,6 +202,11 @@ void LoopServer::Push(int conn, WsMessage message) {
     outbox_[conn].push_back(std::move(message));
 }
 
+void LoopServer::SetWsAdmit(std::function<bool(int, const Request &)> admit) {
+    std::lock_guard<std::mutex> guard(lock_);
+    wsAdmit_ = std::move(admit);
+}
+
 void LoopServer::Drop(int conn) {
     std::lock_guard<std::mutex> guard(lock_);
     dropped_[conn] = true;
@@ -333,10 +339,11 @@ void LoopServer::ServeHttp(Conn &c, Request &req) {
         c.Write(head + reply.body);
         return;
     }
-    if (!c.Write(head)) return;
+    const size_t lead = std::min(reply.leadBytes, reply.body.size());
+    if (!c.Write(head + reply.body.substr(0, lead))) return;
     auto wake = Clock::now() + std::chrono::milliseconds(reply.delayMs);
     while (!stop_ && Clock::now() < wake) std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    if (!stop_) c.Write(reply.body);
+    if (!stop_) c.Write(reply.body.substr(lead));
 }
 
 std::string WsFrame(int opcode, const std::string &payload) {
@@ -368,14 +375,20 @@ std::string WsAcceptKey(const std::string &key) {
 void LoopServer::ServeWs(Conn &c, const Request &req) {
     int id;
     std::function<void(int, const WsMessage &)> handler;
+    std::function<bool(int, const Request &)> admit;
     {
         std::lock_guard<std::mutex> guard(lock_);
         requests_.push_back(req);
         id = ++wsConnections_;
         handler = wsHandler_;
+        admit = wsAdmit_;
     }
     auto key = req.headers.find("sec-websocket-key");
     if (key == req.headers.end()) return;
+    if (admit && !admit(id, req)) {
+        c.Write("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        return;
+    }
     auto wake = Clock::now() + std::chrono::milliseconds(handshakeDelayMs_.load());
     while (!stop_ && Clock::now() < wake) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     if (stop_) return;

@@ -49,6 +49,7 @@ struct Reply {
     long long declaredLength;   // Content-Length when not negative, else the body's size
     int delayMs;                // wait between the head and the body (a slow server)
     std::string contentType;
+    size_t leadBytes = 0;       // with a delay: bytes of the body sent with the head, before the wait
 };
 
 struct WsMessage {
@@ -92,6 +93,10 @@ public:
     // handshake order); Push queues a message for a connection, sent by its thread within a poll
     // round; Drop ends a connection without a close frame.
     void SetWsHandler(std::function<void(int conn, const WsMessage &)> handler);
+    // Websocket: decides on each opening handshake (set before traffic; runs on the connection's
+    // thread, without the server's lock): false answers 401 and ends the connection. Messages it
+    // pushes for the connection leave right after the handshake.
+    void SetWsAdmit(std::function<bool(int conn, const Request &)> admit);
     void Push(int conn, WsMessage message);
     void Drop(int conn);
     // Connections accepted before the accept loop ends (default kLoopConnectionsMax).
@@ -135,6 +140,7 @@ private:
     std::vector<WsMessage> received_;
     std::function<Reply(const Request &)> handler_;
     std::function<void(int, const WsMessage &)> wsHandler_;
+    std::function<bool(int, const Request &)> wsAdmit_;
     std::map<int, std::vector<WsMessage>> outbox_;
     std::map<int, bool> dropped_;
     int wsConnections_ = 0;

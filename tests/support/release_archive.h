@@ -1,6 +1,7 @@
 // Release archives for the install's tests and seeds, built in memory with libzip: members with
-// their names exactly as given (no clean-up), Unix permission bits, links and folder entries,
-// other compression methods and encryption, and unpacked sizes claimed without the bytes.
+// their names exactly as given (no clean-up), Unix permission bits, links, other file types and
+// folder entries, other compression methods and encryption, and unpacked sizes claimed without the
+// bytes.
 #pragma once
 #include <sys/stat.h>
 #include <zip.h>
@@ -22,6 +23,7 @@ struct Member {
     bool stored = false;                  // not compressed
     zip_int32_t method = ZIP_CM_DEFAULT;  // another compression method (ZIP_CM_*)
     bool encrypted = false;               // AES-256 with a password
+    unsigned fileType = 0;                // another Unix file type (S_IFIFO, S_IFCHR...) for its mode
 };
 
 // The archive's bytes; empty when libzip refuses a member.
@@ -61,8 +63,8 @@ inline std::string Build(const std::vector<Member> &members) {
             ok = zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, "release") == 0 &&
                  ok;
         // Without a mode the member says it was made elsewhere, with no Unix bits at all.
-        unsigned type = m.link ? S_IFLNK : m.folder ? S_IFDIR : S_IFREG;
-        if (m.mode || m.link)
+        unsigned type = m.fileType ? m.fileType : m.link ? S_IFLNK : m.folder ? S_IFDIR : S_IFREG;
+        if (m.mode || m.link || m.fileType)
             zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
                                              static_cast<zip_uint32_t>((type | (m.mode ? m.mode : 0777)) << 16));
         else

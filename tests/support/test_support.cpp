@@ -196,9 +196,30 @@ void Test_WriteSyntheticData(const std::string &releaseDir) {
     synth::WriteDataSet(releaseDir, fs::exists(program) ? program : "");
 }
 
+std::vector<std::string> Test_ChildEnvironment(const std::vector<std::string> &env) {
+    std::vector<std::string> environment;
+    for (char **e = environ; *e; e++) {
+        std::string entry = *e, name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const std::string &x : env) replaced = replaced || x.substr(0, x.find('=')) == name;
+        if (!replaced) environment.push_back(entry);
+    }
+    for (const std::string &x : env)
+        if (x.find('=') != std::string::npos) environment.push_back(x);
+    return environment;
+}
+
 TestRunResult Test_Run(const std::vector<std::string> &argv, const std::vector<std::string> &env,
                        const std::string &cwd, int idleSec) {
     TestRunResult r;
+    // Everything the child needs is made before the fork: in a parent with threads, another
+    // thread may hold the allocator's lock at that moment, so the child must not allocate.
+    std::vector<std::string> environment = Test_ChildEnvironment(env);
+    std::vector<char *> envp, args;
+    for (std::string &e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return r;
     pid_t pid = fork();
@@ -209,16 +230,8 @@ TestRunResult Test_Run(const std::vector<std::string> &argv, const std::vector<s
         close(errPipe[0]);
         int devnull = open("/dev/null", O_RDONLY);
         if (devnull >= 0) dup2(devnull, 0);
-        for (const std::string &e : env) {
-            size_t eq = e.find('=');
-            if (eq == std::string::npos) unsetenv(e.c_str());
-            else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-        }
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
-        std::vector<char *> args;
-        for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
+        execve(args[0], args.data(), envp.data());
         _exit(127);
     }
     close(outPipe[1]);

@@ -53,6 +53,9 @@ inline constexpr int kTestRunGuardFactor = 10;
 // `idleSec` seconds; a run so stopped says so on standard error and in `guarded`.
 TestRunResult Test_Run(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
                        const std::string &cwd = "", int idleSec = 60);
+// This process's environment with those changes, one "NAME=value" each: made before a fork,
+// because a child of a process with threads must not allocate before it execs.
+std::vector<std::string> Test_ChildEnvironment(const std::vector<std::string> &env);
 
 // Unsets every registered environment switch (port/core/switches.inc) and drops the lookup cache, as
 // for a new process started without switches. The float library's rule switches stay: they are

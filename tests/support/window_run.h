@@ -26,6 +26,12 @@
 inline bool Test_RunUntil(const std::string &exe, const std::vector<std::string> &env, const std::string &cwd,
                           const std::string &outPath, const std::string &errPath, int idleSeconds,
                           const std::function<bool()> &done) {
+    // The child's environment is made before the fork (see Test_ChildEnvironment).
+    std::vector<std::string> environment = Test_ChildEnvironment(env);
+    std::vector<char *> envp;
+    for (std::string &e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char *const argv[] = {const_cast<char *>(exe.c_str()), nullptr};
     const pid_t pid = fork();
     if (pid == 0) {
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -34,13 +40,8 @@ inline bool Test_RunUntil(const std::string &exe, const std::vector<std::string>
         dup2(null, 0);
         dup2(out, 1);
         dup2(err, 2);
-        for (const std::string &e : env) {
-            const size_t eq = e.find('=');
-            if (eq == std::string::npos) unsetenv(e.c_str());
-            else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-        }
         if (chdir(cwd.c_str()) != 0) _exit(127);
-        execl(exe.c_str(), exe.c_str(), static_cast<char *>(nullptr));
+        execve(exe.c_str(), argv, envp.data());
         _exit(127);
     }
     const int seconds = kTestRunGuardFactor * idleSeconds;

@@ -2,6 +2,7 @@
 // cause, the round trip, the notices it sends and the logs it writes.
 #include <fstream>
 
+#include "port/voice/voice_chat.h"
 #include "session_fixture.h"
 
 namespace {
@@ -244,10 +245,6 @@ TEST_F(TagPump, SeatedMembersAskForTicketsAndPingOnTheirOwnClock) {
     Port_TagPoll();
     EXPECT_EQ(kinds(), std::vector<std::uint32_t>{TTW_VOICE_TICKET});
     // A voice ticket opens the room's voice for this seat; a ticket of other characters does not.
-    std::vector<std::string> notes;
-    static std::vector<std::string> *sink;
-    sink = &notes;
-    Pending_SetRecorderForTest([](const char *call) { sink->emplace_back(call); });
     Record voice = Request(TTW_VOICE, room.k.room.epoch);
     std::string bad(64, 'A');
     std::memcpy(voice.data() + ttw::kArg0, bad.data(), bad.size());
@@ -259,7 +256,10 @@ TEST_F(TagPump, SeatedMembersAskForTicketsAndPingOnTheirOwnClock) {
     Arrive(voice);
     Port_TagPoll();
     EXPECT_EQ(S().voice_ticket, 1);
-    EXPECT_NE(std::find(notes.begin(), notes.end(), "PortVoice_Session 2 1"), notes.end());
+    PortVoiceState voiceState{};
+    PortVoice_State(&voiceState);
+    EXPECT_EQ(voiceState.sessionMode, 2);
+    PortVoice_Leave(2);
     gMs += 2000;
     Port_TagPoll();
     for (std::uint32_t k : kinds()) EXPECT_NE(k, static_cast<std::uint32_t>(TTW_VOICE_TICKET));

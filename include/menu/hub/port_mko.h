@@ -8,6 +8,7 @@
 
 #include "port/core/types.h"
 #include "port/fpu/f32.h"
+#include "port/online/nickname.h"  // the nickname states
 
 // The spectator menu or status panel, at the end of every frame (`vsyncs`: blanks this frame lasts).
 void PortMko_SpecDraw(s32 vsyncs);
@@ -58,19 +59,6 @@ enum : s32 {
 
 // Tag sections (`MkoScreen::tagSection`, `PortMko_TagEntry`).
 enum : s32 { TAG_LOCAL = 1, TAG_ONLINE = 2, TAG_SPECTATOR = 3, TAG_CAMERA = 4 };
-
-// Nickname states as the online services report them.
-enum : s32 {
-    KRV_NICKNAME_LOADING = 0,
-    KRV_NICKNAME_READY = 1,
-    KRV_NICKNAME_REQUIRED = 2,
-    KRV_NICKNAME_DISABLED = 3,
-    KRV_NICKNAME_SAVING = 4,
-    KRV_NICKNAME_TAKEN = 5,
-    KRV_NICKNAME_INVALID = 6,
-    KRV_NICKNAME_UNAVAILABLE = 7,
-    KRV_NICKNAME_OPTIONAL = 8,
-};
 
 enum : int {
     kMkoNoteFrames = 150,  // a notice stays this long

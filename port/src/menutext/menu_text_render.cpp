@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "menutext/menu_label.h"
 #include "menutext/menu_text_state.h"
@@ -134,6 +136,17 @@ RowCache *FindRow(int label, int scale) {
     return nullptr;
 }
 
+bool RowCached(int label, int scale) {
+    for (const RowCache &e : sRows)
+        if (e.scale == scale && e.label == label) return true;
+    return false;
+}
+
+// The rectangle of label a lies within that of label b.
+bool Inside(const MenuLabel &a, const MenuLabel &b) {
+    return b.x <= a.x && b.y <= a.y && a.x + a.rowWidth <= b.x + b.rowWidth && a.y + a.rowHeight <= b.y + b.rowHeight;
+}
+
 // Caches a drawn row: the last free slot within the budget, evicting the least recently used
 // rows; over budget only when nothing is left to evict. Null when it was not cached (the caller
 // frees it after use).
@@ -162,15 +175,54 @@ RowCache *CacheRow(int label, int scale, const MenuTextRow &row) {
     }
 }
 
-unsigned *Enlarged(const unsigned *rgba, unsigned w, unsigned h, int scale) {
-    const size_t ow = static_cast<size_t>(w) * scale, oh = static_cast<size_t>(h) * scale;
-    auto *out = static_cast<unsigned *>(malloc(ow * oh * sizeof(unsigned)));
-    if (!out) return nullptr;
-    for (size_t y = 0; y < oh; y++) {
-        const unsigned *src = rgba + (y / static_cast<size_t>(scale)) * w;
-        unsigned *dst = out + y * ow;
-        for (size_t x = 0; x < ow; x++) dst[x] = src[x / static_cast<size_t>(scale)];
+// Texels [x0, x1) of line y, each a scale x scale block of its colour: the first output line is
+// written and copied to the scale - 1 below it (a division per output pixel cost more than the
+// rest of a cached redraw).
+template <int S>
+void RepeatTexels(const unsigned *src, unsigned *dst, size_t n) {
+    for (size_t i = 0; i < n; i++)
+        for (int k = 0; k < S; k++) dst[S * i + k] = src[i];
+}
+void EnlargeSpan(const unsigned *rgba, unsigned w, int scale, unsigned *out, unsigned y, unsigned x0, unsigned x1) {
+    const size_t ow = static_cast<size_t>(w) * scale, n = x1 - x0;
+    const unsigned *src = rgba + static_cast<size_t>(y) * w + x0;
+    unsigned *dst = out + static_cast<size_t>(y) * scale * ow + static_cast<size_t>(x0) * scale;
+    switch (scale) {
+    case 1: memcpy(dst, src, n * sizeof(unsigned)); break;
+    case 2: RepeatTexels<2>(src, dst, n); break;
+    case 3: RepeatTexels<3>(src, dst, n); break;
+    default: RepeatTexels<4>(src, dst, n); break;
     }
+    for (int k = 1; k < scale; k++) memcpy(dst + k * ow, dst, n * scale * sizeof(unsigned));
+}
+
+// A label's rectangle in texels, [x0, x1) x [y0, y1).
+struct Rect {
+    unsigned x0, y0, x1, y1;
+};
+
+// The input enlarged by pixel repetition everywhere but inside the rectangles, which the pasted
+// rows have written whole: every output pixel is written once.
+void EnlargeAround(const unsigned *rgba, unsigned w, unsigned h, int scale, unsigned *out,
+                   const std::vector<Rect> &skip) {
+    std::vector<std::pair<unsigned, unsigned>> spans;
+    for (unsigned y = 0; y < h; y++) {
+        spans.clear();
+        for (const Rect &r : skip)
+            if (y >= r.y0 && y < r.y1) spans.emplace_back(r.x0, r.x1);
+        std::sort(spans.begin(), spans.end());
+        unsigned x = 0;
+        for (const auto &[a, b] : spans) {
+            if (a > x) EnlargeSpan(rgba, w, scale, out, y, x, a);
+            x = std::max(x, b);
+        }
+        if (x < w) EnlargeSpan(rgba, w, scale, out, y, x, w);
+    }
+}
+
+unsigned *Enlarged(const unsigned *rgba, unsigned w, unsigned h, int scale) {
+    auto *out = static_cast<unsigned *>(malloc(static_cast<size_t>(w) * scale * h * scale * sizeof(unsigned)));
+    if (out) EnlargeAround(rgba, w, h, scale, out, {});
     return out;
 }
 
@@ -275,15 +327,34 @@ unsigned *RenderLocked(const unsigned *rgba, unsigned w, unsigned h, int scale, 
     const MenuLabel *labels = MenuLabels_TableLocked(&n);
     const FontFace *menuFace = MenuText_MenuFaceLocked();
     const bool menu = MenuText_GetFont() != 0, battle = MenuText_GetBattleFont() != 0;
-    unsigned *out = nullptr;
-    int replaced = 0;
-    const size_t ow = static_cast<size_t>(w) * scale;
+    std::vector<int> match;  // the sheet's labels whose font is chosen, in catalogue order
     for (int i = 0; i < n; i++) {
         const MenuLabel &l = labels[i];
-        if (l.hash != digest || l.width != static_cast<int>(w) || l.height != static_cast<int>(h)) continue;
-        if (!(l.fontFace ? battle : menu)) continue;
-        if (!out && !(out = Enlarged(rgba, w, h, scale))) break;
+        if (l.hash == digest && l.width == static_cast<int>(w) && l.height == static_cast<int>(h) &&
+            (l.fontFace ? battle : menu))
+            match.push_back(i);
+    }
+    if (match.empty()) return nullptr;
+    const size_t ow = static_cast<size_t>(w) * scale;
+    auto *out = static_cast<unsigned *>(malloc(ow * h * scale * sizeof(unsigned)));
+    if (!out) return nullptr;
+    std::vector<char> cached(match.size());
+    auto lookCached = [&](size_t from) {
+        for (size_t k = from; k < match.size(); k++) cached[k] = RowCached(match[k], scale);
+    };
+    lookCached(0);
+    std::vector<Rect> pasted;  // written whole by their rows; the rest is enlarged at the end
+    for (size_t k = 0; k < match.size(); k++) {
+        const int i = match[k];
+        const MenuLabel &l = labels[i];
         RowCache *hit = FindRow(i, scale);
+        // A cached row inside a later label's rectangle is left out when the rows up to that label
+        // are cached too: no drawing in between can evict it, so its paste covers this one whole
+        // (many sheets list each label twice).
+        bool covered = false;
+        for (size_t b = k + 1; hit && b < match.size() && cached[b] && !covered; b++)
+            covered = Inside(l, labels[match[b]]);
+        if (covered) continue;
         MenuTextRow once{};
         const MenuTextRow *row = hit ? &hit->row : nullptr;
         if (!row) {
@@ -291,17 +362,21 @@ unsigned *RenderLocked(const unsigned *rgba, unsigned w, unsigned h, int scale, 
             if (!menu_text_row(menuFace, &l, scale, &drawn)) continue;
             if (RowCache *put = CacheRow(i, scale, drawn)) row = &put->row;
             else once = drawn, row = &once;
+            lookCached(k + 1);
         }
         row_paste(out, static_cast<int>(ow), scale * l.x, scale * l.y, scale * l.rowWidth, scale * l.rowHeight, row);
+        // The fit reads and writes the pasted rectangle only, never the enlarged texels around it.
         if (l.fontFace && (l.rowHeight == kBattleRowSmall || l.rowHeight == kBattleRowLarge))
             BattleFit(rgba, w, out, scale, l, row->empty);
         free(once.px);
-        replaced++;
+        pasted.push_back(Rect{static_cast<unsigned>(l.x), static_cast<unsigned>(l.y),
+                              static_cast<unsigned>(l.x + l.rowWidth), static_cast<unsigned>(l.y + l.rowHeight)});
     }
-    if (!replaced) {
+    if (pasted.empty()) {
         free(out);
         return nullptr;
     }
+    EnlargeAround(rgba, w, h, scale, out, pasted);
     *outW = static_cast<unsigned>(ow);
     *outH = h * static_cast<unsigned>(scale);
     return out;

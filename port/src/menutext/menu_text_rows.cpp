@@ -565,10 +565,16 @@ int menu_text_row(const FontFace *given, const MenuLabel *L, int r, MenuTextRow 
 }
 
 void row_paste(unsigned *dst, int stride, int x, int y, int rowWidth, int rowHeight, const MenuTextRow *row) {
+    // Every pixel of the rectangle is written once: `empty` on either side of the drawn area.
     for (int j = 0; j < rowHeight; j++) {
         unsigned *line = dst + static_cast<size_t>(y + j) * stride + x;
-        for (int i = 0; i < rowWidth; i++) line[i] = row->empty;
-        if (!row->px || j < row->y || j >= row->y + row->h) continue;
+        if (!row->px || j < row->y || j >= row->y + row->h) {
+            std::fill(line, line + rowWidth, row->empty);
+            continue;
+        }
+        const int right = row->x + row->w;
+        std::fill(line, line + row->x, row->empty);
         memcpy(line + row->x, row->px + static_cast<size_t>(j - row->y) * row->w * 4, static_cast<size_t>(row->w) * 4);
+        if (right < rowWidth) std::fill(line + right, line + rowWidth, row->empty);
     }
 }

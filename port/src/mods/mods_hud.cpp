@@ -1,8 +1,10 @@
 // The mods' HUD: the qor_hud table's functions append drawing commands to one list that the game
 // thread builds during a tick; at the tick's end the list is published under a sequence counter
-// and the overlay copies it out on its own thread. The published copy is held in atomic 64-bit
-// words, so a copy that overlaps a publication is a discarded value, never a data race; the
-// writer never waits. No allocation: fixed pools, of which only the used parts are copied.
+// and the overlay copies it out on its own thread. There are two lists of atomic 64-bit words:
+// the tick builds into the one not published, and publishing makes it the published one, so
+// nothing is copied; a reader's copy that overlaps a publication (or the next tick's building
+// into the list it was copying) is a discarded value, never a data race. The writer never waits.
+// No allocation: fixed pools, of which readers copy only the used parts.
 #include <lua.hpp>
 
 #include <atomic>
@@ -20,7 +22,6 @@ constexpr int kReadTries = 64;
 constexpr lua_Number kDefaultThickness = 1, kDefaultTextSize = 16, kDefaultOutline = 1, kDefaultShadowOffset = 1.5;
 constexpr lua_Integer kWhite = -1;
 constexpr int kPortraitSides = 2, kActorsMax = 10, kPanes = 2;
-constexpr const char *kHudKey = "qor_hud";
 
 enum : u8 { kAlignLeft, kAlignCentre, kAlignRight };
 enum : s32 { kBandColour, kBandGrey, kBandShadow };
@@ -42,25 +43,33 @@ struct HideName {
 constexpr HideName kHideNames[] = {{"gauges", kModsHideGauges}, {"timer", kModsHideTimer}, {"combo", kModsHideCombo},
                                    {"prompt", kModsHidePrompt}, {"team", kModsHideTeam}};
 
-// The list being built this tick and its hide flags (game thread only).
-ModsHud sBuild;
-unsigned sHide;
-
-// The published copy: header words, then the used parts of the four pools, as 64-bit words.
+// A list as 64-bit words: header words (w and count; chars and points; colours), then the four
+// pools laid out as in ModsHud.
 constexpr size_t kWord = sizeof(u64);
 constexpr size_t kCmdWords = sizeof(ModsCmd) / kWord;
-static_assert(sizeof(ModsCmd) % kWord == 0 && sizeof(sBuild.pts[0]) == kWord);
+static_assert(sizeof(ModsCmd) % kWord == 0 && sizeof(ModsHud::pts[0]) == kWord);
 static_assert(offsetof(ModsHud, cmd) % kWord == 0 && offsetof(ModsHud, text) % kWord == 0 &&
               offsetof(ModsHud, pts) % kWord == 0 && offsetof(ModsHud, cols) % kWord == 0);
 struct Published {
-    std::atomic<u64> head[3];  // w and count; chars and points; colours
+    std::atomic<u64> head[3];
     std::atomic<u64> cmd[kModsHudCmds * kCmdWords];
     std::atomic<u64> text[kModsHudText / kWord];
     std::atomic<u64> pts[kModsHudPoints];
     std::atomic<u64> cols[kModsHudColours * sizeof(u32) / kWord];
 };
-Published sPub;
-std::atomic<u32> sSeq{0};
+Published sList[2];
+std::atomic<int> sPublished{0};  // the list readers copy
+std::atomic<u32> sSeq{0};        // odd while the published list changes
+
+// The list being built this tick (the other one), its counts and its hide flags (game thread).
+struct Building {
+    int list;
+    float w;
+    s32 count;
+    u32 chars, points, colours;
+};
+Building sBuild = {1, 0, 0, 0, 0, 0};
+unsigned sHide;
 std::atomic<unsigned> sHidePub{0};
 std::atomic<int> sPubCount{0};  // commands of the published list, for the overlay's question
 
@@ -82,6 +91,32 @@ void Store(std::atomic<u64> *dst, const void *src, size_t bytes) {
     for (size_t k = 0; k < words; k++) dst[k].store(s[k], std::memory_order_relaxed);
 }
 
+// Bytes into the words from byte `at` on; a word only partly written keeps its other bytes (the
+// writer is the only one to write the list being built).
+void PutBytes(std::atomic<u64> *words, size_t at, const void *src, size_t n) {
+    const auto *s = static_cast<const unsigned char *>(src);
+    while (n > 0) {
+        const size_t w = at / kWord, off = at % kWord, take = n < kWord - off ? n : kWord - off;
+        u64 v = take == kWord ? 0 : words[w].load(std::memory_order_relaxed);
+        memcpy(reinterpret_cast<unsigned char *>(&v) + off, s, take);
+        words[w].store(v, std::memory_order_relaxed);
+        at += take, s += take, n -= take;
+    }
+}
+
+Published &Built() { return sList[sBuild.list]; }
+
+void PutCmd(const ModsCmd &c) {
+    PutBytes(Built().cmd + static_cast<size_t>(sBuild.count) * kCmdWords, 0, &c, sizeof c);
+    sBuild.count++;
+}
+
+void PutPoint(float x, float y) {
+    const float p[2] = {x, y};
+    PutBytes(Built().pts + sBuild.points, 0, p, sizeof p);
+    sBuild.points++;
+}
+
 void Load(void *dst, const std::atomic<u64> *src, size_t bytes) {
     u64 *d = static_cast<u64 *>(dst);
     const size_t words = WordsOf(bytes);
@@ -91,9 +126,8 @@ void Load(void *dst, const std::atomic<u64> *src, size_t bytes) {
 
 bool Full() { return sBuild.count >= kModsHudCmds; }
 
-ModsCmd &Append(ModsCmdKind kind) {
-    ModsCmd &c = sBuild.cmd[sBuild.count++];
-    c = ModsCmd{};
+ModsCmd Cmd(ModsCmdKind kind) {
+    ModsCmd c{};
     c.kind = static_cast<u8>(kind);
     return c;
 }
@@ -141,8 +175,11 @@ bool OptIs(lua_State *L, int opts, const char *name, const char *text) {
 }
 
 // Point lists: a list of {x, y} tables, or a flat x1, y1, x2, y2, ... list.
+// Read raw: a game table's list (fighters, moves, ...) is filled first. Its elements are tables
+// without numbered fields, filled or not, so they read as 0 either way.
 int CountPoints(lua_State *L, int arg) {
     luaL_checktype(L, arg, LUA_TTABLE);
+    ModsTable_Fill(L, arg);
     const bool nested = lua_rawgeti(L, arg, 1) == LUA_TTABLE;
     lua_pop(L, 1);
     const lua_Unsigned len = lua_rawlen(L, arg);
@@ -158,20 +195,19 @@ void PutPoints(lua_State *L, int arg, int n) {
     const bool nested = lua_rawgeti(L, arg, 1) == LUA_TTABLE;
     lua_pop(L, 1);
     for (int k = 0; k < n; k++) {
-        float *p = sBuild.pts[sBuild.points++];
+        float p[2] = {0.0f, 0.0f};
         if (nested) {
             if (lua_rawgeti(L, arg, k + 1) == LUA_TTABLE) {
                 const int t = lua_gettop(L);
                 p[0] = Element(L, t, 1);
                 p[1] = Element(L, t, 2);
-            } else {
-                p[0] = p[1] = 0.0f;
             }
             lua_pop(L, 1);
         } else {
             p[0] = Element(L, arg, 2 * k + 1);
             p[1] = Element(L, arg, 2 * k + 2);
         }
+        PutPoint(p[0], p[1]);
     }
 }
 
@@ -180,8 +216,9 @@ int LRect(lua_State *L) {
     const float x = Num(L, 1), y = Num(L, 2), w = Num(L, 3), h = Num(L, 4);
     const u32 colour = Colour(L, 5);
     const float thick = OptNum(L, 6, kDefaultThickness), round = OptNum(L, 7, 0);
-    ModsCmd &c = Append(ModsCmdKind::Rect);
+    ModsCmd c = Cmd(ModsCmdKind::Rect);
     c.f[0] = x, c.f[1] = y, c.f[2] = w, c.f[3] = h, c.color = colour, c.f[4] = thick, c.f[5] = round;
+    PutCmd(c);
     return 0;
 }
 
@@ -190,8 +227,9 @@ int LFill(lua_State *L) {
     const float x = Num(L, 1), y = Num(L, 2), w = Num(L, 3), h = Num(L, 4);
     const u32 colour = Colour(L, 5);
     const float round = OptNum(L, 6, 0);
-    ModsCmd &c = Append(ModsCmdKind::Fill);
+    ModsCmd c = Cmd(ModsCmdKind::Fill);
     c.f[0] = x, c.f[1] = y, c.f[2] = w, c.f[3] = h, c.color = colour, c.f[4] = round;
+    PutCmd(c);
     return 0;
 }
 
@@ -200,8 +238,9 @@ int LLine(lua_State *L) {
     const float x0 = Num(L, 1), y0 = Num(L, 2), x1 = Num(L, 3), y1 = Num(L, 4);
     const u32 colour = Colour(L, 5);
     const float thick = OptNum(L, 6, kDefaultThickness);
-    ModsCmd &c = Append(ModsCmdKind::Line);
+    ModsCmd c = Cmd(ModsCmdKind::Line);
     c.f[0] = x0, c.f[1] = y0, c.f[2] = x1, c.f[3] = y1, c.color = colour, c.f[4] = thick;
+    PutCmd(c);
     return 0;
 }
 
@@ -210,8 +249,9 @@ int LCircle(lua_State *L) {
     const float x = Num(L, 1), y = Num(L, 2), r = Num(L, 3);
     const u32 colour = Colour(L, 4);
     const float thick = OptNum(L, 5, kDefaultThickness);
-    ModsCmd &c = Append(ModsCmdKind::Circle);
+    ModsCmd c = Cmd(ModsCmdKind::Circle);
     c.f[0] = x, c.f[1] = y, c.f[2] = r, c.color = colour, c.f[3] = thick;
+    PutCmd(c);
     return 0;
 }
 
@@ -219,8 +259,9 @@ int LDisc(lua_State *L) {
     if (Full()) return 0;
     const float x = Num(L, 1), y = Num(L, 2), r = Num(L, 3);
     const u32 colour = Colour(L, 4);
-    ModsCmd &c = Append(ModsCmdKind::Disc);
+    ModsCmd c = Cmd(ModsCmdKind::Disc);
     c.f[0] = x, c.f[1] = y, c.f[2] = r, c.color = colour;
+    PutCmd(c);
     return 0;
 }
 
@@ -256,9 +297,9 @@ int LText(lua_State *L) {
     if (Full() || sBuild.chars + len > static_cast<size_t>(kModsHudText)) return 0;
     c.at = sBuild.chars;
     c.n = static_cast<u32>(len);
-    memcpy(sBuild.text + sBuild.chars, text, len);
+    PutBytes(Built().text, sBuild.chars, text, len);
     sBuild.chars += static_cast<u32>(len);
-    sBuild.cmd[sBuild.count++] = c;
+    PutCmd(c);
     return 0;
 }
 
@@ -270,7 +311,7 @@ int PointsCommand(lua_State *L, ModsCmdKind kind) {
     const float thick = kind == ModsCmdKind::Path ? OptNum(L, 3, kDefaultThickness) : 0.0f;
     const bool closed = kind == ModsCmdKind::Path && lua_toboolean(L, 4);
     if (n < 2 || sBuild.points + static_cast<u32>(n) > static_cast<u32>(kModsHudPoints)) return 0;
-    ModsCmd &c = Append(kind);
+    ModsCmd c = Cmd(kind);
     c.color = colour;
     c.at = sBuild.points;
     c.n = static_cast<u32>(n);
@@ -279,6 +320,7 @@ int PointsCommand(lua_State *L, ModsCmdKind kind) {
         if (closed) c.flags |= kModsCmdClosed;
     }
     PutPoints(L, 1, n);
+    PutCmd(c);
     return 0;
 }
 int LPoly(lua_State *L) { return PointsCommand(L, ModsCmdKind::Poly); }
@@ -291,10 +333,11 @@ int LGradient(lua_State *L) {
     const lua_Integer c2 = luaL_optinteger(L, 6, c1);
     const lua_Integer c3 = luaL_optinteger(L, 7, c2);
     const lua_Integer c4 = luaL_optinteger(L, 8, c1);
-    ModsCmd &c = Append(ModsCmdKind::Gradient);
+    ModsCmd c = Cmd(ModsCmdKind::Gradient);
     c.f[0] = x, c.f[1] = y, c.f[2] = w, c.f[3] = h;
     c.color = static_cast<u32>(c1), c.color2 = static_cast<u32>(c2);
     c.color3 = static_cast<u32>(c3), c.color4 = static_cast<u32>(c4);
+    PutCmd(c);
     return 0;
 }
 
@@ -317,7 +360,7 @@ int LImage(lua_State *L) {
     c.color = OptColour(L, o, "tint", static_cast<u32>(kWhite));
     if (OptBool(L, o, "flip")) c.flags |= kModsCmdFlip;
     if (Full()) return 0;
-    sBuild.cmd[sBuild.count++] = c;
+    PutCmd(c);
     return 0;
 }
 
@@ -367,25 +410,28 @@ int LPortrait(lua_State *L) {
         }
     }
     if (Full()) return 0;
-    sBuild.cmd[sBuild.count++] = c;
+    PutCmd(c);
     return 0;
 }
 
 // One colour per point from a table (the last good one for elements that are not integers),
-// or the same optional integer for every point.
-void TakeColours(lua_State *L, int arg, int n, u32 *out) {
+// or the same optional integer for every point; into the colour pool from colour `at` on.
+void TakeColours(lua_State *L, int arg, int n, u32 at) {
+    const auto put = [at](int k, u32 c) {
+        PutBytes(Built().cols, (at + static_cast<u32>(k)) * sizeof c, &c, sizeof c);
+    };
     if (lua_istable(L, arg)) {
         u32 last = static_cast<u32>(kWhite);
         for (int k = 0; k < n; k++) {
             lua_rawgeti(L, arg, k + 1);
             if (lua_isinteger(L, -1)) last = static_cast<u32>(lua_tointeger(L, -1));
             lua_pop(L, 1);
-            out[k] = last;
+            put(k, last);
         }
         return;
     }
     const u32 c = Colour(L, arg);
-    for (int k = 0; k < n; k++) out[k] = c;
+    for (int k = 0; k < n; k++) put(k, c);
 }
 
 int LBand(lua_State *L) {
@@ -397,15 +443,16 @@ int LBand(lua_State *L) {
         return 0;
     const int bottomColours = lua_isnoneornil(L, 4) ? 3 : 4;
     // Written past the pool's used part; counted only once the command is taken.
-    TakeColours(L, 3, n, sBuild.cols + sBuild.colours);
-    TakeColours(L, bottomColours, n, sBuild.cols + sBuild.colours + n);
-    ModsCmd &c = Append(ModsCmdKind::Band);
+    TakeColours(L, 3, n, sBuild.colours);
+    TakeColours(L, bottomColours, n, sBuild.colours + static_cast<u32>(n));
+    ModsCmd c = Cmd(ModsCmdKind::Band);
     c.n = static_cast<u32>(n);
     c.at = sBuild.points;
     c.i0 = static_cast<s32>(sBuild.colours);
     sBuild.colours += need;
     PutPoints(L, 1, n);
     PutPoints(L, 2, n);
+    PutCmd(c);
     return 0;
 }
 
@@ -414,21 +461,23 @@ int LGlow(lua_State *L) {
     const float x = Num(L, 1), y = Num(L, 2), r = Num(L, 3);
     const lua_Integer inner = luaL_optinteger(L, 4, kWhite);
     const lua_Integer outer = luaL_optinteger(L, 5, inner);
-    ModsCmd &c = Append(ModsCmdKind::Glow);
+    ModsCmd c = Cmd(ModsCmdKind::Glow);
     c.f[0] = x, c.f[1] = y, c.f[2] = r, c.color = static_cast<u32>(inner), c.color2 = static_cast<u32>(outer);
+    PutCmd(c);
     return 0;
 }
 
 int LClip(lua_State *L) {
     if (Full()) return 0;
     const float x = Num(L, 1), y = Num(L, 2), w = Num(L, 3), h = Num(L, 4);
-    ModsCmd &c = Append(ModsCmdKind::Clip);
+    ModsCmd c = Cmd(ModsCmdKind::Clip);
     c.f[0] = x, c.f[1] = y, c.f[2] = w, c.f[3] = h;
+    PutCmd(c);
     return 0;
 }
 
 int LUnclip(lua_State *) {
-    if (!Full()) Append(ModsCmdKind::Unclip);
+    if (!Full()) PutCmd(Cmd(ModsCmdKind::Unclip));
     return 0;
 }
 
@@ -438,13 +487,14 @@ int LActorAnchor(lua_State *L) {
         return luaL_error(L, "actor_anchor: invalid pane or actor");
     if (Full()) return 0;
     const float x = Num(L, 3), y = Num(L, 4);
-    ModsCmd &c = Append(ModsCmdKind::ActorAnchor);
+    ModsCmd c = Cmd(ModsCmdKind::ActorAnchor);
     c.i0 = static_cast<s32>(pane - 1), c.i1 = static_cast<s32>(actor - 1), c.f[0] = x, c.f[1] = y;
+    PutCmd(c);
     return 0;
 }
 
 int LUnanchor(lua_State *) {
-    if (!Full()) Append(ModsCmdKind::Unanchor);
+    if (!Full()) PutCmd(Cmd(ModsCmdKind::Unanchor));
     return 0;
 }
 
@@ -458,7 +508,9 @@ int LPlace(lua_State *L) {
             if (strcmp(g.name, group) == 0) id = g.id + (g.perPlayer && player == 2 ? 1 : 0);
     }
     if (Full()) return 0;
-    Append(ModsCmdKind::Place).i0 = id;
+    ModsCmd c = Cmd(ModsCmdKind::Place);
+    c.i0 = id;
+    PutCmd(c);
     return 0;
 }
 
@@ -490,6 +542,8 @@ float ModsHud_Width() {
 }
 
 void ModsHud_Begin() {
+    // The list readers do not copy; one that still copies it from an earlier tick retries.
+    sBuild.list = sPublished.load(std::memory_order_relaxed) ^ 1;
     sBuild.count = 0;
     sBuild.chars = sBuild.points = sBuild.colours = 0;
     sBuild.w = ModsHud_Width();
@@ -498,18 +552,15 @@ void ModsHud_Begin() {
 }
 
 void ModsHud_Publish() {
-    const ModsHud &b = sBuild;
-    sSeq.fetch_add(1, std::memory_order_relaxed);  // odd: copying
+    Published &b = Built();
+    b.head[0].store(Pair(Bits(sBuild.w), static_cast<u32>(sBuild.count)), std::memory_order_relaxed);
+    b.head[1].store(Pair(sBuild.chars, sBuild.points), std::memory_order_relaxed);
+    b.head[2].store(Pair(sBuild.colours, 0), std::memory_order_relaxed);
+    sSeq.fetch_add(1, std::memory_order_relaxed);  // odd: changing
     std::atomic_thread_fence(std::memory_order_release);
-    sPub.head[0].store(Pair(Bits(b.w), static_cast<u32>(b.count)), std::memory_order_relaxed);
-    sPub.head[1].store(Pair(b.chars, b.points), std::memory_order_relaxed);
-    sPub.head[2].store(Pair(b.colours, 0), std::memory_order_relaxed);
-    Store(sPub.cmd, b.cmd, static_cast<size_t>(b.count) * sizeof(ModsCmd));
-    Store(sPub.text, b.text, b.chars);
-    Store(sPub.pts, b.pts, b.points * sizeof b.pts[0]);
-    Store(sPub.cols, b.cols, b.colours * sizeof b.cols[0]);
+    sPublished.store(sBuild.list, std::memory_order_relaxed);
     sSeq.fetch_add(1, std::memory_order_release);  // even: whole
-    sPubCount.store(b.count, std::memory_order_relaxed);
+    sPubCount.store(sBuild.count, std::memory_order_relaxed);
     sHidePub.store(sHide, std::memory_order_relaxed);
     ModsQor_PublishTick();
 }
@@ -522,9 +573,10 @@ int Mods_HudRead(ModsHud *out) {
     for (int attempt = 0; attempt < kReadTries; attempt++) {
         const u32 before = sSeq.load(std::memory_order_acquire);
         if (before & 1) continue;
-        const u64 h0 = sPub.head[0].load(std::memory_order_relaxed);
-        const u64 h1 = sPub.head[1].load(std::memory_order_relaxed);
-        const u64 h2 = sPub.head[2].load(std::memory_order_relaxed);
+        const Published &pub = sList[sPublished.load(std::memory_order_relaxed)];
+        const u64 h0 = pub.head[0].load(std::memory_order_relaxed);
+        const u64 h1 = pub.head[1].load(std::memory_order_relaxed);
+        const u64 h2 = pub.head[2].load(std::memory_order_relaxed);
         const u32 wBits = static_cast<u32>(h0);
         memcpy(&out->w, &wBits, sizeof wBits);
         out->count = static_cast<s32>(h0 >> 32);
@@ -534,10 +586,10 @@ int Mods_HudRead(ModsHud *out) {
         if (out->count < 0 || out->count > kModsHudCmds || out->chars > static_cast<u32>(kModsHudText) ||
             out->points > static_cast<u32>(kModsHudPoints) || out->colours > static_cast<u32>(kModsHudColours))
             continue;
-        Load(out->cmd, sPub.cmd, static_cast<size_t>(out->count) * sizeof(ModsCmd));
-        Load(out->text, sPub.text, out->chars);
-        Load(out->pts, sPub.pts, out->points * sizeof out->pts[0]);
-        Load(out->cols, sPub.cols, out->colours * sizeof out->cols[0]);
+        Load(out->cmd, pub.cmd, static_cast<size_t>(out->count) * sizeof(ModsCmd));
+        Load(out->text, pub.text, out->chars);
+        Load(out->pts, pub.pts, out->points * sizeof out->pts[0]);
+        Load(out->cols, pub.cols, out->colours * sizeof out->cols[0]);
         std::atomic_thread_fence(std::memory_order_acquire);
         if (sSeq.load(std::memory_order_relaxed) == before) return out->count > 0 ? 1 : 0;
     }
@@ -549,7 +601,8 @@ int Mods_HudActive() { return sPubCount.load(std::memory_order_relaxed) > 0 ? 1 
 unsigned Mods_HudHidden() { return sHidePub.load(std::memory_order_relaxed); }
 
 void ModsHud_PushTable(lua_State *L) {
-    if (lua_getfield(L, LUA_REGISTRYINDEX, kHudKey) == LUA_TTABLE) return;
+    Mod &m = ModsState_Of(L);
+    if (lua_rawgeti(L, LUA_REGISTRYINDEX, m.hud) == LUA_TTABLE) return;
     lua_pop(L, 1);
     luaL_newlib(L, kFunctions);
     lua_pushnumber(L, ModsHud_Width());
@@ -557,10 +610,20 @@ void ModsHud_PushTable(lua_State *L) {
     lua_pushnumber(L, kModsHudHeight);
     lua_setfield(L, -2, "h");
     lua_pushvalue(L, -1);
-    lua_setfield(L, LUA_REGISTRYINDEX, kHudKey);
+    lua_rawseti(L, LUA_REGISTRYINDEX, m.hud);
 }
 
-ModsHud &ModsHud_BuildForTest() { return sBuild; }
+void ModsHud_BuildForTest(const ModsHud &list) {
+    sBuild.list = sPublished.load(std::memory_order_relaxed) ^ 1;
+    Published &b = Built();
+    sBuild.w = list.w;
+    sBuild.count = list.count;
+    sBuild.chars = list.chars, sBuild.points = list.points, sBuild.colours = list.colours;
+    Store(b.cmd, list.cmd, static_cast<size_t>(list.count) * sizeof(ModsCmd));
+    Store(b.text, list.text, list.chars);
+    Store(b.pts, list.pts, list.points * sizeof list.pts[0]);
+    Store(b.cols, list.cols, list.colours * sizeof list.cols[0]);
+}
 
 void ModsHud_ResetForTest() {
     ModsHud_Begin();

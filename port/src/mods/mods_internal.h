@@ -28,6 +28,10 @@ struct Mod {
     int tripped;          // the budget fired in this run: every further instruction raises
     int table;     // registry reference of the mod's table
     int game;      // registry reference of the last game table
+    // Registry slots of the state's own objects, made at its set-up: the tick function, the
+    // values (their metatable) and the move names of its last game table, the qor_hud table
+    // (false until used).
+    int tickFn, tableValues, tableNames, hud;
     ModsShared<int> dead;
     ModsShared<int> live;  // a state is present (read by the overlay's questions)
 };
@@ -51,11 +55,29 @@ void ModsList_ResetForTest();
 const PortModsSource &ModsGame_Source();
 void ModsGame_ResetForTest();
 
+// ---- tick (mods_tick.cpp) ----
+// The state's tick function and its qor_hud slot (at its set-up).
+void ModsTick_Setup(lua_State *L);
+
+// ---- game table (mods_game_table.cpp) ----
+// The state's metatable of game tables not filled yet; rawget, rawset, rawlen, next and
+// getmetatable wrapped to fill a game table first (at the state's set-up, after the base library).
+void ModsTable_Setup(lua_State *L);
+// Takes this blank's values (fight panels, summary, tag HUD, session); once a tick, before the mods.
+void ModsTable_BeginTick();
+// Pushes a new game table of this blank for the running mod (filled at its first use).
+void ModsTable_Push(lua_State *L, Mod &m);
+// Fills the table at idx when it is a game table (or one of its sub-tables) not filled yet: for
+// code that reads a mod's tables raw.
+void ModsTable_Fill(lua_State *L, int idx);
+
 // ---- sandbox (mods_state.cpp) ----
+// The record of the mod whose state (or one of its threads) L is.
+Mod &ModsState_Of(lua_State *L);
 // A new state for slot i with the libraries, print, require and qor; null when out of memory.
 lua_State *ModsState_Open(int i);
 void ModsState_Close(int i);
-// Starts a run with a fresh budget (the CPU timer armed).
+// Starts a run with a fresh budget (a new run for the watchdog; no system call).
 void ModsState_Arm(Mod &m, ModsBudget budget);
 // Calls the function below nargs arguments on mod i's stack, protected, under `budget`.
 // 1 on success; 0 after stopping the mod (an error, or a budget that fired even if caught).
@@ -90,4 +112,4 @@ void ModsHud_Publish();
 bool ModsHud_PublishedEmpty();            // no command and no hide flag published
 void ModsHud_PushTable(lua_State *L);     // the state's "qor_hud" table (made at first use)
 void ModsHud_ResetForTest();
-ModsHud &ModsHud_BuildForTest();  // the list being built (benchmarks fill it whole)
+void ModsHud_BuildForTest(const ModsHud &list);  // the list being built becomes `list` (benchmarks, fuzz)

@@ -2,22 +2,29 @@
 // math and utf8 libraries only (no io, os, package, debug, no bytecode), a memory ceiling kept by
 // its allocator, a budget of CPU time enforced through a count hook, print and a require that
 // reads only the mod's own folder. Every call into a state is protected: an error stops that mod,
-// never the game. All of it runs on the game thread.
+// never the game. All of it runs on the game thread, but for the budget's watchdog.
 //
 // The budget: a count hook installed for good makes Lua 5.4 trap every instruction (2.4 times the
-// time of plain arithmetic), so the hook is installed only when a CPU-time timer of the running
-// thread fires at the budget's end; its signal handler sets the hook on the running Lua thread
-// (lua_sethook may be called from a signal handler). Without such a timer the hook stays
-// installed and counts every 1,000 instructions.
+// time of plain arithmetic), and reading the thread's CPU clock or arming a CPU-time timer is a
+// system call (the vDSO has no thread clocks) costing more than a whole idle hook call. So a
+// watchdog thread samples the CPU clock of the thread that runs the mods every few milliseconds;
+// a run is only a number and a flag in an atomic word, set without a system call. When a run it
+// has seen go on past its budget is still running, the watchdog sends that thread a signal whose
+// handler sets the count hook on the running Lua thread (lua_sethook may be called from a signal
+// handler). Without the watchdog the hook stays installed and counts every 1,000 instructions.
 #include <lua.hpp>
 
 #include <fcntl.h>
+#include <linux/futex.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -39,32 +46,50 @@ constexpr int kModuleNameMax = 155;  // characters of a module name that form it
 constexpr size_t kRepMax = size_t{1} << 20;
 constexpr size_t kSubjectMax = size_t{64} << 10;
 constexpr long long kNsPerSecond = 1000000000LL;
-constexpr int kHookInstructions = 1000;  // count of the hook that stays installed without a timer
+constexpr int kHookInstructions = 1000;  // count of the hook that stays installed without the watchdog
 constexpr int kRunDepth = 256;           // coroutines resumed inside each other (Lua stops at 200)
 
 size_t sMemoryCap = kModsMemoryCap;
 long long sLoadBudgetNs = kModsLoadBudgetNs, sCallBudgetNs = kModsCallBudgetNs;
 
-// The running mod's Lua threads, innermost last, read by the timer's signal handler.
+// The running mod's Lua threads, innermost last, read by the budget signal's handler.
 lua_State *volatile sRun[kRunDepth];
 volatile sig_atomic_t sRunDepth;
 Mod *volatile sRunMod;
-// The budget timer: the CPU-time clock of the thread that runs the mods.
-bool sTimerTried, sTimerOk, sNoTimer;
-timer_t sTimer;
-pid_t sTimerTid;
+// The budget's watchdog. `run` is the current run's number times 2, plus 1 while it runs; `over`
+// the number of a run the watchdog found past its budget; the rest names the thread that runs
+// the mods and its CPU clock. `parked` is 1 while the watchdog waits for a run (after 200
+// samples without one), so a run wakes it only then; it waits a tenth of a second at most, so a
+// run whose wake-up crossed its going to sleep is seen late, never missed.
+struct Watch {
+    std::atomic<u64> run{0};
+    std::atomic<long long> budget{0};
+    std::atomic<u64> over{0};
+    std::atomic<clockid_t> clock{0};
+    std::atomic<pid_t> tid{0};
+    std::atomic<long long> stepNs{0};
+    std::atomic<int> parked{0};
+};
+Watch sWatch;
+std::atomic<u64> sRunNumber{0};  // the game thread's count of runs (the handler reads it)
+// sWatched: the states run under the watchdog, not under the counting hook.
+bool sWatchStarted, sWatchOk, sWatched, sNoWatch;
+pid_t sWatchTid;
+constexpr long long kWatchStepMinNs = 1'000'000, kWatchStepMaxNs = 5'000'000;
+constexpr int kWatchSteps = 10;   // samples within the shortest budget
+constexpr int kQuietSteps = 200;  // unchanged samples before the watchdog waits for a run
+constexpr long kParkNs = 100'000'000;
+constexpr int kBudgetSignalOffset = 3;  // SIGRTMIN + 3
+
+long long NsOf(const timespec &ts) { return static_cast<long long>(ts.tv_sec) * kNsPerSecond + ts.tv_nsec; }
 
 long long ThreadCpuNs() {
     timespec ts;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<long long>(ts.tv_sec) * kNsPerSecond + ts.tv_nsec;
+    return NsOf(ts);
 }
 
-Mod &ModOf(lua_State *L) {
-    void *ud = nullptr;
-    lua_getallocf(L, &ud);
-    return *static_cast<Mod *>(ud);
-}
+Mod &ModOf(lua_State *L) { return ModsState_Of(L); }
 
 // Lua's allocator with the state's ceiling. Lua passes a type code as the old size of a new block.
 void *ModAlloc(void *ud, void *ptr, size_t osize, size_t nsize) {
@@ -82,14 +107,18 @@ void *ModAlloc(void *ud, void *ptr, size_t osize, size_t nsize) {
     return grown;
 }
 
-bool OverBudget(const Mod &m) { return ThreadCpuNs() - m.cpuStart >= m.cpuBudget; }
+// The run's budget is spent: the watchdog said so for this run, or (counting hook) its CPU time.
+bool OverBudget(const Mod &m) {
+    if (sWatched) return sWatch.over.load(std::memory_order_relaxed) == sRunNumber.load(std::memory_order_relaxed);
+    return ThreadCpuNs() - m.cpuStart >= m.cpuBudget;
+}
 
 void CountHook(lua_State *L, lua_Debug *) {
     Mod &m = ModOf(L);
     if (!m.tripped) {
         if (!OverBudget(m)) {
-            // A late signal of an earlier run, or the counting hook without a timer.
-            if (sTimerOk) lua_sethook(L, nullptr, 0, 0);
+            // A late signal of an earlier run, or the counting hook without the watchdog.
+            if (sWatched) lua_sethook(L, nullptr, 0, 0);
             return;
         }
         // From now on every instruction of every thread of the run raises again, so a pcall or
@@ -101,50 +130,127 @@ void CountHook(lua_State *L, lua_Debug *) {
     luaL_error(L, "%s", kTooLong);
 }
 
-void OnBudgetTimer(int) {
+void OnBudgetSignal(int) {
     const int depth = sRunDepth;
-    if (depth <= 0) return;
+    if (depth <= 0 || sWatch.over.load(std::memory_order_relaxed) != sRunNumber.load(std::memory_order_relaxed)) return;
     lua_sethook(sRun[depth - 1], CountHook, LUA_MASKCOUNT, 1);
     if (depth > 1) lua_sethook(sRun[0], CountHook, LUA_MASKCOUNT, 1);
 }
 
-// The budget timer of the calling thread, made at its first run (and again for another thread).
-bool TimerReady() {
-    if (sNoTimer) {
-        if (sTimerOk) timer_delete(sTimer);
-        sTimerOk = sTimerTried = false;
-        return false;
+// The watchdog waits until the run word leaves `word` (a run starts), unless it already has.
+void Park(u64 word) {
+    sWatch.parked.store(1, std::memory_order_relaxed);
+    if (sWatch.run.load(std::memory_order_relaxed) == word) {
+        const timespec most = {0, kParkNs};
+        syscall(SYS_futex, reinterpret_cast<int *>(&sWatch.parked), FUTEX_WAIT_PRIVATE, 1, &most, nullptr, 0);
     }
-    const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
-    if (sTimerTried && (!sTimerOk || sTimerTid == tid)) return sTimerOk;
-    if (sTimerOk) timer_delete(sTimer);
-    sTimerTried = true;
-    sTimerOk = false;
-    const int signo = SIGRTMIN + 3;
-    struct sigaction action = {};
-    action.sa_handler = OnBudgetTimer;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    if (sigaction(signo, &action, nullptr) != 0) return false;
-    sigevent ev = {};
-    ev.sigev_notify = SIGEV_THREAD_ID;
-    ev.sigev_signo = signo;
-    ev._sigev_un._tid = tid;
-    if (timer_create(CLOCK_THREAD_CPUTIME_ID, &ev, &sTimer) != 0) return false;
-    sTimerTid = tid;
-    sTimerOk = true;
-    return true;
+    sWatch.parked.store(0, std::memory_order_relaxed);
 }
 
-void SetTimer(long long ns) {
-    if (!sTimerOk) return;
-    itimerspec when = {};
-    if (ns > 0) {
-        when.it_value.tv_sec = static_cast<time_t>(ns / kNsPerSecond);
-        when.it_value.tv_nsec = static_cast<long>(ns % kNsPerSecond);
+void *WatchMain(void *) {
+    u64 last = 0, seen = 0;
+    long long start = 0;
+    int quiet = 0;
+    for (;;) {
+        const long long step = sWatch.stepNs.load(std::memory_order_relaxed);
+        timespec wait = {0, static_cast<long>(step)};
+        while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+        }
+        const u64 word = sWatch.run.load(std::memory_order_acquire);
+        if (word == last && !(word & 1)) {
+            if (++quiet >= kQuietSteps) Park(word);
+            continue;
+        }
+        quiet = 0;
+        last = word;
+        if (!(word & 1)) continue;
+        timespec cpu;
+        if (clock_gettime(sWatch.clock.load(std::memory_order_relaxed), &cpu) != 0) continue;
+        // A run is timed from the first sample that sees it: it may take up to a step more.
+        const u64 number = word >> 1;
+        if (number != seen) {
+            seen = number;
+            start = NsOf(cpu);
+            continue;
+        }
+        if (NsOf(cpu) - start < sWatch.budget.load(std::memory_order_relaxed) ||
+            sWatch.over.load(std::memory_order_relaxed) == number)
+            continue;
+        sWatch.over.store(number);
+        syscall(SYS_tgkill, getpid(), sWatch.tid.load(std::memory_order_relaxed), SIGRTMIN + kBudgetSignalOffset);
     }
-    timer_settime(sTimer, 0, &when, nullptr);
+    return nullptr;
 }
+
+// A forked child has no watchdog: its first run starts one.
+void OnForkChild() {
+    sWatchStarted = false;
+    sWatchTid = 0;
+    sWatch.parked.store(0);
+}
+
+long long WatchStep() {
+    return std::clamp(std::min(sLoadBudgetNs, sCallBudgetNs) / kWatchSteps, kWatchStepMinNs, kWatchStepMaxNs);
+}
+
+bool StartWatch() {
+    if (sWatchStarted) return sWatchOk;
+    sWatchStarted = true;
+    sWatchOk = false;
+    static bool sForkHandled;
+    if (!sForkHandled && pthread_atfork(nullptr, nullptr, OnForkChild) == 0) sForkHandled = true;
+    struct sigaction action = {};
+    action.sa_handler = OnBudgetSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGRTMIN + kBudgetSignalOffset, &action, nullptr) != 0) return false;
+    sWatch.stepNs.store(WatchStep());
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return false;
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    // The watchdog blocks every signal, so the game's go to their own threads.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    sWatchOk = pthread_create(&thread, &attr, WatchMain, nullptr) == 0;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    pthread_attr_destroy(&attr);
+    return sWatchOk;
+}
+
+// The watchdog, watching the calling thread; false without one (the counting hook then).
+bool WatchReady() {
+    if (sNoWatch || !StartWatch()) return sWatched = false;
+    const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
+    if (tid != sWatchTid) {
+        clockid_t clock;
+        if (pthread_getcpuclockid(pthread_self(), &clock) != 0) return sWatched = false;
+        sWatch.clock.store(clock);
+        sWatch.tid.store(tid);
+        sWatchTid = tid;
+    }
+    return sWatched = true;
+}
+
+// Runs as the watchdog sees them: a fresh budget, the current run going on, the run's end.
+void WakeWatch() {
+    if (!sWatch.parked.load(std::memory_order_relaxed)) return;
+    sWatch.parked.store(0, std::memory_order_relaxed);
+    syscall(SYS_futex, reinterpret_cast<int *>(&sWatch.parked), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+void BeginRun(long long budgetNs) {
+    const u64 number = sRunNumber.load(std::memory_order_relaxed) + 1;
+    sRunNumber.store(number, std::memory_order_relaxed);
+    sWatch.budget.store(budgetNs, std::memory_order_relaxed);
+    sWatch.run.store(number << 1 | 1, std::memory_order_release);
+    WakeWatch();
+}
+void ResumeRun() {
+    sWatch.run.store(sRunNumber.load(std::memory_order_relaxed) << 1 | 1, std::memory_order_release);
+    WakeWatch();
+}
+void EndRun() { sWatch.run.store(sRunNumber.load(std::memory_order_relaxed) << 1, std::memory_order_release); }
 
 // coroutine.resume and the functions coroutine.wrap returns: the resumed thread is the running
 // one while it runs, so the budget's signal reaches it.
@@ -289,6 +395,7 @@ int LSubjectCapped(lua_State *L) {
 // past the budget (and one runs at every reload's close). Lua marks an object for finalization
 // only when its metatable holds __gc as it is set, so a later __gc field does nothing.
 int LSetMetatable(lua_State *L) {
+    if (lua_istable(L, 1)) ModsTable_Fill(L, 1);
     if (lua_istable(L, 2) && (lua_pushliteral(L, "__gc"), lua_rawget(L, 2)) != LUA_TNIL)
         return luaL_error(L, "setmetatable: a mod's tables cannot have __gc");
     lua_settop(L, 2);
@@ -314,6 +421,8 @@ int Setup(lua_State *L) {
                              {LUA_MATHLIBNAME, luaopen_math}, {LUA_UTF8LIBNAME, luaopen_utf8}};
     for (const luaL_Reg &lib : libs) luaL_requiref(L, lib.name, lib.func, 1);
     lua_settop(L, 0);
+    ModsTable_Setup(L);
+    ModsTick_Setup(L);
     for (const char *gone : {"dofile", "loadfile", "load"}) {
         lua_pushnil(L);
         lua_setglobal(L, gone);
@@ -344,6 +453,12 @@ int Setup(lua_State *L) {
 
 }  // namespace
 
+Mod &ModsState_Of(lua_State *L) {
+    void *ud = nullptr;
+    lua_getallocf(L, &ud);
+    return *static_cast<Mod *>(ud);
+}
+
 lua_State *ModsState_Open(int i) {
     Mod &m = Mods_Slot(i);
     lua_State *L = lua_newstate(ModAlloc, &m);
@@ -354,7 +469,7 @@ lua_State *ModsState_Open(int i) {
         lua_close(L);
         return nullptr;
     }
-    if (!TimerReady()) lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookInstructions);
+    if (!WatchReady()) lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookInstructions);
     return L;
 }
 
@@ -374,16 +489,16 @@ int ModsState_Call(int i, int nargs, int nres, ModsBudget budget) {
     const int base = lua_gettop(L) - nargs - 1;
     const int saved = Mods_Current();
     Mods_SetCurrent(i);
+    // Keep: the run's number (watchdog) or its start (counting hook) stays.
     if (budget != ModsBudget::Keep)
         ModsState_Arm(m, budget);
-    else
-        SetTimer(std::max(m.cpuBudget - (ThreadCpuNs() - m.cpuStart), 1LL));  // 0 would disarm it
-    if (sTimerOk) lua_sethook(L, nullptr, 0, 0);  // a signal of an earlier run may have left it
+    else if (sWatched) ResumeRun();
+    if (sWatched) lua_sethook(L, nullptr, 0, 0);  // a signal of an earlier run may have left it
     sRunMod = &m;
     sRun[0] = L;
     sRunDepth = 1;
     const int status = lua_pcall(L, nargs, nres, 0);
-    SetTimer(0);
+    if (sWatched) EndRun();
     sRunDepth = 0;
     sRunMod = nullptr;
     Mods_SetCurrent(saved);
@@ -405,9 +520,14 @@ int ModsState_Call(int i, int nargs, int nres, ModsBudget budget) {
 }
 
 void ModsState_Arm(Mod &m, ModsBudget budget) {
-    m.cpuStart = ThreadCpuNs();
     m.cpuBudget = budget == ModsBudget::Load ? sLoadBudgetNs : sCallBudgetNs;
-    SetTimer(m.cpuBudget);
+    // A forked child's first run starts its watchdog; without one its states' runs go unwatched.
+    if (sWatched && !sWatchStarted) WatchReady();
+    if (!sWatched) {
+        m.cpuStart = ThreadCpuNs();
+        return;
+    }
+    BeginRun(m.cpuBudget);
 }
 
 void ModsState_Fail(int i, const char *why) {
@@ -482,9 +602,10 @@ char *ModsState_ReadFile(const char *path, long *size) {
 
 void Mods_SetMemoryCapForTest(size_t bytes) { sMemoryCap = bytes ? bytes : kModsMemoryCap; }
 
-void Mods_SetNoTimerForTest(bool on) { sNoTimer = on; }
+void Mods_SetNoTimerForTest(bool on) { sNoWatch = on; }
 
 void Mods_SetBudgetsForTest(long long loadNs, long long callNs) {
     sLoadBudgetNs = loadNs ? loadNs : kModsLoadBudgetNs;
     sCallBudgetNs = callNs ? callNs : kModsCallBudgetNs;
+    sWatch.stepNs.store(WatchStep());
 }

@@ -49,7 +49,13 @@ bool Has(const char *answer, const char *word) { return MatchAnswer_Has(answer, 
 
 bool NoRelay() { return Port_GetEnv(Sw::NoRelay) != nullptr; }
 
-void Copy(char *dst, size_t size, const char *src) { snprintf(dst, size, "%s", src ? src : ""); }
+// A text cut to its field (the fields hold what the wire allows; a longer text is cut, never run over).
+void Copy(char *dst, size_t size, const char *src) {
+    if (!size) return;
+    const size_t n = src ? strnlen(src, size - 1) : 0;
+    if (n) memcpy(dst, src, n);
+    dst[n] = 0;
+}
 
 // The key message: the clock text when a signing build was refused for its time.
 const char *KeyRefused(const char *answer, const char *text) {

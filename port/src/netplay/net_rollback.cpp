@@ -21,7 +21,9 @@
 #include "port/netplay/net_io.h"
 #include "port/netplay/net_play.h"
 #include "port/netplay/net_session.h"
+#include "port/netplay/net_timing.h"
 #include "port/netplay/state.h"
+#include "port/online/replay_clip.h"
 #include "port/overlay/overlay_input.h"
 #include "port/pacing/vblank.h"
 #include "port/voice/voice_chat.h"
@@ -184,6 +186,12 @@ void TakeHello(const u8 *pkt, int n, const sockaddr_in &from) {
         if (h.hasName) memcpy(p.name[1], h.name, kNetNameSize);
         if (h.hasOptions) p.options[1] = h.options;
         if (h.hasCaps) {
+            if (!p.connected) {
+                // Decided by the first greeting only.
+                p.adaptive = NetStart_State().offer && NetPlay_Options().rollback == kNetRollAuto && sR.autoDelay &&
+                             (h.caps & kNetCapAdaptive);
+                p.peerRequeue = (h.caps & kNetCapRequeue) && Port_RankedActive();
+            }
             if (!(h.caps & kNetCapSpeedByte)) p.rules &= ~kNetRulesSpeedMask;
             if (!(h.caps & kNetCapSpeed120)) p.rules &= ~kNetRulesSpeed120;
         } else if (p.connected) {
@@ -197,7 +205,9 @@ void TakeHello(const u8 *pkt, int n, const sockaddr_in &from) {
         memcpy(a.name, p.name[0], kNetNameSize);
         a.options = p.options[0];
         a.seed = p.seed;
-        a.caps = kNetCapTag << 16;
+        a.caps = kNetCapTag << 16 | (p.adaptive ? static_cast<u32>(kNetCapAdaptive) : 0u) |
+                 (p.peerRequeue ? static_cast<u32>(kNetCapRequeue) : 0u);
+        a.hasCaps = p.adaptive || p.peerRequeue;
         a.hasRules = a.hasName = a.hasOptions = a.hasSeed = 1;
         len = NetWire_EncodeHelloAck(a, buf, sizeof buf);
     }
@@ -221,13 +231,19 @@ void TakeHelloAck(const u8 *pkt, int n, const sockaddr_in &from) {
         return;
     }
     if (a.shortForm) return;
-    sR.delay = static_cast<int>(std::min<u32>(a.delay, kNetDelayMax));
-    sR.rollMax = Port_RollCan() ? static_cast<int>(std::min<u32>(a.rollback, kNetRollMax)) : 0;
+    // What the host offers; the start decides what this side plays once configured.
+    s.offered = 1;
+    s.offerDelay = a.delay;
+    s.offerWindow = a.rollback;
     p.peer = from;
     if (a.hasRules) p.rules = a.rules;
     if (a.hasName) memcpy(p.name[0], a.name, kNetNameSize);
     if (a.hasOptions) p.options[0] = a.options;
     if (a.hasSeed) p.seed = a.seed;
+    if (a.hasCaps) {
+        p.adaptive = (a.caps & kNetCapAdaptive) && s.offer;
+        p.peerRequeue = (a.caps & kNetCapRequeue) && Port_RankedActive();
+    }
     p.connected = 1;
     s.config = 1;
 }
@@ -242,16 +258,27 @@ void TakeConfig(const u8 *pkt, int n, const sockaddr_in &from) {
     if (len > 0) NetIo_Send(buf, len, &from);
     if (s.config == 2) return;
     s.config = 2;
-    sR.delay = static_cast<int>(std::min<u32>(c.delay, kNetDelayMax));
-    sR.rollMax = Port_RollCan() ? static_cast<int>(std::min<u32>(c.rollback, kNetRollMax)) : 0;
+    s.offered = 1;
+    s.offerDelay = c.delay;
+    s.offerWindow = c.rollback;
     if (c.hasRules) p.rules = c.rules;
     if (c.hasName) memcpy(p.name[0], c.name, kNetNameSize);
     if (c.hasOptions) p.options[0] = c.options;
     if (c.hasSeed) p.seed = c.seed;
     if (p.adaptive && c.hasQuality) {
+        // The host's measurement: its median is this side's round trip too.
         p.quality = c.quality;
         sR.setupRttMs = c.quality.median;
+        sR.autoDelay = 1;
     }
+}
+
+// The answer to one of the host's round-trip probes.
+void TakePong(const u8 *pkt, int n) {
+    NetWord w;
+    if (!NetWire_DecodeWord(NetKind::Pong, pkt, n, &w)) return;
+    const u32 now = static_cast<u32>(NetSession_NowMs()) | 1;
+    NetTiming_Receive(&NetStart_State().probes, w.value, now, &sR.setupRttMs);
 }
 
 void TakeHudLatency(const u8 *pkt, int n) {
@@ -388,11 +415,12 @@ void StatsEvery60(u32 tick) {
     if (tick - sLastStatTick < static_cast<u32>(kStatTicks)) return;
     sLastStatTick = tick;
     int *s = P().stats;
-    s[0] = static_cast<int>(sR.rollbacks);
-    s[1] = sR.rollbacks ? static_cast<int>(sR.rollDepth * 10 / sR.rollbacks) : 0;
-    s[2] = static_cast<int>(sR.waits);
-    s[3] = static_cast<int>(sR.waitedMs);
-    s[4] = sR.longestCause;
+    s[kStatRollbacks] = static_cast<int>(sR.rollbacks);
+    s[kStatDepth] = sR.rollbacks ? static_cast<int>(sR.rollDepth * 10 / sR.rollbacks) : 0;
+    s[kStatWaits] = static_cast<int>(sR.waits);
+    s[kStatWaitedMs] = static_cast<int>(sR.waitedMs);
+    s[kStatCause] = sR.longestCause;
+    NetSession_NoteStats();
     sR.rollbacks = sR.rollDepth = sR.waits = sR.waitedMs = sR.longestWaitMs = 0;
     sR.longestCause = 0;
 }
@@ -555,6 +583,15 @@ int NetSession_Arrived();
 
 NetRoll &NetRoll_State() { return sR; }
 
+void NetSession_NoteStats() {
+    int *s = P().stats;
+    s[kStatPing] = sR.pingMs >= 0 ? sR.pingMs : sR.setupRttMs;
+    s[kStatWindow] = sR.rollMax;
+    s[kStatDelay] = sR.delay;
+    s[kStatAutoDelay] = sR.autoDelay;
+    s[kStatApartAt] = static_cast<int>(sR.apartAt);
+}
+
 void NetSession_SetGameForTest(u64 (*digest)(), int (*pad)(int, u8 *), void (*runAgainEnds)(u32, u32)) {
     sDigest = digest ? digest : Port_NetDigest;
     sPad = pad ? pad : Port_PadRead;
@@ -635,6 +672,9 @@ int NetSession_Handle(const u8 *pkt, int n, const sockaddr_in &from) {
         if (len > 0 && p.connected) NetIo_SendToPeer(buf, len);
         break;
     }
+    case NetKind::Pong:
+        if (p.mode == NetMode::Host) TakePong(pkt, n);
+        break;
     case NetKind::Bye: {
         NetWord w;
         if (p.connected && NetWire_DecodeWord(kind, pkt, n, &w)) NetSession_ByeHeard(w.value);
@@ -714,7 +754,9 @@ void Port_NetBeginTick(u32 tick) {
     else DelayTick(tick);
 }
 
-void Port_NetInput(int player, u8 *data) {
+namespace {
+// The record of `player` for the current tick as it came (a development block still in it).
+void TickRecord(int player, u8 *data) {
     const NetPlay &p = P();
     if (player < 0 || player > 1 || p.mode == NetMode::None) {
         memcpy(data, kNetIdleInput, kNetPad);
@@ -725,6 +767,19 @@ void Port_NetInput(int player, u8 *data) {
     else if (sR.rollMax > 0 && player != sR.me) memcpy(data, Used(t), kNetPad);
     else if (t < sR.have[player]) memcpy(data, In(player, t), kNetPad);
     else memcpy(data, kNetIdleInput, kNetPad);
+}
+}  // namespace
+
+int Port_NetDevRulesPad(int player, u8 *out) {
+    if (player < 0 || player > 1 || P().mode == NetMode::None) return 0;
+    u8 rec[kNetPad];
+    TickRecord(player, rec);
+    memcpy(out, rec + kDevBlockAt, kDevBlockBytes);
+    return 1;
+}
+
+void Port_NetInput(int player, u8 *data) {
+    TickRecord(player, data);
     // A development rules block is recognised and removed.
     u8 *b = data + kDevBlockAt;
     u8 x = kDevBlockXor;

@@ -24,7 +24,9 @@
 #include "port/netplay/net_io.h"
 #include "port/netplay/net_play.h"
 #include "port/netplay/net_session.h"
+#include "port/netplay/net_timing.h"
 #include "port/netplay/state.h"
+#include "port/online/replay_clip.h"
 #include "port/overlay/overlay_input.h"
 
 namespace {
@@ -44,6 +46,12 @@ constexpr int kAutoWindow = 4;
 constexpr int kBannerText = 28;
 constexpr int kBannerKindEmpty = 1, kBannerKindNoLatency = 2, kBannerKindLatency = 3;
 constexpr int kArrivalUnknown = -1;
+// The host's round-trip probes: how many, within how long, and the wait for late answers.
+constexpr int kProbesPlain = 12, kProbesAdaptive = 16, kProbesEnough = 8;
+constexpr int kProbeEveryMs = 25;
+constexpr int kProbeMsPlain = 400, kProbeMsAdaptive = 1300, kProbeMsRelay = 1600, kProbeMsRelayAdaptive = 1750;
+constexpr int kProbeExtraMs = 150, kProbeExtraMsRelay = 210;
+constexpr int kUnknownRttMs = 200, kUnknownRttRelayedMs = 300;  // assumed when no probe came back
 constexpr const char *kLost = "The connection to the other player was lost.";
 constexpr const char *kApart = "The two games no longer agree (desync): the match has ended.";
 constexpr const char *kDataDiffer =
@@ -112,7 +120,9 @@ void SendHello(const sockaddr_in &to) {
     h.hasName = h.hasOptions = h.hasCaps = 1;
     memcpy(h.name, P().name[1], kNetNameSize);
     h.options = P().options[1];
-    h.caps = kNetCapTag << 16 | kNetCapSpeed120 | kNetCapSpeedByte;
+    h.caps = kNetCapTag << 16 | kNetCapSpeed120 | kNetCapSpeedByte |
+             (sStart.offer ? static_cast<u32>(kNetCapAdaptive) : 0u) |
+             (Port_RankedActive() ? static_cast<u32>(kNetCapRequeue) : 0u);
     u8 buf[64];
     Send(NetKind::Hello, buf, NetWire_EncodeHello(h, buf, sizeof buf), to);
 }
@@ -128,6 +138,10 @@ void SendConfig() {
     c.options = p.options[0];
     c.seed = p.seed;
     c.hasVersion = c.hasRules = c.hasName = c.hasOptions = c.hasSeed = 1;
+    if (p.adaptive) {
+        c.hasQuality = 1;
+        c.quality = p.quality;
+    }
     u8 buf[96];
     Send(NetKind::Config, buf, NetWire_EncodeConfig(c, buf, sizeof buf), p.peer);
 }
@@ -235,19 +249,116 @@ void Options(NetMode role) {
         if (pct == kNetSpeedFast) p.rules |= kNetRulesSpeed120;
         else p.rules &= ~kNetRulesSpeed120;
     }
+    // The delay: fixed by the switch, chosen from the round trip ("auto", or the menus' choice), or
+    // the menus' delay (2 by default) until then.
     const char *delay = Port_GetEnv(Sw::NetDelay);
-    if (delay && *delay && strcmp(delay, "auto") != 0) r.delay = std::max(0, atoi(delay));
+    const bool delaySet = delay && *delay, delayAuto = delaySet && strcmp(delay, "auto") == 0;
+    if (delaySet && !delayAuto) r.delay = std::max(0, atoi(delay));
     else r.delay = o.delay >= 0 ? o.delay : kDefaultDelay;
     r.delay = std::min(r.delay, static_cast<int>(kNetDelayMax));
+    r.autoDelay = delayAuto || (!delaySet && o.autoDelay);
     const char *roll = Port_GetEnv(Sw::NetRollback);
     if (roll && *roll && strcmp(roll, "auto") != 0) {
         r.rollMax = Port_RollCan() ? std::clamp(atoi(roll), 0, static_cast<int>(kNetRollMax)) : 0;
     } else {
-        if (roll && *roll) o.rollback = -2;
-        r.rollMax = !Port_RollCan()    ? 0
-                    : o.rollback == -2 ? kAutoWindow
-                                       : std::clamp(o.rollback, 0, static_cast<int>(kNetRollMax));
+        if (roll && *roll) o.rollback = kNetRollAuto;
+        // Adaptive timing needs snapshots, a delay nobody fixed and no window the menus fixed.
+        sStart.offer = Port_RollCan() && (!delaySet || r.autoDelay) && o.rollback < 0;
+        r.rollMax = !Port_RollCan()              ? 0
+                    : o.rollback == kNetRollAuto ? kAutoWindow
+                                                 : std::clamp(o.rollback, 0, static_cast<int>(kNetRollMax));
     }
+}
+
+// Whether the switches or the menus fixed the window (the joiner then keeps its own).
+bool OwnWindowFixed() {
+    const char *roll = Port_GetEnv(Sw::NetRollback);
+    if (roll && *roll && strcmp(roll, "auto") != 0) return true;
+    return NetPlay_Options().rollback >= 0;
+}
+
+bool DelaySwitchSet() {
+    const char *delay = Port_GetEnv(Sw::NetDelay);
+    return delay && *delay;
+}
+
+void SendPing(u32 stamp) {
+    u8 buf[16];
+    const int n = NetWire_EncodeWord(NetKind::Ping, {stamp, 0}, buf, sizeof buf);
+    if (n > 0) NetIo_SendToPeer(buf, n);
+}
+
+// The host's measurement right after the connection: a burst of pings, then the delay (and with
+// adaptive timing the window) chosen from their round trips.
+void Measure() {
+    NetPlay &p = P();
+    NetRoll &r = R();
+    NetStart &s = sStart;
+    const bool relayed = p.fromLobby && Port_LobbyRelayed();
+    const bool adaptive = p.adaptive != 0;
+    const int planned = adaptive ? kProbesAdaptive : kProbesPlain;
+    const u64 planMs = static_cast<u64>(relayed ? (adaptive ? kProbeMsRelayAdaptive : kProbeMsRelay)
+                                                : (adaptive ? kProbeMsAdaptive : kProbeMsPlain));
+    const u64 extraMs = static_cast<u64>(relayed ? kProbeExtraMsRelay : kProbeExtraMs);
+    s.probes = {};
+    const u64 start = NetSession_NowMs();
+    u64 lastSent = 0;
+    for (;;) {
+        const u64 now = NetSession_NowMs();
+        if (now - start >= planMs) break;
+        if (!adaptive && now - start >= static_cast<u64>(kProbeMsPlain) && r.setupRttMs >= 0) break;
+        if (adaptive && s.probes.sent >= planned) {
+            if (s.probes.received == s.probes.sent) break;
+            const NetTimingQuality q = NetTiming_Summarize(s.probes);
+            if (s.probes.received >= kProbesEnough && now - lastSent >= static_cast<u64>(q.p90) + extraMs) break;
+        }
+        if (s.probes.sent < planned && (!lastSent || now - lastSent >= static_cast<u64>(kProbeEveryMs))) {
+            lastSent = now;
+            const u32 stamp = static_cast<u32>(now) | 1;
+            NetTiming_Send(&s.probes, stamp);
+            SendPing(stamp);
+            SendFprint(p.peer);
+        }
+        NetSession_Receive();
+        if (p.session) NetSession_Banner();
+        if (p.endKind >= kNetEndNoted) NetSession_Gone(0);
+        NetSession_IdleWait(1);
+    }
+    const NetTimingQuality q = NetTiming_Summarize(s.probes);
+    const int speed = NetRules_Speed(p.rules);
+    const int unknownRtt = relayed ? kUnknownRttRelayedMs : kUnknownRttMs;
+    if (adaptive) {
+        const NetTimingSettings t = NetTiming_Choose(q, speed, relayed);
+        r.delay = t.delay;
+        r.rollMax = Port_RollCan() ? t.rollback : 0;
+        p.quality = q;
+        r.setupRttMs = q.median;
+    } else if (r.autoDelay) {
+        r.setupRttMs = q.median;
+        const NetTimingProfile profile = NetPlay_Options().rollback == kNetRollAuto ? NET_TIMING_AUTO
+                                         : r.rollMax == 0                           ? NET_TIMING_DELAY
+                                                                                    : NET_TIMING_ROLLBACK;
+        r.delay = NetTiming_DelayFrames(q.median >= 0 ? q.median : unknownRtt, speed, profile);
+    }
+    if (relayed && !r.autoDelay && !DelaySwitchSet()) {
+        // Through a relay a fixed delay is raised to cover the relay's round trip.
+        r.delay = std::max(r.delay, NetTiming_RelayFloor(r.setupRttMs, NetTiming_TickUs(speed), r.rollMax));
+        fprintf(stderr, "krv: relay timing: rtt_ms=%d speed=%d delay=%d rollback=%d\n", r.setupRttMs, speed, r.delay,
+                r.rollMax);
+    }
+    fprintf(stderr, "qor: net: round trip %d ms%s\n", r.setupRttMs,
+            r.autoDelay ? " (the input delay is chosen from it)" : "");
+}
+
+// The joiner plays the delay the host offered (both sides start from the same idle inputs) and,
+// unless its own window was fixed, the offered window.
+void TakeOffer() {
+    NetRoll &r = R();
+    const NetStart &s = sStart;
+    if (!s.offered) return;
+    if (s.offerDelay <= static_cast<u32>(kNetDelayMax)) r.delay = static_cast<int>(s.offerDelay);
+    if (!OwnWindowFixed() && s.offerWindow <= static_cast<u32>(kNetRollMax))
+        r.rollMax = Port_RollCan() ? static_cast<int>(s.offerWindow) : 0;
 }
 
 void Greet(NetMode role, const char *portText) {
@@ -377,8 +488,9 @@ void ResetAll(NetMode role) {
 
 // The whole start; returns only with a connected session.
 void NetStartSession(NetMode role, const char *host, const char *join) {
-    DataCheck();
+    // The mode first: a data check that fails leaves the session like any other failed start.
     ResetAll(role);
+    DataCheck();
     NetPlay &p = P();
     NetRoll &r = R();
     const int handed = NetIo_TakeHandedOver();
@@ -441,10 +553,16 @@ void NetStartSession(NetMode role, const char *host, const char *join) {
     if (punch && *punch && !NetIo_PunchTarget().sin_port && ParseTarget(punch, &first, &unknownPunch))
         NetIo_SetPunchTarget(first);
     Greet(role, host);
-    if (role == NetMode::Host) {
-        fprintf(stderr, "qor: net: round trip %d ms%s\n", r.setupRttMs, "");
-    }
+    if (role == NetMode::Host) Measure();
     Configure(role);
+    if (p.adaptive && (role == NetMode::Host ? !sStart.configAcked : sStart.config < 2)) {
+        fprintf(stderr, "krv: net: adaptive timing setup did not finish\n");
+        StartFails("Could not agree on connection settings. Try joining again.");
+    }
+    if (role == NetMode::Joiner) TakeOffer();
+    if (p.adaptive)
+        fprintf(stderr, "krv: net: adaptive timing: rtt_p50_ms=%d rtt_p90_ms=%d missed=%u/%u delay=%d rollback=%d\n",
+                p.quality.median, p.quality.p90, p.quality.missed, p.quality.sent, r.delay, r.rollMax);
     DataAgree();
     NetSession_IdleStart();
     if (p.fromLobby) p.relayed = Port_LobbyRelayed();
@@ -461,6 +579,7 @@ void NetStartSession(NetMode role, const char *host, const char *join) {
                 "qor: net: the other copy does not send its player's options (0.1.25 or earlier): both sides use the "
                 "defaults\n");
     if (r.rollMax) fprintf(stderr, "qor: net: rollback of up to %d blanks\n", r.rollMax);
+    NetSession_NoteStats();
     sConnectedAtMs = NetSession_NowMs() | 1;
     Port_TestSlow(1);
 }
@@ -513,6 +632,11 @@ int NetSession_Dialled(const sockaddr_in &from) {
     if (sHaveDialled && from.sin_addr.s_addr == sDialled.sin_addr.s_addr) return 1;
     const sockaddr_in alt = NetIo_AltTarget();
     return alt.sin_port && SameAddr(alt, from);
+}
+
+void NetSession_SetDialledForTest(const sockaddr_in &to) {
+    sDialled = to;
+    sHaveDialled = true;
 }
 
 void NetSession_Greeted(const sockaddr_in &from) {

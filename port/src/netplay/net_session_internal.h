@@ -5,6 +5,7 @@
 
 #include "port/core/types.h"
 #include "port/netplay/net_play.h"
+#include "port/netplay/net_timing.h"
 #include "port/netplay/net_wire.h"
 
 enum : int {
@@ -19,6 +20,20 @@ enum : int {
     kNetRttUnknown = 5000,  // round trips at or above this count as unknown
 };
 
+// What each of the ten figures of the statistics holds (Port_NetStats).
+enum : int {
+    kStatPing,
+    kStatRollbacks,
+    kStatDepth,  // average rollback depth times ten
+    kStatWaits,
+    kStatWaitedMs,
+    kStatWindow,
+    kStatDelay,
+    kStatAutoDelay,
+    kStatCause,  // of the longest wait of 30 ms or more: 1 the peer was behind, 2 nothing came
+    kStatApartAt,
+};
+
 struct NetSyncNote {
     u32 tick;
     u64 value;
@@ -31,6 +46,7 @@ struct NetRoll {
     u8 used[kNetRing][kNetPad];
     u32 tick;
     int delay, rollMax, me;
+    int autoDelay;  // the input delay is chosen from the measured round trip
     u32 checked, live, resimFrom;
     int resim;
     NetSyncNote mine[kNetSyncSlots], theirs[kNetSyncSlots];
@@ -73,6 +89,9 @@ int NetSession_Handle(const u8 *pkt, int n, const sockaddr_in &from);
 void NetSession_SendInputs();
 // Inputs 0..delay of both sides idle, both sides holding delay + 1 inputs.
 void NetSession_IdleStart();
+// The figures of the statistics that are not counted per 60 ticks (ping, window, delay, the
+// first differing tick).
+void NetSession_NoteStats();
 // The peer asked to end (bye, desync, lobby): non-zero end kind.
 int NetSession_EndKind();
 
@@ -103,15 +122,22 @@ int NetSession_Dialled(const sockaddr_in &from);
 void NetSession_Greeted(const sockaddr_in &from);
 int NetSession_IsGreeted(const sockaddr_in &from);
 // Configuration state (0 none, 1 hello answer, 2 configuration), acknowledged (host),
-// fingerprint heard, data differ, another version heard.
+// fingerprint heard, data differ, another version heard; this side's offer of adaptive timing;
+// the delay and window the host offered (joiner); the host's round-trip probes.
 struct NetStart {
     int config, configAcked, fpHeard, dataDiffer, otherVersion;
+    int offer;
+    int offered;
+    u32 offerDelay, offerWindow;
+    NetTimingProbes probes;
 };
 NetStart &NetStart_State();
 // Test hooks: the digest, pad reader and re-run end the tick uses (null: the game's).
 void NetSession_SetGameForTest(u64 (*digest)(), int (*pad)(int, u8 *), void (*runAgainEnds)(u32, u32));
 u64 NetSession_Digest();
 int NetSession_PadRead(u8 *pad);
+// Tests: the address a joiner dialled (what the fuzz target plays greeting answers against).
+void NetSession_SetDialledForTest(const sockaddr_in &to);
 // Tests: the session's clock (null: the steady clock); forgets the session and its decision.
 void NetSession_SetClockForTest(u64 (*ms)());
 void NetSession_ResetForTest();

@@ -19,6 +19,7 @@
 #include "port/console/console_pad.h"
 #include "port/console/memory_card.h"
 #include "port/core/memory.h"
+#include "port/core/platform_random.h"
 #include "port/core/quit.h"
 #include "port/netplay/net_session.h"
 #include "port/overlay/overlay_input.h"
@@ -330,8 +331,10 @@ void SaveParts(StateSnapshot *s, bool small) {
         PartSave(s, ptrs[i], sizes[i], "port");
     }
     // The blank counter goes back with the state; the re-run flag and the live count do not. So
-    // does the card's finished command: a restore before the game's poll must find it again.
+    // does the card's finished command: a restore before the game's poll must find it again. The
+    // platform's random word is the game's: a re-run must draw the numbers the first run drew.
     PartSave(s, &gPortVBlanks, sizeof gPortVBlanks, "port");
+    PartSave(s, &gPortRandNext, sizeof gPortRandNext, "port");
     const int card = Port_McStateParts(ptrs, sizes, kExtraMax);
     for (int i = 0; i < card; i++) PartSave(s, ptrs[i], sizes[i], "port");
     s->padPos = Port_PadPlayPos();

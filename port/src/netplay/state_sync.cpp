@@ -10,6 +10,7 @@
 #include "port/console/console_pad.h"
 #include "port/core/env.h"
 #include "port/core/memory.h"
+#include "port/core/platform_random.h"
 #include "port/core/quit.h"
 #include "port/netplay/net_session.h"
 #include "port/netplay/state.h"
@@ -95,6 +96,7 @@ u64 HashParts(bool extras) {
         size_t sizes[kExtraMax];
         const int n = Port_StateExtra(ptrs, sizes, kExtraMax);
         for (int i = 0; i < n; i++) HashUpdate(st, ptrs[i], sizes[i]);
+        HashUpdate(st, &gPortRandNext, sizeof gPortRandNext);
     }
     const u64 h = XXH3_64bits_digest(st);
     XXH3_freeState(st);

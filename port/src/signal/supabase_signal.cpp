@@ -483,8 +483,10 @@ void RealtimeMessagesForFuzz(const uint8_t *data, size_t size) {
     krvsupa::Thread t;
     t.joined = true;
     t.joinAt = 1;
-    t.joinRef = "1";
-    t.topic = "realtime:krv:inbox:00000000-0000-4000-8000-000000000001";
+    // Moved in from temporaries: GCC 12 at -O3 misreads a literal's assignment here as an
+    // overlapping copy (-Wrestrict).
+    t.joinRef = std::string(1, '1');
+    t.topic = std::string("realtime:krv:inbox:00000000-0000-4000-8000-000000000001");
     t.queued[1] = true;
     std::string_view all(reinterpret_cast<const char *>(data), size);
     while (!all.empty()) {

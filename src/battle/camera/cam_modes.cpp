@@ -20,6 +20,7 @@
 #include "battle/tag/tag_battle.h"
 #include "maths/mathf.h"
 #include "port/core/env.h"
+#include "port/core/memory.h"
 #include "port/core/quit.h"
 #include "port/core/settings.h"
 #include "port/core/test_lines.h"
@@ -54,18 +55,22 @@ struct NaturalPose {
 s32 sPortZoomView[2] = {1000, 1000};
 Mtx44 sPortBase[2][2], sPortZoomed[2][2];
 s32 sPortZoomOn[2];
-NaturalPose sNatural[10];
-int sSpecialMoveCameras = -1;
+// What follows runs on live blanks only (never while gPortResim is set) and follows them: the
+// camera this copy shows, its own settings and smoothing. It lies outside the game's memory, so
+// a roll back does not bring back a pose that the re-run would then leave stale, and two copies
+// (whose re-runs differ) hold the same game memory.
+PORT_HOST_STATE NaturalPose sNatural[10];
+PORT_HOST_STATE int sSpecialMoveCameras = -1;
 // Battle state: cleared by BtlCam_PortReset.
-PortPose sPortCameraPose[2];
-OnlinePose sOnlineCamera[2];
-f32 sPortCollisionHeld[2] = {kOne, kOne};
-s32 sPortCollisionClear[2];
-s32 sPortCollisionObj[2] = {-1, -1};
-BtlCamView sPortFreeCam;
-Vec4 sPortFreeCamPos, sPortFreeCamRot;
-s32 sPortFreeCamLive;
-s32 sFreeCamAuditTicks;
+PORT_HOST_STATE PortPose sPortCameraPose[2];
+PORT_HOST_STATE OnlinePose sOnlineCamera[2];
+PORT_HOST_STATE f32 sPortCollisionHeld[2] = {kOne, kOne};
+PORT_HOST_STATE s32 sPortCollisionClear[2];
+PORT_HOST_STATE s32 sPortCollisionObj[2] = {-1, -1};
+PORT_HOST_STATE BtlCamView sPortFreeCam;
+PORT_HOST_STATE Vec4 sPortFreeCamPos, sPortFreeCamRot;
+PORT_HOST_STATE s32 sPortFreeCamLive;
+PORT_HOST_STATE s32 sFreeCamAuditTicks;
 
 BtlMgrChr *Fighter(int objId) { return BtlChar_FindByObjId(objId); }
 int RealFighterPos(int objId, Vec4 *out) {
@@ -347,7 +352,7 @@ int BtlCam_PortFreeCamera(s32 selected) {
     const Vec4 nativePos = native->pos, nativeRot = native->rot;
     const int count = TagBattle_Active() ? TagBattle_Count() : 2;
     if (count < 1 || count > 10) return 0;
-    static Vec4 targets[10];
+    PORT_HOST_STATE static Vec4 targets[10];
     for (int i = 0; i < count; i++) {
         Vec4 p;
         BtlCharApi_GetBasePos(i, &p);

@@ -13,6 +13,7 @@
 #include "battle/tag/tag_battle.h"
 #include "gfx/dma.h"
 #include "gfx/gfx.h"
+#include "maths/rand.h"
 #include "port/mods/mods_game.h"
 #include "port/netplay/net_session.h"
 #include "port/tagnet/tag_team_net.h"
@@ -171,7 +172,11 @@ int Battle_Frame(int *frames) {
     if (netTag && (done || !BtlSeq_IsFighting())) TagOnline_ConfirmTransition();
     DevHook_HealthStep();
     if (netTag) TagOnline_Trace();
+    // Each online copy draws its own view: what its drawing draws at random leaves the simulation's
+    // random words alone.
+    if (duelNet) Rand_DrawingBegin();
     Draw(draw);
+    if (duelNet) Rand_DrawingEnd();
     if (TagBattle_ResultActive()) BtlMenu_PortDrawMenu(TagBattle_NativeResult());
     DevHook_OfflineCapture();
     return done;

@@ -8,6 +8,7 @@
 
 #include "battle/stage/col.h"
 #include "battle/stage/col_bounds.h"
+#include "port/core/memory.h"
 #include "port/fpu/mathf.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
@@ -39,7 +40,7 @@ u16 *sWalkBuf;
 const CpSphere *sWalkSphere;
 bool sSphereSkip = true;
 // Meshes noted by the stage file check, sorted.
-std::vector<GAddr> sBounded;
+PORT_HOST_STATE std::vector<GAddr> sBounded;
 
 f32 Abs(f32 v) { return f32{v.bits & 0x7FFFFFFFu}; }
 f32 Dot(const Vec4 &a, const Vec4 &b) { return Vec3_Dot(&a, &b); }

@@ -49,7 +49,8 @@ struct CellItem {
     s32 vis;  // last test result, 7 before the first
 };
 
-// Session state: what was checked of the bound stage, from its binding to the next one.
+// Session state: what was checked of the bound stage, from its binding to the next one. The
+// binding sets it again whenever it runs, a re-run's included.
 struct ModelState {
     GAddr stage, root;
     bool checked, octreeOk;
@@ -62,7 +63,7 @@ struct ModelState {
     std::vector<u8> vis, alpha;                // per visibility index: shown, debris opacity
     std::unordered_map<GAddr, u16> frame;      // per animated material: its current frame
 };
-ModelState sM;
+PORT_HOST_STATE ModelState sM;
 
 template <class T>
 T *Ptr(GAddr a) {

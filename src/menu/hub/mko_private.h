@@ -3,7 +3,8 @@
 #pragma once
 #include "menu/hub/port_mko.h"
 #include "port/netplay/net_lobby.h"
-#include "port/online/online_status.h"
+#include "port/online/nickname.h"
+#include "port/online/ranked.h"
 #include "port/online/replay_catalog.h"
 
 const MkoNeighbours &Mk_N();

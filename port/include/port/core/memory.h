@@ -19,6 +19,13 @@ enum : u32 {
     kPortScratchSize = 0x00004000,
 };
 
+// Host-side state of game code: standard containers and the caches they hold. Their blocks live
+// in the host heap, which no snapshot copies, and their addresses differ from one process to the
+// next, so their headers must not be game memory either (a restore would bring back pointers to
+// blocks freed since, and the state hashes of two copies would differ). A variable marked so lies
+// outside the game's listed data.
+#define PORT_HOST_STATE __attribute__((section(".port_host_state")))
+
 // The program image's bounds, from the linker: its first byte, its writable data, its end.
 extern "C" char __executable_start[], __data_start[], _end[];
 

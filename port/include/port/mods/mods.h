@@ -147,7 +147,7 @@ void Mods_ResetForTest();
 void Mods_SetMemoryCapForTest(size_t bytes);
 // CPU-time budgets of the entry script and of each later hook call in nanoseconds (0: defaults).
 void Mods_SetBudgetsForTest(long long loadNs, long long callNs);
-// Budgets kept by the counting hook alone, as where no CPU-time timer can be made.
+// Budgets kept by the counting hook alone, as where no watchdog thread can be made.
 void Mods_SetNoTimerForTest(bool on);
 // Called by the settings save after the new text is written, before it replaces the file.
 void Mods_SetSaveHookForTest(void (*hook)());

@@ -16,6 +16,8 @@ enum : int {
     kNetEndDesync = 2,
     kNetEndNoted = 3,  // this kind and above end with a note
     kNetNameMax = kNetNameSize - 1,
+    kNetRollNone = -1,  // rollback option: input delay only
+    kNetRollAuto = -2,  // rollback option: the window chosen automatically
 };
 
 // Session state: reset when a session starts and when it ends.

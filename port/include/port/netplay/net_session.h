@@ -33,6 +33,9 @@ void Port_NetBeginTick(u32 blanks);
 void Port_SyncTest(u32 blanks);
 // The 18-byte pad packet of the socket, from the session (stored, received or predicted).
 void Port_NetInput(int socket, u8 *packet);
+// Bytes 8..15 of the player's pad record for the current tick as it came, a development rules block
+// still in them: 1 and the bytes in `out` during netplay, else 0.
+int Port_NetDevRulesPad(int player, u8 *out);
 // Tells the snapshot layer that these bytes are about to change.
 void Port_StateTouch(const void *addr, u32 bytes);
 // Test hook: sleeps the milliseconds named by QOR_TEST_SLOW_READ (point 0), QOR_TEST_SLOW_START

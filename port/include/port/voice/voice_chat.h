@@ -1,4 +1,6 @@
-// Voice chat as the audio engine and the overlay see it.
+// Voice chat: the options and state the overlay shows, the sessions the online layers start and
+// leave, and the proximity curve the audio engine shares. Every call may come from any thread;
+// the work itself runs on the voice thread ("KRV voice audio").
 #pragma once
 #include "port/core/types.h"
 
@@ -48,8 +50,21 @@ struct PortVoiceState {
     char status[160];
     PortVoicePeer peers[kVoicePeers];
 };
+// One member of a tag room handed to a direct session.
+struct PortVoiceRoomMember {
+    unsigned id;
+    int seat, team;
+    char name[20];
+};
 void PortVoice_Options(PortVoiceOptions *out);
 void PortVoice_State(PortVoiceState *out);
+// The microphone indicator's state: 2 off (voice off, microphone muted, no gain or no capture
+// device), 1 speaking in a room, else 0.
+inline int PortVoice_MicStatus(const PortVoiceOptions *o, const PortVoiceState *s) {
+    if (!o->enabled || o->muted || o->gain <= 0 || !s->capture) return 2;
+    if (!s->connected) return 0;
+    return s->speaking ? 1 : 0;
+}
 // Applies the options (devices re-opened when the input, output or enabled state changed) and
 // saves them.
 void PortVoice_OptionsSet(const PortVoiceOptions *options);
@@ -61,24 +76,20 @@ void PortVoice_Mute(unsigned id, int muted);
 // Voice chat sees every window event (push-to-talk key and button, audio devices coming and going).
 void PortVoice_Event(const SDL_Event *event);
 
+// A relay session: joins room `room` of the relay at `endpoint` (https or wss) as `seat` 0..9,
+// admitted by the 64-character capability `cap`; mode 1 duel, 2 tag room. Invalid arguments and a
+// repeat of the current session change nothing.
+void PortVoice_Session(int mode, const char *endpoint, const char *room, const char *cap, int seat, const char *name);
+// A direct session from a room descriptor (JSON: "generation", "self", "members"), optionally with
+// the tag room's own member list.
+void PortVoice_P2PSession(int mode, const char *descriptor, const PortVoiceRoomMember *members, int count);
+// Ends the session when it is of this mode.
+void PortVoice_Leave(int mode);
+// Stops and joins the voice thread (registered at exit).
+void PortVoice_Shutdown();
+
 // The duel's voice room: joins the room derived from the 32-byte key as seat 0 or 1 with the
 // player's name.
 void PortVoice_DuelKey(const unsigned char key[32], int seat, const char *name);
 // 32 random bytes for a new duel room key; 1 on success, else 0 with the key zeroed.
 int PortVoice_NewKey(unsigned char key[32]);
-
-// One member of an online room's voice, as the tag-team layer lists them.
-struct PortVoiceRoomMember {
-    u32 id;
-    s32 seat;
-    s32 team;
-    char name[20];
-};
-// Relay voice of a room (mode 2: the tag room) on the voice channel of `endpoint` for `room`, with
-// the 64-character ticket, as seat 0..9 named `name`; the same call again changes nothing.
-void PortVoice_Session(int mode, const char *endpoint, const char *room, const char *ticket, int seat,
-                       const char *name);
-// Direct voice of an online room (mode 1 or 2) from its descriptor JSON text and at most ten members.
-void PortVoice_P2PSession(int mode, const char *descriptor, const PortVoiceRoomMember *members, int count);
-// Leaves the voice session of `mode` (nothing when another mode's or none is running).
-void PortVoice_Leave(int mode);

@@ -1,0 +1,243 @@
+// Private to voice chat: the process-wide voice record, the peer table, the voice thread's own
+// state and the steps of its loop (session set-up, relay step, audio tick), each callable on its
+// own so that tests drive them without the thread.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "port/signal/curl_ws.h"
+#include "port/signal/signal.h"
+#include "port/voice/voice_chat.h"
+#include "voice/voice_audio_sdl.h"
+
+namespace voice {
+
+enum : int {
+    kTickMs = 20,
+    kCatchUpMs = 80,
+    kCaptureBacklogBytes = 2560,  // capture kept queued at most (4 frames)
+    kPlaybackQueuedMax = 2559,    // playback bytes still queued that let a frame in
+    kPayloadMax = 512,            // bytes of one Opus frame
+    kFrameHeaderBytes = 16,
+    kFrameMinBytes = kFrameHeaderBytes + 1,
+    kFrameMaxBytes = kFrameHeaderBytes + kPayloadMax,
+    kFrameStaleMs = 159,  // a received relay frame older than this is dropped
+    kQueueMax = 8,        // packets queued per peer
+    kPacketAgeMs = 180,
+    kStartDelayMs = 40,
+    kConcealedMax = 2,
+    kSpeakHoldMs = 160,
+    kSpeakingViewMs = 250,
+    kWorldFreshMs = 500,
+    kNameMax = 63,
+    kCapLength = 64,
+    kRoomGenerationLength = 36,
+    kStatusMax = 159,
+    kHelloPeersMax = 9,
+    kIceUrlsMax = 10,
+    kIceUrlBytes = 1024,
+    kIceCredentialBytes = 512,
+    kSdpMax = 14000,
+    kCandidateBytes = 2048,
+    kMidBytes = 32,
+    kCandidatesMax = 24,
+    kReconnectMs = 2000,
+    kPingMs = 2000,
+    kCodecRetryMs = 1000,
+    kEncoderRetryMs = 500,
+    kWorldMax = 10,
+};
+inline constexpr uint32_t kFrameMagic = 0x31565856;  // "VXV1"
+inline constexpr float kSpeakLevel = 0.008f;
+inline constexpr float kGainSmoothing = 0.12f;
+
+// The status texts.
+inline constexpr const char kStatusReady[] = "Voice ready; join an online room.";
+inline constexpr const char kStatusOff[] = "Voice chat is off.";
+inline constexpr const char kStatusCodec[] = "Voice codec is missing. Reinstall the complete launcher.";
+inline constexpr const char kStatusEncoder[] = "Voice encoder could not start.";
+inline constexpr const char kStatusConnecting[] = "Connecting voice...";
+inline constexpr const char kStatusReconnecting[] = "Voice reconnecting; gameplay continues.";
+inline constexpr const char kStatusNoOutput[] = "Voice output unavailable; check your audio device.";
+inline constexpr const char kStatusMuted[] = "Listening; microphone muted.";
+inline constexpr const char kStatusNoMic[] = "Listening; microphone unavailable.";
+inline constexpr const char kStatusWaiting[] = "Voice connected; waiting for another player.";
+inline constexpr const char kStatusDirect[] = "Voice connected directly.";
+inline constexpr const char kStatusRelay[] = "Voice connected; relay available.";
+
+struct VoicePacket {
+    uint16_t seq = 0;
+    std::vector<uint8_t> data;  // the Opus payload
+    uint64_t at = 0;            // ticks when received
+};
+
+// One remote player. The atomics are read by the voice thread every tick and written from
+// callbacks without the voice lock; `lock` guards the queue and the decoder's state.
+struct VoicePeer {
+    std::atomic<uint32_t> id{0};  // 0: free slot
+    std::atomic<int> pc{-1};
+    std::atomic<int> track{-1};
+    std::atomic<int> connected{0};
+    std::atomic<int> muted{0};
+    float gain = 1.0f;  // voice thread only
+    int seat = 0, team = 0;
+    std::string name;
+    std::mutex lock;
+    std::deque<VoicePacket> packets;
+    OpusDecoder *decoder = nullptr;
+    uint16_t last = 0;
+    bool haveLast = false;
+    bool remoteReady = false;
+    int missing = 0;
+    uint64_t speaking = 0;
+    uint64_t start = 0;
+    std::vector<Sj> candidates;
+    std::atomic<uint32_t> revision{0};
+    uint64_t offerAt = 0, requestAt = 0;
+};
+
+// The process-wide voice record; `lock` guards everything but the atomics.
+struct VoiceControl {
+    std::mutex lock;
+    SDL_Thread *thread = nullptr;
+    std::atomic<bool> quit{false};
+    std::atomic<bool> pttKey{false};
+    std::atomic<bool> pttPad{false};
+    PortVoiceOptions options{};
+    PortVoiceState state{};
+    bool initialized = false;
+    int generation = 0;
+    int sessionMode = 0;
+    int seat = 0;
+    std::string url, cap, name;
+    std::string inputName, outputName;
+    bool direct = false, manualRoom = false;
+    std::string directRoster, rendezvous;
+    float positions[kWorldMax * 4] = {};
+    int worldMode = 0, listener = 0, worldCount = 0;
+    uint64_t worldAt = 0;
+};
+
+VoiceControl &V();
+VoicePeer &Peer(int slot);  // 0..kVoicePeers-1
+std::atomic<uint32_t> &SelfId();
+
+// What the thread reads of the record once per loop.
+struct Snapshot {
+    int mode = 0, enabled = 0, gain = 100, volume = 100, threshold = 15, muted = 1;
+    int generation = 0, sessionMode = 0, seat = 0;
+    std::string url, cap, name;
+    bool direct = false, manualRoom = false;
+    std::string directRoster, rendezvous, inputName, outputName;
+    float positions[kWorldMax * 4] = {};
+    int worldMode = 0, listener = 0, worldCount = 0;
+    uint64_t worldAt = 0;
+};
+Snapshot TakeSnapshot();
+
+// The voice thread's own state, reset at each session set-up unless said otherwise.
+struct ThreadState {
+    int seenGeneration = -1;
+    VoiceAudio capture{nullptr, true, 0};
+    VoiceAudio playback{nullptr, false, 0};
+    bool captureOpened = false;
+    OpusEncoder *encoder = nullptr;
+    uint64_t nextTick = 0;
+    uint16_t sequence = 0;
+    uint32_t timestamp = 0;  // thread start only
+    uint64_t lastVoice = 0;
+    uint64_t sessionStart = 0;
+    std::shared_ptr<VoiceWs> ws;
+    uint64_t reconnectAt = 0;
+    uint64_t pingAt = 0;
+    std::string lastRoster;
+    int16_t frame[kFrameSamples] = {};
+    int32_t mix[kFrameSamples] = {};
+    PortVoicePeer views[kVoicePeers] = {};
+    int16_t out[kFrameSamples] = {};  // the last mixed output frame
+    bool ownAudio = false;            // the thread started the audio subsystem (thread lifetime)
+};
+
+// The clock of the voice thread and its queues (SDL ticks, ms); tests replace it.
+uint64_t Now();
+void SetClockForTest(uint64_t (*now)());
+
+// Copies a status text into the published state (under the voice lock).
+void Status(const char *text);
+
+// The thread body and its steps.
+int voiceThread(void *);
+void SessionSetUp(ThreadState &t, const Snapshot &s);
+// Relay step: false when the connection broke (no audio tick this loop).
+bool RelayStep(ThreadState &t, const Snapshot &s);
+void AudioTick(ThreadState &t, const Snapshot &s);
+// Ends the thread's session: connection, peers, devices, encoder.
+void ThreadEnd(ThreadState &t);
+
+// Gain applied in place (clamped, truncated); returns the RMS level 0..1.
+float GainAndLevel(int16_t *frame, int n, int gain);
+struct Gate {
+    bool talk = false, speak = false;
+};
+// The talk gate of one frame: push-to-talk or voice activation, with the 160 ms speaking hold.
+Gate TalkGate(bool voiced, float level, int mode, int threshold, bool ptt, uint64_t now, uint64_t &lastVoice);
+// One peer's share of a tick under its lock: ages the queue, empties it while muted, plays at
+// most one packet or a concealment frame into `out` (320 samples). Returns the samples decoded
+// (0 none); `speakingAt` gets the ticks of the peer's last loud frame.
+int PlayPeer(VoicePeer &p, uint64_t now, int16_t *out, uint64_t *speakingAt = nullptr);
+// The status after a tick, by the first condition that holds.
+const char *TickStatus(bool playback, bool muted, bool capture, int peers, int direct);
+
+// The jitter queue's insert; counts the packet in the state.
+void receiveAudio(VoicePeer &p, uint16_t seq, const uint8_t *data, size_t size, bool direct, int expectedTrack);
+
+// Relay frames: the binary message of one Opus frame, and the check of a received one (handed to
+// the peer's queue when it passes). Returns whether the frame was taken.
+std::vector<uint8_t> RelayFrame(uint32_t self, uint16_t seq, uint16_t mask, const uint8_t *payload, size_t size);
+bool RelayFrameIn(const uint8_t *data, size_t size, uint64_t receivedAt, uint64_t now);
+
+// Control messages from the relay (or a direct session's roster): hello, signal.
+void control(const uint8_t *data, size_t size);
+// An outgoing control message (relay: compact JSON text; dropped without a connection).
+void post(const Sj &message);
+// The ICE server list for new peer connections.
+std::vector<std::string> IceServers();
+// A fork keeps the shared locks consistent: taken before, released after in both processes (in
+// the child the relay connection, whose worker did not come along, is forgotten).
+void LockSharedForFork();
+void UnlockSharedAfterFork(bool child);
+// Back to the two STUN servers alone (process start).
+void ResetIceServers();
+// RFC 3986 unreserved bytes kept, every other byte %XX (uppercase).
+std::string PercentEncode(const std::string &text);
+// The relay connection shared with other threads (under the signalling lock).
+void SetSignaling(std::shared_ptr<VoiceWs> ws);
+// A new session: the shared connection dropped, outgoing signals to the relay or (direct) to the
+// backend for the room of `generation`.
+void ResetSignaling(bool direct, const std::string &generation);
+
+// Peers: a relay-only connection for now (no WebRTC), and the release of a slot.
+void openPeer(VoicePeer &p);
+void closePeer(VoicePeer &p);
+void CloseAllPeers();
+
+// JSON fields by the voice rules: a string value, else ""; a non-negative integer's low 32 bits,
+// else the fallback.
+std::string JsonString(const Sj &parent, const char *key);
+uint32_t JsonNumber(const Sj &parent, const char *key, uint32_t fallback);
+// The next serial of a backend command (30001 first).
+uint32_t NextDirectSerial();
+
+// The relay URL a session may open: https/wss, plain only to 127.0.0.1 or [::1] in test runs.
+bool EndpointAllowed(const std::string &endpoint);
+
+// Tests: stops the thread and puts the record, the peer table and the shared lists back to
+// their start (the codec stays loaded).
+void ResetForTest();
+
+}  // namespace voice

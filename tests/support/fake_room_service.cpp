@@ -1,0 +1,335 @@
+// The fake worker API's rooms and profiles (see fake_room_service.h). Its state sits under its own
+// lock; the fake calls Answer with its own lock held, and the push function only queues messages.
+#include "fake_room_service.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+
+namespace loopkit {
+namespace {
+
+std::string Text(const nlohmann::json &j, const char *key) {
+    if (!j.is_object()) return "";
+    auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+unsigned Peer(const nlohmann::json &j, const char *key) {
+    if (!j.is_object()) return 0;
+    auto it = j.find(key);
+    return it != j.end() && it->is_number_unsigned() ? it->get<unsigned>() : 0;
+}
+
+bool Flag(const nlohmann::json &j, const char *key) {
+    if (!j.is_object()) return false;
+    auto it = j.find(key);
+    return it != j.end() && it->is_boolean() && it->get<bool>();
+}
+
+unsigned Capacity(const nlohmann::json &profile) {
+    unsigned capacity = Peer(profile, "capacity");
+    return capacity ? capacity : 8;
+}
+
+nlohmann::json Error(const char *code) { return nlohmann::json{{"error", code}}; }
+
+constexpr const char *kOps[] = {"create",
+                                "join",
+                                "queue",
+                                "ranked_queue",
+                                "get",
+                                "lease",
+                                "leave",
+                                "cancel",
+                                "signal",
+                                "turn_credentials",
+                                "counts",
+                                "public_rooms",
+                                "profile_card_get",
+                                "profile_card_save",
+                                "ranked_status",
+                                "ranked_top",
+                                "nickname_get",
+                                "nickname_set",
+                                "presence"};
+
+}  // namespace
+
+void FakeRoomService::SetRankedStatus(Json body) {
+    std::lock_guard<std::mutex> guard(lock_);
+    rankedStatus_ = std::move(body);
+}
+
+void FakeRoomService::SetRankedTop(Json body) {
+    std::lock_guard<std::mutex> guard(lock_);
+    rankedTop_ = std::move(body);
+}
+
+void FakeRoomService::SetTurnLifeSeconds(long seconds) {
+    std::lock_guard<std::mutex> guard(lock_);
+    turnLife_ = seconds;
+}
+
+std::vector<FakeRoomService::Call> FakeRoomService::Calls(const std::string &op) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = calls_.find(op);
+    return it == calls_.end() ? std::vector<Call>{} : it->second;
+}
+
+std::string FakeRoomService::CodeOf(const std::string &user) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const Room &room : rooms_)
+        for (const Member &m : room.members)
+            if (m.user == user) return room.code;
+    return "";
+}
+
+nlohmann::json FakeRoomService::Card(const std::string &user) const {
+    auto it = cards_.find(user);
+    if (it != cards_.end()) return it->second;
+    return Json{{"name_color", 0}, {"background", 0}, {"decoration", 0}, {"media", Json::object()}};
+}
+
+nlohmann::json FakeRoomService::Descriptor(const Room &room, const std::string &user) const {
+    Json members = Json::array();
+    unsigned self = 0;
+    for (const Member &m : room.members) {
+        Json member{{"peer", m.peer}, {"name", m.name}, {"role", m.role}};
+        if (cards_.count(m.user)) member["card"] = cards_.at(m.user);
+        if (room.ranked) member.update(Json{{"rating", 1500 + 10 * m.peer}, {"wins", 3 * m.peer}, {"losses", m.peer}});
+        members.push_back(member);
+        if (m.user == user) self = m.peer;
+    }
+    return Json{{"generation", room.generation},
+                {"self", self},
+                {"mode", Text(room.profile, "mode")},
+                {"code", room.code},
+                {"members", members},
+                {"udp", Json::array()}};
+}
+
+FakeRoomService::Room *FakeRoomService::RoomOf(const std::string &user) {
+    for (Room &room : rooms_)
+        for (const Member &m : room.members)
+            if (m.user == user) return &room;
+    return nullptr;
+}
+
+FakeRoomService::Room *FakeRoomService::RoomByCode(const std::string &code) {
+    for (Room &room : rooms_)
+        if (room.code == code) return &room;
+    return nullptr;
+}
+
+FakeRoomService::Room &FakeRoomService::NewRoom(const Json &profile) {
+    unsigned n = ++roomsMade_;
+    Room room;
+    char generation[40];
+    snprintf(generation, sizeof generation, "00000000-0000-4000-a000-%012u", n);
+    room.generation = generation;
+    room.code = "KR";
+    for (int i = 0, v = static_cast<int>(n); i < 4; i++, v /= 26) room.code += static_cast<char>('A' + v % 26);
+    room.profile = profile;
+    rooms_.push_back(std::move(room));
+    return rooms_.back();
+}
+
+void FakeRoomService::Notify(const Room &room, const std::string &except, const Push &push) const {
+    for (const Member &m : room.members)
+        if (m.user != except) push(m.user, Json{{"event", "krv.room"}, {"body", Descriptor(room, m.user)}});
+}
+
+void FakeRoomService::Leave(const std::string &user, const Push &push) {
+    std::erase_if(waiting_, [&](const Waiting &w) { return w.user == user; });
+    Room *room = RoomOf(user);
+    if (!room) return;
+    std::erase_if(room->members, [&](const Member &m) { return m.user == user; });
+    if (room->members.empty()) {
+        std::string generation = room->generation;
+        std::erase_if(rooms_, [&](const Room &r) { return r.generation == generation; });
+        return;
+    }
+    Notify(*room, "", push);
+}
+
+bool FakeRoomService::Answer(const std::string &op, const Json &args, const std::string &user, Json &out,
+                             const Push &push) {
+    if (std::find_if(std::begin(kOps), std::end(kOps), [&](const char *o) { return op == o; }) == std::end(kOps))
+        return false;
+    std::lock_guard<std::mutex> guard(lock_);
+    // A signal without a room member to reach is the plain relay of the worker API.
+    if (op == "signal" && (!args.is_object() || !args.contains("to") || Text(args, "generation").empty())) return false;
+    calls_[op].push_back({user, args});
+
+    if (op == "create") {
+        Leave(user, push);
+        Room &room = NewRoom(args);
+        room.members.push_back({user, room.nextPeer++, Text(args, "name"), "player"});
+        out = Descriptor(room, user);
+    } else if (op == "join") {
+        std::string code = Text(args, "code");
+        for (char &c : code) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        Room *room = code.size() == 6 ? RoomByCode(code) : nullptr;
+        std::string role = Text(args, "role") == "spectator" ? "spectator" : "player";
+        int players = 0;
+        if (room)
+            for (const Member &m : room->members) players += m.role == "player";
+        if (code.size() != 6) out = Error("BAD_CODE");
+        else if (!room) out = Error("ROOM_NOT_FOUND");
+        else if (Text(args, "content") != Text(room->profile, "content")) out = Error("INCOMPATIBLE_DATA");
+        else if (room->members.size() >= Capacity(room->profile) ||
+                 (Text(room->profile, "mode") == "duel" && role == "player" && players >= 2))
+            out = Error("ROOM_FULL");
+        else {
+            room->members.push_back({user, room->nextPeer++, Text(args, "name"), role});
+            out = Descriptor(*room, user);
+            Notify(*room, user, push);
+        }
+    } else if (op == "queue" || op == "ranked_queue") {
+        bool ranked = op == "ranked_queue";
+        std::string queue = Text(args, "wire") + "|" + Text(args, "rules");
+        auto other = std::find_if(waiting_.begin(), waiting_.end(), [&](const Waiting &w) {
+            return w.user != user && w.queue == queue && w.ranked == ranked;
+        });
+        if (other == waiting_.end()) {
+            std::erase_if(waiting_, [&](const Waiting &w) { return w.user == user; });
+            waiting_.push_back({user, queue, args, ranked});
+            out = Json{{"state", "waiting"}};
+        } else {
+            Waiting first = *other;
+            waiting_.erase(other);
+            Room &room = NewRoom(first.profile);
+            room.ranked = ranked;
+            room.members.push_back({first.user, room.nextPeer++, Text(first.profile, "name"), "player"});
+            room.members.push_back({user, room.nextPeer++, Text(args, "name"), "player"});
+            out = Descriptor(room, user);
+            Notify(room, user, push);
+        }
+    } else if (op == "get") {
+        Room *room = RoomOf(user);
+        bool waits = std::any_of(waiting_.begin(), waiting_.end(), [&](const Waiting &w) { return w.user == user; });
+        out = room ? Descriptor(*room, user) : waits ? Json{{"state", "waiting"}} : Error("ROOM_NOT_FOUND");
+    } else if (op == "lease") {
+        out = RoomOf(user) ? Json{{"state", "leased"}} : Error("ROOM_NOT_FOUND");
+    } else if (op == "leave") {
+        Leave(user, push);
+        out = Json{{"state", "left"}};
+    } else if (op == "cancel") {
+        std::erase_if(waiting_, [&](const Waiting &w) { return w.user == user; });
+        out = Json{{"state", "cancelled"}};
+    } else if (op == "signal") {
+        Room *room = RoomOf(user);
+        unsigned to = Peer(args, "to"), from = 0;
+        const Member *target = nullptr;
+        if (room && room->generation == Text(args, "generation"))
+            for (const Member &m : room->members) {
+                if (m.user == user) from = m.peer;
+                if (m.peer == to) target = &m;
+            }
+        if (!target || !from) {
+            out = Error("PEER_NOT_FOUND");
+        } else {
+            Json body{{"generation", room->generation},
+                      {"from", from},
+                      {"channel", Text(args, "channel")},
+                      {"kind", Text(args, "kind")},
+                      {"body", args.contains("body") ? args["body"] : Json::object()}};
+            push(target->user, Json{{"event", "krv.signal"}, {"body", body}});
+            out = Json{{"state", "sent"}};
+        }
+    } else if (op == "turn_credentials") {
+        out = Json{{"state", "ready"},
+                   {"hostname", "turn.loop.test"},
+                   {"udp_port", 3478},
+                   {"expires_at", static_cast<long long>(time(nullptr)) + turnLife_},
+                   {"username", "turn-" + user.substr(user.size() > 4 ? user.size() - 4 : 0)},
+                   {"credential", "secret-" + std::to_string(calls_[op].size())}};
+    } else if (op == "counts") {
+        std::string wire = Text(args, "wire");
+        auto count = [&](const std::string &rules) {
+            return std::count_if(waiting_.begin(), waiting_.end(),
+                                 [&](const Waiting &w) { return w.queue == wire + "|" + rules; });
+        };
+        if (wire == "krv-p2p-2") out = Json{{"T2", count("T2")}, {"T5", count("T5")}, {"F6", count("F6")}};
+        else
+            out = Json{{"S", count("S")},
+                       {"T", count("T")},
+                       {"D10", count("D10")},
+                       {"D15", count("D15")},
+                       {"D20", count("D20")}};
+    } else if (op == "public_rooms") {
+        Json rows = Json::array();
+        for (const Room &room : rooms_) {
+            if (Text(room.profile, "mode") != "lobby" || !Flag(room.profile, "listed")) continue;
+            rows.push_back(Json{{"code", room.code},
+                                {"name", Text(room.profile, "name")},
+                                {"kind", Text(room.profile, "rules") == "public-tournament" ? 1 : 0},
+                                {"occupancy", room.members.size()},
+                                {"capacity", Capacity(room.profile)}});
+        }
+        out = Json{{"rooms", rows}};
+    } else if (op == "profile_card_get") {
+        out = Card(user);
+    } else if (op == "profile_card_save") {
+        if (!args.contains("card") || !args["card"].is_object()) {
+            out = Error("BAD_REQUEST");
+        } else {
+            Json card = Card(user);
+            for (const char *key : {"name_color", "background", "decoration", "name_rgb", "banner_rgb"})
+                if (args["card"].contains(key)) card[key] = args["card"][key];
+            cards_[user] = card;
+            out = card;
+        }
+    } else if (op == "ranked_status") {
+        out = !rankedStatus_.is_null() ? rankedStatus_
+                                       : Json{{"enabled", true},
+                                              {"season", "Season 1"},
+                                              {"rating", 1500},
+                                              {"wins", 3},
+                                              {"losses", 1},
+                                              {"scoring", "streak"},
+                                              {"streak_wins", 2},
+                                              {"streak_points", 40},
+                                              {"forfeit_penalty", 15},
+                                              {"monthly_reset", true},
+                                              {"ranked_rocks", false},
+                                              {"zorvanes", 2},
+                                              {"collection_position", 12},
+                                              {"next_reset_at", "2027-01-01T00:00:00Z"}};
+    } else if (op == "ranked_top") {
+        if (!rankedTop_.is_null()) {
+            out = rankedTop_;
+        } else {
+            Json rows = Json::array();
+            for (int i = 0; i < 7; i++)
+                rows.push_back(Json{{"name", "Rival " + std::to_string(i + 1)},
+                                    {"rating", 2000 - 50 * i},
+                                    {"wins", 20 - i},
+                                    {"losses", i},
+                                    {"zorvanes", i % 8}});
+            out = Json{{"season", "Season 1"}, {"updated_at", "2026-12-19T12:00:00Z"}, {"entries", rows}};
+        }
+    } else if (op == "nickname_get") {
+        auto it = nicknames_.find(user);
+        out = it != nicknames_.end() ? Json{{"state", "ready"}, {"name", it->second}} : Json{{"state", "required"}};
+    } else if (op == "nickname_set") {
+        std::string name = Text(args, "name");
+        bool printable = std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c != 0x7F; });
+        bool taken = std::any_of(nicknames_.begin(), nicknames_.end(),
+                                 [&](const auto &e) { return e.first != user && e.second == name; });
+        if (name.empty() || name.size() > 19 || !printable) out = Error("INVALID_NICKNAME");
+        else if (taken) out = Error("NICKNAME_TAKEN");
+        else {
+            nicknames_[user] = name;
+            out = Json{{"state", "ready"}, {"name", name}};
+        }
+    } else if (op == "presence") {
+        present_[user] = Flag(args, "active");
+        out = Json{{"online", std::count_if(present_.begin(), present_.end(), [](const auto &e) { return e.second; })}};
+    }
+    return true;
+}
+
+}  // namespace loopkit

@@ -1,0 +1,83 @@
+// The room and profile operations of the fake worker API: duel and lobby rooms (create, join by
+// code, watch, queue and ranked queue with matching, get, lease, leave, cancel, counts), signals
+// between members ("krv.signal" to the named peer) and room changes ("krv.room" to the other
+// members), TURN credentials, the public room directory, profile cards, the ranked status and
+// leaderboard, nicknames and presence. Accounts are the worker API's users; events go out through
+// the push function the fake gives. Every call is logged by operation.
+#pragma once
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace loopkit {
+
+class FakeRoomService {
+public:
+    using Json = nlohmann::json;
+    // Sends an event message to every socket of `user`.
+    using Push = std::function<void(const std::string &user, const Json &message)>;
+
+    // True when `op` is one of the service's; its answer goes to `out`.
+    bool Answer(const std::string &op, const Json &args, const std::string &user, Json &out, const Push &push);
+
+    // Behaviour.
+    void SetRankedStatus(Json body);  // the "ranked_status" answer (a default one otherwise)
+    void SetRankedTop(Json body);     // the "ranked_top" answer
+    void SetTurnLifeSeconds(long seconds);
+
+    // Logs: every call of `op` (user and arguments), in order.
+    struct Call {
+        std::string user;
+        Json args;
+    };
+    std::vector<Call> Calls(const std::string &op) const;
+    // The room code a user holds (empty when none).
+    std::string CodeOf(const std::string &user) const;
+
+private:
+    struct Member {
+        std::string user;
+        unsigned peer;
+        std::string name;
+        std::string role;
+    };
+    struct Room {
+        std::string generation;
+        std::string code;
+        Json profile;
+        std::vector<Member> members;
+        unsigned nextPeer = 1;
+        bool ranked = false;
+    };
+    struct Waiting {
+        std::string user;
+        std::string queue;  // wire and rules
+        Json profile;
+        bool ranked;
+    };
+    Json Descriptor(const Room &room, const std::string &user) const;
+    Room *RoomOf(const std::string &user);
+    Room *RoomByCode(const std::string &code);
+    Room &NewRoom(const Json &profile);
+    void Notify(const Room &room, const std::string &except, const Push &push) const;
+    void Leave(const std::string &user, const Push &push);
+    Json Card(const std::string &user) const;
+
+    mutable std::mutex lock_;
+    std::vector<Room> rooms_;
+    std::vector<Waiting> waiting_;
+    unsigned roomsMade_ = 0;
+    std::map<std::string, Json> cards_;
+    std::map<std::string, std::string> nicknames_;
+    std::map<std::string, bool> present_;
+    std::map<std::string, std::vector<Call>> calls_;
+    Json rankedStatus_;
+    Json rankedTop_;
+    long turnLife_ = 3600;
+};
+
+}  // namespace loopkit
