@@ -18,6 +18,7 @@
 #include "menu/hub/port_mko.h"
 #include "menu/hub/screen_kit.h"
 #include "port/core/env.h"
+#include "port/menutext/game_profile.h"
 #include "port/menutext/menu_text.h"
 
 namespace {
@@ -40,7 +41,8 @@ double ReferenceUs(Fn fn) {
     return best;
 }
 
-// The menu font: DejaVu Sans through a fonts list of its own.
+// The menu font: DejaVu Sans through a fonts list of its own, and the data profile settled as at
+// the game's start.
 bool FontReady() {
     static const bool ready = [] {
         const char *tmp = getenv("ZARNOTH_TEST_TMP");
@@ -56,6 +58,9 @@ bool FontReady() {
         setenv("QOR_FONTS", (dir / "fonts").c_str(), 1);
         setenv("QOR_SETTINGS", "", 1);
         Port_EnvResetForTest();
+        // The game's start-up settles the data profile once; asked before it, every text looks
+        // at the data folder again.
+        Port_GameProfileInit();
         return PortMko_TextIdLiteral("Ready", 1) >= 256;
     }();
     return ready;

@@ -383,6 +383,18 @@ TEST_F(ScreenKitTest, LargeTextIsAnOutlineAndThreeBandsSqueezedToItsWidth) {
     // Raw text holds the translation off around the call.
     Ps_TextRaw(P(10), P(10), "Name", kOne, kZero, 0);
     EXPECT_EQ(w.raw, (std::vector<int>{1, 0}));
+    // The fill takes each text's own colours, also when texts of two styles take turns.
+    struct Fill {
+        int style;
+        u32 top, bottom;
+    };
+    for (const Fill &f :
+         {Fill{3, 0x80FFFCD0, 0x80FFE070}, Fill{0, 0x80FFFFFF, 0x80FFD8E4}, Fill{3, 0x80FFFCD0, 0x80FFE070}}) {
+        w.packets.clear();
+        Ps_Text(P(100), P(100), "ABCD", kOne, kZero, f.style);
+        ASSERT_EQ(Sprites().size(), 4u);
+        EXPECT_EQ(Sprites()[3].tint, Ps_Tint(Ps_Mix(f.top, f.bottom, Game(5.0f / 6)))) << f.style;
+    }
 }
 
 TEST_F(ScreenKitTest, SmallTextGrowsOnTheHubPageAndOnVeryWideScreens) {

@@ -1,6 +1,7 @@
 // The screen kit's text: large outlined gradient text, headings and message lines placed from the
 // text service's rendered lines (two white layers, fill over outline, coloured by the sprite
 // tint), pad-button icons, the footer's prompt row, and the string and list-cursor helpers.
+#include <array>
 #include <cstring>
 
 #include "screen_kit_private.h"
@@ -116,24 +117,72 @@ void Ps_TextResetForTest() {
 
 // ---- text ----
 
-void Ps_Line(s32 id, f32 x, f32 base, f32 cap, f32 fit, u32 top, u32 bottom, u32 line, s32 bands, s32 alpha) {
-    if (bands < 0) return;
+namespace {
+// A line's placement at one cap height and fit, asked of the text service once for all its layers.
+struct LineMetrics {
+    f32 pad, width, baseline, height;
+};
+
+LineMetrics MeasureLine(s32 id, f32 cap, f32 fit) {
     const f32 k = cap / kMilli;
     const f32 kx = k * fit * kPsSquare * Narrow();
-    const f32 x0 = x - kx * f32::fromInt(N().textInfo(id, kInfoPadding));
-    const f32 x1 = x0 + kx * f32::fromInt(N().textInfo(id, kInfoWidth));
-    const f32 y0 = base - k * f32::fromInt(N().textInfo(id, kInfoBaseline));
-    const f32 h = k * f32::fromInt(N().textInfo(id, kInfoHeight));
+    return {kx * f32::fromInt(N().textInfo(id, kInfoPadding)), kx * f32::fromInt(N().textInfo(id, kInfoWidth)),
+            k * f32::fromInt(N().textInfo(id, kInfoBaseline)), k * f32::fromInt(N().textInfo(id, kInfoHeight))};
+}
+
+// The fill's bands: each one's top and bottom share of the height, the picture's rows they take
+// and the share its colour mixes at.
+struct Band {
+    f32 t0, t1, v0, v1, mix;
+};
+Band BandAt(s32 b, f32 n) {
+    const f32 t0 = f32::fromInt(b) / n, t1 = f32::fromInt(b + 1) / n;
+    return {t0, t1, kHalf * t0, kHalf * t1, (f32::fromInt(b) + kHalf) / n};
+}
+
+// The text's own fill: the same bands every time, and mostly the same two colours frame after frame.
+struct Fill {
+    std::array<Band, kFillBands> bands;
+    u32 top = 0, bottom = 0;
+    bool tinted = false;
+    std::array<u32, kFillBands> tints{};
+};
+Fill &TheFill() {
+    static Fill f = [] {
+        Fill made;
+        for (s32 b = 0; b < kFillBands; b++) made.bands[b] = BandAt(b, f32::fromInt(kFillBands));
+        return made;
+    }();
+    return f;
+}
+
+void DrawLine(s32 id, const LineMetrics &m, f32 x, f32 base, u32 top, u32 bottom, u32 line, s32 bands, s32 alpha) {
+    const f32 x0 = x - m.pad;
+    const f32 x1 = x0 + m.width;
+    const f32 y0 = base - m.baseline;
+    const f32 h = m.height;
     if (bands == 0) {
         Ps_Sprite(id, x0, y0, x1, y0 + h, kZero, kHalf, kOne, kOne, Ps_Tint(line), alpha);
         return;
     }
+    const bool fill = bands == kFillBands;
+    Fill &memo = TheFill();
+    if (fill && (!memo.tinted || memo.top != top || memo.bottom != bottom)) {
+        for (s32 b = 0; b < kFillBands; b++) memo.tints[b] = Ps_Tint(Ps_Mix(top, bottom, memo.bands[b].mix));
+        memo.top = top, memo.bottom = bottom, memo.tinted = true;
+    }
     const f32 n = f32::fromInt(bands);
     for (s32 b = 0; b < bands; b++) {
-        const f32 t0 = f32::fromInt(b) / n, t1 = f32::fromInt(b + 1) / n;
-        const u32 tint = Ps_Tint(Ps_Mix(top, bottom, (f32::fromInt(b) + kHalf) / n));
-        Ps_Sprite(id, x0, y0 + h * t0, x1, y0 + h * t1, kZero, kHalf * t0, kOne, kHalf * t1, tint, alpha);
+        const Band band = fill ? memo.bands[b] : BandAt(b, n);
+        const u32 tint = fill ? memo.tints[b] : Ps_Tint(Ps_Mix(top, bottom, band.mix));
+        Ps_Sprite(id, x0, y0 + h * band.t0, x1, y0 + h * band.t1, kZero, band.v0, kOne, band.v1, tint, alpha);
     }
+}
+}  // namespace
+
+void Ps_Line(s32 id, f32 x, f32 base, f32 cap, f32 fit, u32 top, u32 bottom, u32 line, s32 bands, s32 alpha) {
+    if (bands < 0) return;
+    DrawLine(id, MeasureLine(id, cap, fit), x, base, top, bottom, line, bands, alpha);
 }
 
 void Ps_TextExOuterXY(f32 x, f32 y, const char *str, f32 scaleX, f32 scaleY, f32 width, u32 top, u32 bottom, u32 line,
@@ -166,14 +215,15 @@ void Ps_TextExOuterXY(f32 x, f32 y, const char *str, f32 scaleX, f32 scaleY, f32
     if (scaleX != scaleY) fit = scaleX * fit / scaleY;
     const f32 base = y + cell * kBaseOfCell;
     const s32 alpha = static_cast<s32>(top >> 24);
+    const LineMetrics m = MeasureLine(id, cap, fit);
     if (outerWidth > kZero) {
         const f32 o = outerWidth, d = kDiagonal * o;
         const f32 offsets[8][2] = {{-o, kZero}, {o, kZero}, {kZero, -o}, {kZero, o},
                                    {-d, -d},    {d, -d},    {-d, d},     {d, d}};
-        for (const auto &off : offsets) Ps_Line(id, x + off[0], base + off[1], cap, fit, outer, outer, outer, 0, alpha);
+        for (const auto &off : offsets) DrawLine(id, m, x + off[0], base + off[1], outer, outer, outer, 0, alpha);
     }
-    Ps_Line(id, x, base, cap, fit, top, bottom, line, 0, alpha);
-    Ps_Line(id, x, base, cap, fit, top, bottom, line, kFillBands, alpha);
+    DrawLine(id, m, x, base, top, bottom, line, 0, alpha);
+    DrawLine(id, m, x, base, top, bottom, line, kFillBands, alpha);
 }
 
 void Ps_TextExOuter(f32 x, f32 y, const char *str, f32 scale, f32 width, u32 top, u32 bottom, u32 line, u32 outer,
