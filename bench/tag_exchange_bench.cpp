@@ -9,13 +9,21 @@
 #include "port/tagnet/tag_team_net.h"
 #include "sys/pad.h"
 
-// The room, running with the frame's inputs not yet in (this program's stand-in for the room layer).
-int TagSession_Phase() { return 5; }
-int Port_TagSendInput(unsigned, const unsigned char *) { return 1; }
-int Port_TagRollbackGet(unsigned, int, unsigned char *) { return 0; }
-int TagSession_Seat() { return 0; }
-
 namespace {
+// The room, running with the frame's inputs not yet in (the session's stand-in).
+int Fight() { return 5; }
+int Sent(unsigned, const unsigned char *) { return 1; }
+int NoFrame(unsigned, int, unsigned char *) { return 0; }
+int FirstSeat() { return 0; }
+const TagSessionStandIn kWaiting = [] {
+    TagSessionStandIn r{};
+    r.Phase = Fight;
+    r.SendInput = Sent;
+    r.RollbackGet = NoFrame;
+    r.Seat = FirstSeat;
+    return r;
+}();
+
 void None() {}
 int Zero() { return 0; }
 int ZeroOf(int) { return 0; }
@@ -27,8 +35,10 @@ constexpr TagOnlineNeighbours kQuiet = {None,   None,   Zero,   [] { return 2; }
 
 void BM_HeldPass(benchmark::State &state) {
     TagOnline_SetNeighboursForTest(&kQuiet);
+    TagSession_StandInForTest(&kWaiting);
     TagOnline_ExchangeReset();
     for (auto _ : state) benchmark::DoNotOptimize(TagOnline_FrameExchange());
+    TagSession_StandInForTest(nullptr);
     TagOnline_SetNeighboursForTest(nullptr);
     Bench_Budget(state, 8);
 }

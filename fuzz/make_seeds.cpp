@@ -79,11 +79,13 @@
 #include "port/mods/mods.h"
 #include "port/netplay/net_wire.h"
 #include "netplay/net_watch_internal.h"
+#include "netplay/net_lobby_wire.h"
 #include "netplay/net_relay_internal.h"
 #include "port/tagnet/peer_rtc.h"
 #include "gs/backend/gs_backend.h"
 #include "gs_chain_fuzz.h"
 #include "tag_kernel_steps.h"
+#include "tag_peer_fuzz.h"
 #include "tag_pump_rooms.h"
 #include "tag_room_input.h"
 #include "port/core/memory.h"
@@ -5444,6 +5446,129 @@ void NetSessionSeeds() {
     Seed("net_session", "joiner-adaptive", adaptive);
 }
 
+// Lobby records for both sides (a set-up byte, then length, sender and record) and token files.
+void LobbyRecordSeeds() {
+    static u8 b[kLobbyRouteHead + kLobbyRouteMax];
+    auto add = [&](Bytes &s, int sender, int n) {
+        if (n <= 0) return;
+        Put(s, static_cast<u64>(n), 2);
+        Put(s, static_cast<u64>(sender), 1);
+        s.append(reinterpret_cast<const char *>(b), static_cast<size_t>(n));
+    };
+    LobbyHello hello{};
+    hello.version = kLobbyVersion;
+    hello.protocol = kNetVersion;
+    hello.fpMark = kNetFpMark;
+    hello.fp = 0x5EED5EED5EED5EEDull;
+    hello.nonce = 77;
+    memcpy(hello.name, "New\x01one", 8);
+    hello.clash = hello.tour22 = hello.tour34 = 1;
+    // An owner: a newcomer, a short greeting, heartbeats with a result, chat, a route, a leave.
+    Bytes owner(1, '\0');
+    add(owner, 5, LobbyWire_EncodeHello(hello, b, sizeof b));
+    add(owner, 6, 60);
+    LobbyAlive alive{};
+    alive.id = 2;
+    alive.ready = 1;
+    alive.resGen = 1;
+    alive.res = 2;
+    add(owner, 1, LobbyWire_EncodeAlive(alive, b, sizeof b));
+    LobbyChat chat{};
+    chat.id = 3;
+    chat.seq = 1;
+    snprintf(chat.text, sizeof chat.text, "%s", "hi \x1b[0m %s");
+    add(owner, 2, LobbyWire_EncodeChat(chat, b, sizeof b));
+    u8 inner[64] = {};
+    NetWire_EncodeHeader(NetKind::Input, inner, sizeof inner);
+    add(owner, 1, LobbyWire_EncodeRoute(1, 2, 3, inner, sizeof inner, b, sizeof b));
+    NetWire_EncodeHeader(NetKind::SpecHello, b, sizeof b);
+    add(owner, 9, 52);
+    add(owner, 3, LobbyWire_EncodeWord(LobbyKind::Leave, 4, b, sizeof b));
+    Seed("lobby_record", "owner", owner);
+    // A member in the lobby: states (a small bracket, then the largest form), a bracket of 16,
+    // a match start and return, a token, chat, a routed record, and the close.
+    Bytes member(1, '\1');
+    static LobbyState st;
+    st = LobbyState{};
+    st.seq = 5;
+    st.you = 2;
+    st.ownerId = 1;
+    st.rules = 0 | 3 << 8 | 100 << 16;
+    st.places = 8;
+    st.place[0] = {1, 0, "Owner"};
+    st.place[1] = {2, 1, "Me"};
+    st.noteSeq = 1;
+    memcpy(st.note, "Tournament: 4 entrants", 22);
+    st.tour.mode = 1;
+    st.tour.state = 1;
+    st.tour.size = 4;
+    st.tour.count = 4;
+    st.tour.entrantPlaces = 4;
+    st.tour.cur = 0;
+    st.tour.champ = st.tour.playing = st.tour.choose = -1;
+    for (int i = 0; i < 4; i++) {
+        st.tour.id[i] = static_cast<u32>(i + 1);
+        st.tour.leaf[i] = static_cast<s8>(i);
+    }
+    for (s8 &w : st.tour.win) w = -1;
+    add(member, 0, LobbyWire_EncodeState(st, b, sizeof b));
+    st.seq = 6;
+    st.places = kLobbyPlaces;
+    st.offered = 20;
+    st.tour.size = 16;
+    st.tour.count = 12;
+    st.tour.entrantPlaces = 18;
+    add(member, 0, LobbyWire_EncodeState(st, b, sizeof b));
+    static LobbyBracket br;
+    br = LobbyBracket{};
+    br.records = kLobbyEntrants;
+    br.stateSeq = 6;
+    br.state = 1;
+    br.size = 16;
+    br.count = 12;
+    br.entrantPlaces = 18;
+    br.cur = 7;
+    br.champ = br.playing = br.choose = 0xFF;
+    for (int i = 0; i < 12; i++) br.e[i].id = static_cast<u32>(i + 1);
+    memset(br.leaf, 0xFF, sizeof br.leaf);
+    for (int p = 0, e = 0; p < 16; p++)
+        if (p % 2 == 0 || p > 8) br.leaf[p] = static_cast<u8>(e++ % 12);
+    memset(br.win, 0xFF, sizeof br.win);
+    add(member, 0, LobbyWire_EncodeBracket(br, b, sizeof b));
+    LobbyGo go{};
+    go.gen = 2;
+    go.role = kLobbyRoleWatch;
+    add(member, 0, LobbyWire_EncodeGo(go, b, sizeof b));
+    LobbyToken tok{};
+    tok.gen = 1;
+    tok.action = kLobbyTokenStore;
+    tok.token[0] = 9;
+    add(member, 0, LobbyWire_EncodeToken(tok, b, sizeof b));
+    LobbySaid said{};
+    said.seq = 1;
+    memcpy(said.name, "Owner", 5);
+    memcpy(said.text, "welcome\x7f", 8);
+    add(member, 0, LobbyWire_EncodeSaid(said, b, sizeof b));
+    add(member, 0, LobbyWire_EncodeRoute(1, 3, 2, inner, sizeof inner, b, sizeof b));
+    LobbyNoted back{};
+    back.word = 2;
+    memcpy(back.note, "back", 4);
+    add(member, 0, LobbyWire_EncodeNoted(LobbyKind::Back, back, b, sizeof b));
+    add(member, 0, LobbyWire_EncodeNoted(LobbyKind::Close, back, b, sizeof b));
+    Seed("lobby_record", "member", member);
+    // A member connecting: another attempt's refusal, then the owner's first state.
+    Bytes connecting(1, '\2');
+    add(connecting, 0, LobbyWire_EncodeNo({kLobbyNoFull, 5}, b, sizeof b));
+    st.nonce = 0x01020304;
+    add(connecting, 3, LobbyWire_EncodeState(st, b, sizeof b));
+    Seed("lobby_record", "connecting", connecting);
+    // Token files: a fresh one, an old one, a damaged one.
+    const std::string hex(32, 'a');
+    Seed("lobby_record", "token-fresh", Bytes(1, '\3') + "qor lobby rejoin 1\n1699999990\nK7Q2MX\n4\n" + hex + "\n");
+    Seed("lobby_record", "token-old", Bytes(1, '\3') + "qor lobby rejoin 1\n1699990000\n-\n4\n" + hex + "\n");
+    Seed("lobby_record", "token-damaged", Bytes(1, '\3') + "qor lobby rejoin 1\n17x\nLONGERCODE\n4\n" + hex.substr(5));
+}
+
 // Spectator datagrams: a host admitting and hearing acks, a spectator taking set-up and data, and
 // payloads for the log's code alone.
 void NetSpecSeeds() {
@@ -5722,6 +5847,104 @@ void ModsUiSeeds() {
     Seed("mods_picture", "not-png", Lit("GIF89a\x01\0\x01\0\0\0\0;"));
 }
 
+// The peer room's inbox and frames (fuzz/tag_peer_fuzz.h): the sessions each seed starts from are
+// in byte 0, then messages (kind, 16-bit length, text) or 513-byte frame chunks.
+Bytes PeerMessage(u8 kind, const Bytes &text) {
+    Bytes b(1, static_cast<char>(kind));
+    Put(b, text.size(), 2);
+    return b + text;
+}
+Bytes PeerJson(const Sj &j) { return j.dump(); }
+
+Sj PeerSignal(u32 from, u32 to, const char *kind, const Sj &body) {
+    return Sj{{"generation", peerfuzz::kGeneration},
+              {"from", from},
+              {"to", to},
+              {"channel", "tag"},
+              {"kind", kind},
+              {"body", body}};
+}
+
+Bytes PeerChunk(u8 flags, const std::vector<u8> &record) {
+    return Bytes(1, static_cast<char>(flags)) + Bytes(reinterpret_cast<const char *>(record.data()), record.size());
+}
+
+void TagPeerSeeds() {
+    using peerfuzz::Meta;
+    auto inbox = [](const char *name, u8 flags, const Bytes &messages) {
+        Seed("tag_peer_inbox", name, Bytes(1, static_cast<char>(flags)) + messages);
+    };
+    const Sj turn{{"state", "ready"},         {"hostname", "turn.example"}, {"udp_port", 3478},
+                  {"expires_at", 1800000000}, {"username", "u+1"},          {"credential", "c/2"}};
+    Sj badTurn = turn;
+    badTurn["hostname"] = "turn_relay.example";
+    const Sj sdp{{"sdp", "v=0\r\na=x-loop-stream:9\r\na=x-loop-datagram:9\r\n"}};
+    const Sj candidate{{"candidate", "a=candidate:1 1 UDP 1 127.0.0.1 9 typ host"}, {"mid", "0"}};
+    inbox("room-full", 0, PeerMessage(1, PeerJson(Sj{{"error", "ROOM_FULL"}})));
+    inbox("unknown-error", 0, PeerMessage(1, PeerJson(Sj{{"error", "\x01NEW"}})));
+    inbox("admitted", 0, PeerMessage(1, PeerJson(Meta(2, {1, 2, 3}))));
+    inbox("identity", 0,
+          PeerMessage(1, PeerJson(Meta(2, {1, 2}))) +
+              PeerMessage(1, PeerJson(Sj{{"room", "r"}, {"generation", "g"}, {"self", 2}, {"host", 2}})));
+    inbox("waiting", 3,
+          PeerMessage(0xF1, PeerJson(Sj{{"state", "waiting"}})) + PeerMessage(0xF0, "{}") + PeerMessage(0xF0, "{}") +
+              PeerMessage(0xF0, "{}") + PeerMessage(0xF0, "{}"));
+    inbox("queued-host", 3, PeerMessage(6, PeerJson(Meta(1, {1, 2}))));
+    inbox("queued-guest", 3, PeerMessage(6, PeerJson(Meta(3, {1, 2, 3}))));
+    inbox("turn", 2 | 4, PeerMessage(3, PeerJson(turn)));
+    inbox("turn-bad-host", 2 | 4, PeerMessage(3, PeerJson(badTurn)));
+    inbox("turn-late", 2 | 4, PeerMessage(0x30, "{}"));
+    inbox("guest-signals", 1,
+          PeerMessage(7, PeerJson(PeerSignal(1, 2, "candidate", candidate))) +
+              PeerMessage(7, PeerJson(PeerSignal(1, 2, "offer", sdp))) +
+              PeerMessage(7, PeerJson(PeerSignal(5, 2, "candidate", candidate))));
+    inbox("host-signals", 2 | 8,
+          PeerMessage(7, PeerJson(PeerSignal(5, 1, "answer", sdp))) +
+              PeerMessage(7, PeerJson(PeerSignal(5, 1, "candidate", candidate))) +
+              PeerMessage(5, PeerJson(Sj{{"state", "queued"}})) + PeerMessage(0xA5, PeerJson(Sj{{"state", "sent"}})));
+    inbox("recovery", 1,
+          PeerMessage(0x10, "{}") +
+              PeerMessage(4, PeerJson(Sj{{"signals", Sj::array({PeerSignal(1, 2, "offer", sdp)})}, {"cursor", 3}})));
+    inbox("ready", 1, PeerMessage(8, "{}") + PeerMessage(2, PeerJson(Meta(2, {1, 2, 4}))));
+    inbox("members-many", 2, PeerMessage(6, PeerJson(Meta(1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}))));
+    inbox("junk", 0,
+          PeerMessage(0, "[1,2") + PeerMessage(0, "{\"event\":\"reply\",\"serial\":-1,\"body\":{}}") +
+              PeerMessage(1, "\"text\""));
+
+    auto frames = [](const char *name, u8 flags, const Bytes &chunks) {
+        Seed("tag_peer_frames", name, Bytes(1, static_cast<char>(flags)) + chunks);
+    };
+    using peerfuzz::Request;
+    auto frame = [](u32 n, u32 epoch) {
+        std::vector<u8> r = Request(TTW_FRAME, epoch);
+        Ttw_Write(r.data() + ttw::kArg0, n);
+        return r;
+    };
+    Bytes guest;
+    for (u32 n : {0u, 1u, 3u, 2u, 600u}) guest += PeerChunk(8, frame(n, 1));
+    frames("guest-frames", 4, guest);
+    std::vector<u8> offer = Request(static_cast<u32>(PeerCommand::Capabilities), 1);
+    Ttw_Write(offer.data() + kPayloadArg2At, 2);
+    std::vector<u8> chat = Request(TTW_CHAT, 1);
+    frames("guest-control", 0, PeerChunk(4, offer) + PeerChunk(4, chat) + PeerChunk(12, frame(0, 1)));
+    std::vector<u8> select = Request(TTW_SELECT, 1);
+    std::vector<u8> older = Request(TTW_SELECT, 0);
+    std::vector<u8> ping = Request(107, 1);
+    frames("host-lobby", 1 | 2,
+           PeerChunk(4, select) + PeerChunk(4, older) + PeerChunk(4, chat) + PeerChunk(0, ping) +
+               PeerChunk(5, Request(TTW_OPEN, 1)));
+    std::vector<u8> input = Request(TTW_INPUT, 1);
+    std::vector<u8> replay = Request(static_cast<u32>(PeerCommand::Replay), 1);
+    Ttw_Write(replay.data() + kPayloadArgAt, 0);
+    Bytes fight;
+    for (u32 n = 0; n < 6; n++) {
+        Ttw_Write(input.data() + ttw::kArg0, n);
+        fight += PeerChunk(8, input) + PeerChunk(9, input);
+    }
+    fight += PeerChunk(4, replay) + PeerChunk(12, replay);
+    frames("host-fight", 1 | 2 | 4, fight);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -5734,11 +5957,13 @@ int main(int argc, char **argv) {
     NetPackets();
     NetSessionSeeds();
     NetSpecSeeds();
+    LobbyRecordSeeds();
     ChatCleanSeeds();
     TurnUnwrapSeeds();
     MatchAnswerSeeds();
     PeerFrameSeeds();
     PeerPingSeeds();
+    TagPeerSeeds();
     ReplacementFonts();
     NameFont();
     UiPictureSeeds();

@@ -19,43 +19,73 @@ bool sOn;
 const TagRoomSeat *Seat(int s) { return sOn && s >= 0 && s < 10 ? &sRoom.seats[s] : nullptr; }
 }  // namespace
 
-// The room calls, answered from the input (the placeholders' answers while no input runs).
-int TagSession_Network() { return sOn ? sRoom.network & 1 : 0; }
-int TagSession_RulesV2() { return sOn ? sRoom.rulesV2 & 1 : 0; }
-int TagSession_OfflineMode() { return sOn ? sRoom.offlineMode : 0; }
-int TagSession_OfflineTraining() { return sOn ? sRoom.training & 1 : 0; }
-int TagSession_FreeForAll() { return sOn ? sRoom.freeForAll & 1 : 0; }
-int TagSession_Capacity() { return sOn ? sRoom.capacity : 0; }
-int TagSession_Humans() { return sOn ? sRoom.humans : 0; }
-int TagSession_Seat() { return sOn ? sRoom.seat : -1; }
-int TagSession_Time() { return sOn ? sRoom.time : 0; }
-int TagSession_Stage() { return sOn ? sRoom.stage : -1; }
-int TagSession_Bgm() { return sOn ? sRoom.bgm : -1; }
-unsigned TagSession_BattleRules() { return sOn ? sRoom.rules : 0; }
-int TagSession_Team(int s) { return Seat(s) ? Seat(s)->team : 0; }
-int TagSession_TeamCount(int t) {
+namespace {
+// The room calls, answered from the input (no room's answers while no input runs): the session's
+// stand-in.
+int Network() { return sOn ? sRoom.network & 1 : 0; }
+int RulesV2() { return sOn ? sRoom.rulesV2 & 1 : 0; }
+int OfflineMode() { return sOn ? sRoom.offlineMode : 0; }
+int OfflineTraining() { return sOn ? sRoom.training & 1 : 0; }
+int FreeForAll() { return sOn ? sRoom.freeForAll & 1 : 0; }
+int Capacity() { return sOn ? sRoom.capacity : 0; }
+int Humans() { return sOn ? sRoom.humans : 0; }
+int Seat() { return sOn ? sRoom.seat : -1; }
+int Time() { return sOn ? sRoom.time : 0; }
+int Stage() { return sOn ? sRoom.stage : -1; }
+int Bgm() { return sOn ? sRoom.bgm : -1; }
+unsigned BattleRules() { return sOn ? sRoom.rules : 0; }
+int Team(int s) { return Seat(s) ? Seat(s)->team : 0; }
+int TeamCount(int t) {
     int n = 0;
     for (int s = 0; s < 10 && sOn && s < sRoom.capacity; s++) n += sRoom.seats[s].team == t;
     return n;
 }
-int TagSession_Confirmed(int s) { return Seat(s) ? Seat(s)->confirmed : 0; }
-int TagSession_CPU(int s) { return Seat(s) ? Seat(s)->cpu : 0; }
-int TagSession_PlayerChara(int s) { return Seat(s) ? Seat(s)->chara : -1; }
-int TagSession_Difficulty(int s) { return Seat(s) ? Seat(s)->difficulty : 2; }
-unsigned TagSession_ActorCombat(int s) { return Seat(s) ? Seat(s)->combat : 51300; }
-int TagSession_ActorHealth(int s, int rule[5]) {
+int Confirmed(int s) { return Seat(s) ? Seat(s)->confirmed : 0; }
+int CPU(int s) { return Seat(s) ? Seat(s)->cpu : 0; }
+int PlayerChara(int s) { return Seat(s) ? Seat(s)->chara : -1; }
+int Difficulty(int s) { return Seat(s) ? Seat(s)->difficulty : 2; }
+unsigned ActorCombat(int s) { return Seat(s) ? Seat(s)->combat : 51300; }
+int ActorHealth(int s, int rule[5]) {
     if (!Seat(s) || !Seat(s)->hasHealth) return 0;
     std::memcpy(rule, Seat(s)->health, sizeof Seat(s)->health);
     return 1;
 }
-int TagSession_PlayerItems(int s, unsigned short ids[8]) {
+int PlayerItems(int s, unsigned short ids[8]) {
     if (!Seat(s) || !Seat(s)->hasItems) return 0;
     std::memcpy(ids, Seat(s)->items, sizeof Seat(s)->items);
     return 1;
 }
 
+const TagSessionStandIn kStandIn = [] {
+    TagSessionStandIn r{};
+    r.Network = Network;
+    r.RulesV2 = RulesV2;
+    r.OfflineMode = OfflineMode;
+    r.OfflineTraining = OfflineTraining;
+    r.FreeForAll = FreeForAll;
+    r.Capacity = Capacity;
+    r.Humans = Humans;
+    r.Seat = Seat;
+    r.Time = Time;
+    r.Stage = Stage;
+    r.Bgm = Bgm;
+    r.BattleRules = BattleRules;
+    r.Team = Team;
+    r.TeamCount = TeamCount;
+    r.Confirmed = Confirmed;
+    r.CPU = CPU;
+    r.PlayerChara = PlayerChara;
+    r.Difficulty = Difficulty;
+    r.ActorCombat = ActorCombat;
+    r.ActorHealth = ActorHealth;
+    r.PlayerItems = PlayerItems;
+    return r;
+}();
+}  // namespace
+
 extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzGame_Start();
+    TagSession_StandInForTest(&kStandIn);
     return 0;
 }
 

@@ -54,15 +54,24 @@ int Target(int a) { return a >= 0 && a < 10 ? sTargets[a] : -1; }
 bool ActorOrNone(int a, int n) { return a == -1 || (a >= 0 && a < n); }
 }  // namespace
 
-int TagSession_Option(const char *key, int fallback) {
+namespace {
+// The room's options, from the input while it runs: the session's stand-in.
+int Option(const char *key, int fallback) {
     if (sOn)
         for (int k = 0; k < kKeyCount; k++)
             if (std::strcmp(key, kKeys[k]) == 0) return sOptions[k];
     return Port_Setting(key, fallback);
 }
+const TagSessionStandIn kStandIn = [] {
+    TagSessionStandIn r{};
+    r.Option = Option;
+    return r;
+}();
+}  // namespace
 
 extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     FuzzGame_Start();
+    TagSession_StandInForTest(&kStandIn);
     return 0;
 }
 

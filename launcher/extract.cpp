@@ -9,11 +9,11 @@
 #include <unistd.h>
 
 #include "common/base_data.h"
+#include "common/sha1.h"
 #include "launcher/iso.h"
 #include "launcher/paths.h"
 #include "launcher/profile.h"
 #include "launcher/setup_steps.h"
-#include "launcher/sha1.h"
 #include "launcher/stop.h"
 
 namespace {

@@ -18,13 +18,13 @@
 #include "launcher/download.h"
 #include "launcher/extract.h"
 #include "launcher/installed.h"
+#include "launcher/pack_files.h"
 #include "launcher/paths.h"
 #include "launcher/setup_failures.h"
 #include "launcher/setup_steps.h"
 #include "launcher/stop.h"
 
 namespace {
-constexpr std::size_t kCopyBuffer = 1u << 20;
 
 // The released packs, Spanish then English. Their names, sizes and digests are the release's
 // ("spanish-b14rev2.krvlang", 1,403,690,328 bytes; "english-b14rev2.krvlang", 1,907,429,425
@@ -39,16 +39,6 @@ std::uint32_t Le32(const std::uint8_t *p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 std::uint64_t Le64(const std::uint8_t *p) { return Le32(p) | static_cast<std::uint64_t>(Le32(p + 4)) << 32; }
-
-bool PlainName(const std::string &name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos;
-}
-
-bool Hex64(const std::string &s) {
-    return s.size() == 64 &&
-           std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
 
 bool Exists(const std::string &path) {
     struct stat st;
@@ -65,42 +55,6 @@ bool IsLink(const std::string &path) {
 std::int64_t FileSize(const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
-}
-
-// The whole range, unless the file ends first.
-std::size_t ReadAt(int fd, std::uint64_t offset, void *out, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = pread(fd, static_cast<char *>(out) + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
-}
-
-bool WriteAll(int fd, const std::uint8_t *data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// A file made afresh: whatever was at the name (an old part file, a link) is removed first.
-int CreateFresh(const std::string &path) {
-    unlink(path.c_str());
-    return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-}
-
-bool WriteFresh(const std::string &path, const std::string &text) {
-    int fd = CreateFresh(path);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, reinterpret_cast<const std::uint8_t *>(text.data()), text.size());
-    return close(fd) == 0 && ok;
 }
 
 // What the four workers share (the install phase owns it and waits for them).
@@ -128,7 +82,7 @@ void Record(Shared &s, const std::string &message) {
 
 // One worker's buffers.
 struct Buffers {
-    std::vector<std::uint8_t> io = std::vector<std::uint8_t>(kCopyBuffer);
+    std::vector<std::uint8_t> io = std::vector<std::uint8_t>(kPackFilesChunk);
     std::vector<std::uint8_t> packed, unpacked;
 };
 
@@ -140,7 +94,7 @@ void Finalize(const std::string &part, const std::string &target, const std::str
 void CopyToPart(const std::string &source, const std::string &part, Buffers &b, std::uint64_t size,
                 const InstallSink &sink, const char *lang) {
     int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    int out = in < 0 ? -1 : CreateFresh(part);
+    int out = in < 0 ? -1 : PackFiles_CreateFresh(part);
     if (out < 0) {
         if (in >= 0) close(in);
         throw Stop("Could not copy the common language files. Check free space.");
@@ -153,7 +107,7 @@ void CopyToPart(const std::string &source, const std::string &part, Buffers &b, 
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) ok = false;
             if (n <= 0) break;
-            if (!WriteAll(out, b.io.data(), static_cast<std::size_t>(n))) {
+            if (!PackFiles_WriteAll(out, b.io.data(), static_cast<std::size_t>(n))) {
                 ok = false;
                 break;
             }
@@ -183,15 +137,15 @@ void PlaceFile(Shared &s, std::int64_t i, const std::string &path, Buffers &b) {
     const PackSlot &slot = (*s.slots)[static_cast<std::size_t>(i)];
     if (slot.packed != 0) {
         b.packed.resize(slot.packed);
-        if (ReadAt(s.pack, slot.offset, b.packed.data(), slot.packed) != slot.packed)
+        if (PackFiles_ReadAt(s.pack, slot.offset, b.packed.data(), slot.packed) != slot.packed)
             throw Stop(std::string(name) + " language pack is incomplete. Run the setup program again.");
         b.unpacked.resize(std::max<std::size_t>(want.size, 1));
         uLongf length = want.size;
         int z = uncompress(b.unpacked.data(), &length, b.packed.data(), slot.packed);
         if (z != Z_OK || length != want.size || Crc32(0, b.unpacked.data(), length) != want.crc)
             throw Stop(std::string("Corrupt ") + name + " language pack entry: " + path);
-        int fd = CreateFresh(part);
-        bool ok = fd >= 0 && WriteAll(fd, b.unpacked.data(), want.size);
+        int fd = PackFiles_CreateFresh(part);
+        bool ok = fd >= 0 && PackFiles_WriteAll(fd, b.unpacked.data(), want.size);
         if (fd >= 0 && close(fd) != 0) ok = false;
         if (!ok) throw Stop(std::string("Could not write the ") + name + " language data. Check free space.");
         Finalize(part, target, path, name);
@@ -277,7 +231,7 @@ const LanguagePackRow *LanguagePack_Row(bool english) {
 }
 
 bool LanguagePack_SetRowForTest(bool english, const LanguagePackRow &row) {
-    if (!row.file.empty() && (!PlainName(row.file) || !Hex64(row.sha256))) return false;
+    if (!row.file.empty() && (!PackFiles_PlainName(row.file) || !PackFiles_IsDigest(row.sha256))) return false;
     sRows[english ? 1 : 0] = row;
     return true;
 }
@@ -446,8 +400,8 @@ void LanguagePack_Install(const std::string &root, bool english, const InstallSi
     if (fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != row->size)
         throw Stop(std::string("Invalid ") + name + " language pack. Run the setup program again.");
     std::vector<PackSlot> slots = LanguagePack_ReadIndex(
-        [fd](std::uint64_t offset, void *out, std::size_t size) { return ReadAt(fd, offset, out, size); }, row->size,
-        language);
+        [fd](std::uint64_t offset, void *out, std::size_t size) { return PackFiles_ReadAt(fd, offset, out, size); },
+        row->size, language);
 
     Extract_OwnFolder(base, english ? "languages/en" : "languages/es");
     for (const char *sub : {"phnvus0", "phnvus1", "phnvus2", "phnvus3", "disc/BIN", "disc/DATA"})
@@ -455,7 +409,7 @@ void LanguagePack_Install(const std::string &root, bool english, const InstallSi
     Sink_Say(sink, "@activity unpack");
     LanguagePack_Unpack(fd, base, folder, language, slots, workers, sink);
 
-    if (!WriteFresh(folder + ".krv-language", english ? "en\n" : "es\n"))
+    if (!PackFiles_WriteFresh(folder + ".krv-language", english ? "en\n" : "es\n"))
         throw Stop(std::string("Could not save the ") + name + " language selection.");
     Sink_Say(sink, std::string("@ok ") + name + " text and voices installed and verified");
     {
@@ -463,7 +417,7 @@ void LanguagePack_Install(const std::string &root, bool english, const InstallSi
         if (selfTest) selfTest();
     }
     const std::string marker = "KRV B14 Rev2 " + language.marker + "; MDRV_512.40; native profile 7\n";
-    if (!WriteFresh(folder + ".installed-krv-b14rev2", marker))
+    if (!PackFiles_WriteFresh(folder + ".installed-krv-b14rev2", marker))
         throw Stop(std::string("Could not complete ") + name + " installation.");
     unlink(pack.c_str());
     Sink_Say(sink, "@package 100");

@@ -4,8 +4,8 @@
 
 #include "common/base_data.h"
 #include "common/program_image.h"
+#include "common/sha1.h"
 #include "launcher/iso.h"
-#include "launcher/sha1.h"
 #include "launcher/stop.h"
 
 const char *const kVerifyLoose[kVerifyLooseCount] = {

@@ -50,6 +50,7 @@ perl -e '
         "krv: replay HTTPS ",                        # KRV_SIGNAL_DIAGNOSTICS trace
         "krv: signaling: RPC ",                      # a remote call of a backend project failed
         "krv: connect: ",                            # the STUN result of a search, a set-up that timed out
+        "krv: lobby: ",                              # a lobby connection that timed out, a match routed
         "krv: room TURN allocation=",                # the backend room relay came or did not
         "krv: net: adaptive timing",                 # the connection timing a session chose (or could not)
         "krv: relay timing: ",                       # the delay raised for a relayed peer

@@ -12,7 +12,7 @@ function(zarnoth_state_list target)
 endfunction()
 
 zarnoth_state_list(Zarnoth)
-foreach(target test_net state_bench)
+foreach(target test_net test_tag_net state_bench)
   if(TARGET ${target})
     zarnoth_state_list(${target})
   endif()

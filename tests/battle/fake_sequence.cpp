@@ -120,7 +120,13 @@ static const TagBattleTestHooks kTagHooks = [] {
 }();
 void Fake_InstallTagHooks() { TagBattle_SetHooksForTest(&kTagHooks); }
 [[maybe_unused]] static const int sTagHooksInstalled = (Fake_InstallTagHooks(), 0);
-int TagSession_OfflineHerbs() { return sTag.herbsEach; }
+static int FakeTagHerbs() { return sTag.herbsEach; }
+static const TagSessionStandIn kTagSession = [] {
+    TagSessionStandIn s{};
+    s.OfflineHerbs = FakeTagHerbs;
+    return s;
+}();
+[[maybe_unused]] static const int sTagSessionInstalled = (TagSession_StandInForTest(&kTagSession), 0);
 int TagBattle_Herbs(int a) { return Actor(a) ? sTag.herbs[a] : 0; }
 void TagBattle_SetHerbs(int a, int n) {
     if (Actor(a)) sTag.herbs[a] = n;

@@ -94,14 +94,6 @@ constexpr UiTestBackEnd kFakeOverlay = {FakeInit, FakeDraw, FakeDrawAgain};
 [[maybe_unused]] const bool kFakeOverlaySet = (Ui_SetBackEndForTest(&kFakeOverlay), true);
 }  // namespace
 
-// A tag-menu capture request (201), once, in children started with ZARNOTH_TEST_REQUEST.
-int Port_TagUiCaptureTake() {
-    static bool taken;
-    if (taken || !getenv("ZARNOTH_TEST_REQUEST")) return 0;
-    taken = true;
-    return 201;
-}
-
 namespace {
 int FakeVideoDue() { return getenv("ZARNOTH_TEST_VIDEO") ? 1 : 0; }
 
@@ -563,6 +555,8 @@ TEST_F(VkFrame, SelfTestCapturesChild) {
         {kGsMarkerReg, 19},
         {kGsFinish, 0},
     };
+    // A tag-menu capture request (201), once, in children started with ZARNOTH_TEST_REQUEST.
+    if (getenv("ZARNOTH_TEST_REQUEST")) Port_TagUiCaptureRequest(1);
     DirectChain(buf, writes);
     for (int k = 0; k < 3; k++) GsDraw_Backend()->frameEnd(gsList);
 }

@@ -17,10 +17,10 @@
 
 #include "common/base_data.h"
 #include "common/program_image.h"
+#include "common/sha1.h"
 #include "launcher/extract.h"
 #include "launcher/iso.h"
 #include "launcher/profile.h"
-#include "launcher/sha1.h"
 #include "launcher/stop.h"
 #include "support/test_support.h"
 

@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "common/base_data.h"
+#include "common/sha1.h"
 #include "launcher/installed.h"
 #include "launcher/language_pack.h"
-#include "launcher/sha1.h"
 #include "port/update/update_sign.h"
 #include "support/language_pack_file.h"
 #include "support/loop_server.h"

@@ -19,13 +19,13 @@
 #include <gtest/gtest.h>
 
 #include "common/base_data.h"
+#include "common/sha1.h"
 #include "launcher/download.h"
 #include "launcher/extract.h"
 #include "launcher/install_worker.h"
 #include "launcher/installed.h"
 #include "launcher/language_pack.h"
 #include "launcher/profile.h"
-#include "launcher/sha1.h"
 #include "launcher/stop.h"
 #include "port/update/update_sign.h"
 #include "support/language_pack_file.h"

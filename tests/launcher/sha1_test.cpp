@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/sha1.h"
+#include "common/sha1.h"
 
 namespace {
 // The standard's examples, and sizes around the padding's block boundary, fed in uneven pieces.

@@ -7,7 +7,7 @@
 
 #include "common/base_data.h"
 #include "common/program_image.h"
-#include "launcher/sha1.h"
+#include "common/sha1.h"
 #include "support/test_support.h"
 
 namespace {

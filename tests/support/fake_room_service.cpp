@@ -35,6 +35,9 @@ unsigned Capacity(const nlohmann::json &profile) {
 
 nlohmann::json Error(const char *code) { return nlohmann::json{{"error", code}}; }
 
+constexpr size_t kSignalsKept = 256;   // per room
+constexpr size_t kSignalsPerGet = 32;  // per "get_signals" answer
+
 constexpr const char *kOps[] = {"create",
                                 "join",
                                 "queue",
@@ -44,6 +47,7 @@ constexpr const char *kOps[] = {"create",
                                 "leave",
                                 "cancel",
                                 "signal",
+                                "get_signals",
                                 "turn_credentials",
                                 "counts",
                                 "public_rooms",
@@ -70,6 +74,11 @@ void FakeRoomService::SetRankedTop(Json body) {
 void FakeRoomService::SetTurnLifeSeconds(long seconds) {
     std::lock_guard<std::mutex> guard(lock_);
     turnLife_ = seconds;
+}
+
+void FakeRoomService::SetRelaySignals(bool relay) {
+    std::lock_guard<std::mutex> guard(lock_);
+    relaySignals_ = relay;
 }
 
 std::vector<FakeRoomService::Call> FakeRoomService::Calls(const std::string &op) const {
@@ -102,12 +111,17 @@ nlohmann::json FakeRoomService::Descriptor(const Room &room, const std::string &
         members.push_back(member);
         if (m.user == user) self = m.peer;
     }
-    return Json{{"generation", room.generation},
-                {"self", self},
-                {"mode", Text(room.profile, "mode")},
-                {"code", room.code},
-                {"members", members},
-                {"udp", Json::array()}};
+    Json descriptor{{"generation", room.generation},
+                    {"self", self},
+                    {"mode", Text(room.profile, "mode")},
+                    {"code", room.code},
+                    {"members", members},
+                    {"udp", Json::array()}};
+    if (Text(room.profile, "mode") == "tag") {
+        descriptor["room"] = room.id;
+        descriptor["host"] = room.members.empty() ? 0u : room.members.front().peer;
+    }
+    return descriptor;
 }
 
 FakeRoomService::Room *FakeRoomService::RoomOf(const std::string &user) {
@@ -129,8 +143,12 @@ FakeRoomService::Room &FakeRoomService::NewRoom(const Json &profile) {
     char generation[40];
     snprintf(generation, sizeof generation, "00000000-0000-4000-a000-%012u", n);
     room.generation = generation;
+    room.id = "room-" + std::to_string(n);
     room.code = "KR";
-    for (int i = 0, v = static_cast<int>(n); i < 4; i++, v /= 26) room.code += static_cast<char>('A' + v % 26);
+    // Tag codes take only the tag alphabet's letters (no I or O).
+    const std::string letters = Text(profile, "mode") == "tag" ? "ABCDEFGHJKLMNPQRSTUVWXYZ" : "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const int base = static_cast<int>(letters.size());
+    for (int i = 0, v = static_cast<int>(n); i < 4; i++, v /= base) room.code += letters[static_cast<size_t>(v % base)];
     room.profile = profile;
     rooms_.push_back(std::move(room));
     return rooms_.back();
@@ -233,11 +251,29 @@ bool FakeRoomService::Answer(const std::string &op, const Json &args, const std:
         } else {
             Json body{{"generation", room->generation},
                       {"from", from},
+                      {"to", to},
                       {"channel", Text(args, "channel")},
                       {"kind", Text(args, "kind")},
                       {"body", args.contains("body") ? args["body"] : Json::object()}};
-            push(target->user, Json{{"event", "krv.signal"}, {"body", body}});
+            if (room->signals.size() < kSignalsKept) room->signals.push_back({room->nextCursor++, target->user, body});
+            if (relaySignals_) push(target->user, Json{{"event", "krv.signal"}, {"body", body}});
             out = Json{{"state", "sent"}};
+        }
+    } else if (op == "get_signals") {
+        Room *room = RoomOf(user);
+        unsigned after = Peer(args, "after");
+        if (!room || room->generation != Text(args, "generation")) {
+            out = Error("ROOM_NOT_FOUND");
+        } else {
+            Json signals = Json::array();
+            unsigned cursor = after;
+            for (const KeptSignal &k : room->signals) {
+                if (k.cursor <= after || k.to != user) continue;
+                if (signals.size() >= kSignalsPerGet) break;
+                signals.push_back(k.body);
+                cursor = k.cursor;
+            }
+            out = Json{{"signals", signals}, {"cursor", cursor}};
         }
     } else if (op == "turn_credentials") {
         out = Json{{"state", "ready"},

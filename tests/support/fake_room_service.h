@@ -1,8 +1,10 @@
-// The room and profile operations of the fake worker API: duel and lobby rooms (create, join by
-// code, watch, queue and ranked queue with matching, get, lease, leave, cancel, counts), signals
-// between members ("krv.signal" to the named peer) and room changes ("krv.room" to the other
-// members), TURN credentials, the public room directory, profile cards, the ranked status and
-// leaderboard, nicknames and presence. Accounts are the worker API's users; events go out through
+// The room and profile operations of the fake worker API: duel, lobby and tag rooms (create, join
+// by code, watch, queue and ranked queue with matching, get, lease, leave, cancel, counts), signals
+// between members ("krv.signal" to the named peer, kept for "get_signals" with a cursor) and room
+// changes ("krv.room" to the other members), TURN credentials, the public room directory, profile
+// cards, the ranked status and leaderboard, nicknames and presence. Tag rooms' descriptors also
+// carry their room id and host member (1, the first member), and their codes only the tag
+// alphabet's letters. Accounts are the worker API's users; events go out through
 // the push function the fake gives. Every call is logged by operation.
 #pragma once
 #include <functional>
@@ -28,6 +30,8 @@ public:
     void SetRankedStatus(Json body);  // the "ranked_status" answer (a default one otherwise)
     void SetRankedTop(Json body);     // the "ranked_top" answer
     void SetTurnLifeSeconds(long seconds);
+    // Signals are relayed (false: only kept for "get_signals", as a lost realtime message).
+    void SetRelaySignals(bool relay);
 
     // Logs: every call of `op` (user and arguments), in order.
     struct Call {
@@ -45,13 +49,21 @@ private:
         std::string name;
         std::string role;
     };
+    struct KeptSignal {
+        unsigned cursor;
+        std::string to;  // the addressed member's user
+        Json body;
+    };
     struct Room {
+        std::string id;
         std::string generation;
         std::string code;
         Json profile;
         std::vector<Member> members;
         unsigned nextPeer = 1;
         bool ranked = false;
+        std::vector<KeptSignal> signals;
+        unsigned nextCursor = 1;
     };
     struct Waiting {
         std::string user;
@@ -78,6 +90,7 @@ private:
     Json rankedStatus_;
     Json rankedTop_;
     long turnLife_ = 3600;
+    bool relaySignals_ = true;
 };
 
 }  // namespace loopkit

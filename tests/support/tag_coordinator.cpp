@@ -141,6 +141,8 @@ struct TagCoordinator::Room {
     std::string code;
     TagKernel kernel;
     std::vector<std::shared_ptr<Conn>> members;
+    // Frames held back for the delayed member: when each is due.
+    std::vector<std::pair<Clock::time_point, std::string>> delayed;
     std::uint32_t epoch = 0;
     bool clock = false;
     Clock::time_point nextTick;
@@ -340,6 +342,37 @@ void TagCoordinator::SendAll(Room &room, const std::uint8_t *record) {
     for (auto &m : room.members) m->Record(record);
 }
 
+void TagCoordinator::DelayFrames(int joinOrder, int ms) {
+    delayMs_ = ms;
+    delayedOrder_ = joinOrder;
+}
+
+int TagCoordinator::SyncComparisons(int kind) const { return kind >= 0 && kind < 3 ? syncKinds_[kind].load() : 0; }
+
+void TagCoordinator::SendFrame(Room &room, const std::uint8_t *record) {
+    const int late = delayedOrder_.load();
+    for (std::size_t i = 0; i < room.members.size(); i++) {
+        if (static_cast<int>(i) != late) {
+            room.members[i]->Record(record);
+            continue;
+        }
+        room.delayed.emplace_back(Clock::now() + std::chrono::milliseconds(delayMs_.load()),
+                                  std::string(reinterpret_cast<const char *>(record), kTtwRecordBytes));
+    }
+}
+
+void TagCoordinator::FlushDelayed(Room &room) {
+    const int late = delayedOrder_.load();
+    std::size_t due = 0;
+    const auto now = Clock::now();
+    while (due < room.delayed.size() && room.delayed[due].first <= now) due++;
+    if (due == 0) return;
+    if (late >= 0 && late < static_cast<int>(room.members.size()))
+        for (std::size_t i = 0; i < due; i++)
+            room.members[late]->Record(reinterpret_cast<const std::uint8_t *>(room.delayed[i].second.data()));
+    room.delayed.erase(room.delayed.begin(), room.delayed.begin() + static_cast<long>(due));
+}
+
 void TagCoordinator::Handle(const std::shared_ptr<Conn> &c, const std::uint8_t *record) {
     std::uint32_t kind = Ttw_Read(record + ttw::kKind);
     std::uint32_t serial = Ttw_Read(record + ttw::kSerial);
@@ -428,6 +461,7 @@ void TagCoordinator::Handle(const std::shared_ptr<Conn> &c, const std::uint8_t *
     }
     if (k.room.epoch != room->epoch || TagKernel_RoundEnded(&k)) room->clock = false;
     if (k.sync.serial != syncSerial) {
+        if (k.sync.kind >= 0 && k.sync.kind < 3) syncKinds_[k.sync.kind]++;
         std::uint8_t out[kTtwRecordBytes];
         Ttw_Request(out, TTW_SYNC, k.room.epoch);
         const TagKernelSync &s = k.sync;
@@ -476,6 +510,7 @@ void TagCoordinator::TickLoop() {
         std::lock_guard<std::mutex> guard(lock_);
         auto now = Clock::now();
         for (auto &[code, room] : rooms_) {
+            FlushDelayed(*room);
             TagKernel &k = room->kernel;
             if (!room->clock || k.room.phase != TT_FIGHT || k.room.epoch != room->epoch) {
                 room->clock = false;
@@ -484,7 +519,7 @@ void TagCoordinator::TickLoop() {
             for (int n = 0; n < kTagCatchUpFrames && now >= room->nextTick; n++) {
                 TagKernel_DeadlineFrame(&k);
                 if (TagKernel_TakeFrame(&k)) {
-                    SendAll(*room, k.output);
+                    SendFrame(*room, k.output);
                     framesSent_++;
                 }
                 room->nextTick += period;

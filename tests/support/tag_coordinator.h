@@ -8,7 +8,8 @@
 // broadcast as snapshots (options snapshot first when the room has options), inputs and hashes get
 // no answer; a frame deadline falls every 29,239,766 ns of a fight once its first input arrived,
 // and each taken frame goes to every member. Sync comparisons become TTW_SYNC notices for every
-// member; TTW_VOICE, TTW_TRANSPORT and TTW_DIRECT answer their requests.
+// member; TTW_VOICE, TTW_TRANSPORT and TTW_DIRECT answer their requests. A test may hold back one
+// member's frames (the others' and every other record go at once).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -46,6 +47,10 @@ public:
     // Rooms held and frames sent (to all members) so far.
     int Rooms() const;
     int FramesSent() const { return framesSent_.load(); }
+    // The frames of a room's member (by join order: 0 the one who opened it) go out `ms` late.
+    void DelayFrames(int joinOrder, int ms);
+    // The sync comparisons made so far with each outcome (TT_SYNC_EQUAL, _ROUNDING, _DIFFERENT).
+    int SyncComparisons(int kind) const;
 
 private:
     struct Conn;
@@ -61,6 +66,9 @@ private:
     void Snapshot(Room &room, Conn &to, int result, std::uint32_t ack);
     void Broadcast(Room &room);
     void SendAll(Room &room, const std::uint8_t *record);
+    // A frame to every member, the delayed one's queued; the queue's due frames go out.
+    void SendFrame(Room &room, const std::uint8_t *record);
+    void FlushDelayed(Room &room);
     std::string NewCode();
 
     Link link_;
@@ -69,6 +77,8 @@ private:
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> framesSent_{0};
+    std::atomic<int> delayedOrder_{-1}, delayMs_{0};
+    std::atomic<int> syncKinds_[3] = {};
     mutable std::mutex lock_;  // rooms, members and every send
     std::map<std::string, std::unique_ptr<Room>> rooms_;
     std::uint32_t nextMember_ = 1;

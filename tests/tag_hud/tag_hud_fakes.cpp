@@ -51,15 +51,30 @@ void KitButton(s32 kind, f32 x, f32 y, f32 size) {
 const TagHudKit kRecordingKit = {KitLeft, KitAlign, KitQuad, KitRect, KitDisc, KitText, KitButton};
 }  // namespace
 
-// ---- the room ----
-int TagSession_OfflineMode() { return sRoom.offlineMode; }
-int TagSession_Host() { return sRoom.host; }
-int TagSession_Phase() { return sRoom.phase; }
-int TagSession_ResultChoice() { return sRoom.resultChoice; }
-int TagSession_AllEnded() { return sRoom.allEnded; }
-void TagSession_Command(int kind, int a, int b) { sRoom.commands.push_back({kind, a, b}); }
-void TagSession_Close() { sRoom.closes++; }
-const char *TagSession_PlayerName(int seat) { return Actor(seat) ? sRoom.names[seat].c_str() : ""; }
+// ---- the room: the session's stand-in ----
+namespace {
+int OfflineMode() { return sRoom.offlineMode; }
+int HostSeat() { return sRoom.host; }
+int Phase() { return sRoom.phase; }
+int ResultChoice() { return sRoom.resultChoice; }
+int AllEnded() { return sRoom.allEnded; }
+void Command(int kind, int a, int b) { sRoom.commands.push_back({kind, a, b}); }
+void Close() { sRoom.closes++; }
+const char *PlayerName(int seat) { return Actor(seat) ? sRoom.names[seat].c_str() : ""; }
+const TagSessionStandIn kStandIn = [] {
+    TagSessionStandIn r{};
+    r.OfflineMode = OfflineMode;
+    r.Host = HostSeat;
+    r.Phase = Phase;
+    r.ResultChoice = ResultChoice;
+    r.AllEnded = AllEnded;
+    r.Command = Command;
+    r.Close = Close;
+    r.PlayerName = PlayerName;
+    return r;
+}();
+[[maybe_unused]] const int sStandInSet = (TagSession_StandInForTest(&kStandIn), 0);
+}  // namespace
 namespace {
 // The roster's ally markers and actor names go through the feed's test seam.
 void FakeAllyReset() {

@@ -1,5 +1,5 @@
-// The fake room: strong definitions of the exchange's room calls and of the online session's room
-// answers (they replace the placeholders in this test binary only).
+// The fake room: the exchange's room calls and the online session's room answers, installed as the
+// session's stand-in by Room_Reset (tests that want the real session take it out again).
 #include "fake_room.h"
 
 #include <sys/socket.h>
@@ -36,10 +36,15 @@ bool Read(int fd, unsigned *frame, int *seat, Packet *p) {
 }
 }  // namespace
 
+namespace {
+extern const TagSessionStandIn kStandIn;
+}  // namespace
+
 FakeRoom &Room() { return sRoom; }
 
 void Room_Reset() {
     sRoom = FakeRoom{};
+    TagSession_StandInForTest(&kStandIn);
     for (int &fd : sFd)
         if (fd >= 0) close(fd), fd = -1;
     socketpair(AF_UNIX, SOCK_DGRAM, 0, sFd);
@@ -73,14 +78,15 @@ void Room_Drain() {
     Packet p;
     while (Read(Room_LocalFd(), &f, &seat, &p)) sRoom.inputs[f][seat] = p;
 }
-int TagSession_Phase() { return sRoom.phase; }
-int TagSession_Host() { return sRoom.host; }
-void TagSession_Command(int command, int, int) { sRoom.commands.push_back(command); }
-int TagSession_AllLoaded() { return sRoom.allLoaded; }
-int TagSession_AllArmed() { return sRoom.allArmed; }
-int TagSession_Seat() { return sRoom.seat; }
-int Port_TagDelay() { return sRoom.delay; }
-int Port_TagSendInput(unsigned frame, const unsigned char *packet) {
+namespace {
+int Phase() { return sRoom.phase; }
+int Host() { return sRoom.host; }
+void Command(int command, int, int) { sRoom.commands.push_back(command); }
+int AllLoaded() { return sRoom.allLoaded; }
+int AllArmed() { return sRoom.allArmed; }
+int Seat() { return sRoom.seat; }
+int Delay() { return sRoom.delay; }
+int SendInput(unsigned frame, const unsigned char *packet) {
     if (sRoom.linkDown) return 0;
     Packet p;
     std::memcpy(p.data(), packet, kTagPacketBytes);
@@ -89,14 +95,14 @@ int Port_TagSendInput(unsigned frame, const unsigned char *packet) {
     if (!sRoom.quietPeers) Write(Room_LocalFd(), frame, sRoom.seat, packet);  // nobody reads quiet peers' end
     return 1;
 }
-int Port_TagRollbackEnabled() { return sRoom.rollback; }
-int Port_TagRollbackReplay() { return 0; }
-void Port_TagRollbackReconcile(unsigned) {}
-int Port_TagRollbackSkipSend(unsigned frame) {
+int RollbackEnabled() { return sRoom.rollback; }
+int RollbackReplay() { return 0; }
+void RollbackReconcile(unsigned) {}
+int RollbackSkipSend(unsigned frame) {
     return std::find(sRoom.skipSend.begin(), sRoom.skipSend.end(), frame) != sRoom.skipSend.end();
 }
-void Port_TagRollbackSent(unsigned) {}
-int Port_TagRollbackGet(unsigned frame, int permission, unsigned char *pads) {
+void RollbackSent(unsigned) {}
+int RollbackGet(unsigned frame, int permission, unsigned char *pads) {
     Room_Drain();
     sRoom.getPermissions.push_back(permission);
     auto it = sRoom.inputs.find(frame);
@@ -113,63 +119,117 @@ int Port_TagRollbackGet(unsigned frame, int permission, unsigned char *pads) {
     if (!both) sRoom.unconfirmed = 1;
     return 1;
 }
-int Port_TagTakeFrame(unsigned char *) { return 0; }
-void Port_TagRollbackFence(unsigned frame) {
+int TakeFrame(unsigned char *) { return 0; }
+void RollbackFence(unsigned frame) {
     sRoom.fences++;
     sRoom.lastFence = frame;
 }
-int Port_TagRollbackUnconfirmed() { return sRoom.unconfirmed; }
-void Port_TagRollbackStop() { sRoom.stopped++; }
-void Port_TagHashActor(int, int, int, int, int, int, int, int, int, int, int) {}
-void Port_TagHash(unsigned frame, unsigned hash) { sRoom.hashes.emplace_back(frame, hash); }
-unsigned Port_TagMenuMillis() { return sRoom.millis; }
-const char *TagSession_Error() { return sRoom.error.c_str(); }
-void TagSession_Close() { sRoom.closed++; }
+int RollbackUnconfirmed(unsigned) { return sRoom.unconfirmed; }
+void RollbackStop() { sRoom.stopped++; }
+void HashActor(int, int, int, int, int, int, int, int, int, int, int) {}
+void Hash(unsigned frame, unsigned hash) { sRoom.hashes.emplace_back(frame, hash); }
+unsigned MenuMillis() { return sRoom.millis; }
+const char *Error() { return sRoom.error.c_str(); }
+void Close() { sRoom.closed++; }
+
+// The configuration's questions.
+int Network() { return sRoom.network; }
+int RulesV2() { return sRoom.rulesV2; }
+int OfflineMode() { return sRoom.offlineMode; }
+int OfflineTraining() { return sRoom.training; }
+int FreeForAll() { return sRoom.freeForAll; }
+int Capacity() { return sRoom.capacity; }
+int Humans() { return sRoom.humans; }
+int Time() { return sRoom.time; }
+int Stage() { return sRoom.stage; }
+int Bgm() { return sRoom.bgm; }
+unsigned BattleRules() { return sRoom.battleRules; }
+unsigned Seed() { return sRoom.seed; }
+bool Valid(int s) { return s >= 0 && s < 10; }
+int Team(int s) { return Valid(s) ? sRoom.team[s] : 0; }
+int TeamCount(int t) {
+    int n = 0;
+    for (int s = 0; s < sRoom.capacity && s < 10; s++) n += sRoom.team[s] == t;
+    return n;
+}
+int Confirmed(int s) { return Valid(s) ? sRoom.confirmed[s] : 0; }
+int CPU(int s) { return Valid(s) ? sRoom.cpu[s] : 0; }
+int PlayerChara(int s) { return Valid(s) ? sRoom.chara[s] : -1; }
+int PlayerCostume(int) { return 0; }
+int Difficulty(int s) { return Valid(s) ? sRoom.difficulty[s] : 0; }
+unsigned ActorCombat(int s) { return Valid(s) ? sRoom.combat[s] : 51300; }
+int ActorHealth(int s, int rule[5]) {
+    if (!Valid(s) || !sRoom.hasHealth[s]) return 0;
+    std::memcpy(rule, sRoom.health[s], sizeof sRoom.health[s]);
+    return 1;
+}
+int Option(const char *key, int fallback) {
+    const auto it = sRoom.options.find(key);
+    return it != sRoom.options.end() ? it->second : Port_Setting(key, fallback);
+}
+int PlayerItems(int s, unsigned short ids[8]) {
+    if (!Valid(s) || !sRoom.hasItems[s]) return 0;
+    std::memcpy(ids, sRoom.items[s], sizeof sRoom.items[s]);
+    return 1;
+}
+void RollbackReset() { sRoom.rollbackResets++; }
+void ReplayAuditReset() { sRoom.auditResets++; }
+
+const TagSessionStandIn kStandIn = [] {
+    TagSessionStandIn r{};
+    r.Phase = Phase;
+    r.Host = Host;
+    r.Command = Command;
+    r.AllLoaded = AllLoaded;
+    r.AllArmed = AllArmed;
+    r.Seat = Seat;
+    r.Error = Error;
+    r.Close = Close;
+    r.Network = Network;
+    r.RulesV2 = RulesV2;
+    r.OfflineMode = OfflineMode;
+    r.OfflineTraining = OfflineTraining;
+    r.FreeForAll = FreeForAll;
+    r.Capacity = Capacity;
+    r.Humans = Humans;
+    r.Time = Time;
+    r.Stage = Stage;
+    r.Bgm = Bgm;
+    r.BattleRules = BattleRules;
+    r.Seed = Seed;
+    r.Team = Team;
+    r.TeamCount = TeamCount;
+    r.Confirmed = Confirmed;
+    r.CPU = CPU;
+    r.PlayerChara = PlayerChara;
+    r.PlayerCostume = PlayerCostume;
+    r.Difficulty = Difficulty;
+    r.ActorCombat = ActorCombat;
+    r.ActorHealth = ActorHealth;
+    r.Option = Option;
+    r.PlayerItems = PlayerItems;
+    r.Delay = Delay;
+    r.SendInput = SendInput;
+    r.TakeFrame = TakeFrame;
+    r.RollbackReset = RollbackReset;
+    r.RollbackEnabled = RollbackEnabled;
+    r.RollbackReplay = RollbackReplay;
+    r.RollbackStop = RollbackStop;
+    r.RollbackSkipSend = RollbackSkipSend;
+    r.RollbackSent = RollbackSent;
+    r.RollbackUnconfirmed = RollbackUnconfirmed;
+    r.RollbackFence = RollbackFence;
+    r.RollbackReconcile = RollbackReconcile;
+    r.RollbackGet = RollbackGet;
+    r.HashActor = HashActor;
+    r.Hash = Hash;
+    r.ReplayAuditReset = ReplayAuditReset;
+    r.MenuMillis = MenuMillis;
+    return r;
+}();
+}  // namespace
 
 void Room_TenSeats() {
     sRoom.capacity = 10;
     for (int a = 0; a < 10; a++) sRoom.team[a] = a < 5 ? 0 : 1;
 }
-
-// The configuration's questions.
-int TagSession_Network() { return sRoom.network; }
-int TagSession_RulesV2() { return sRoom.rulesV2; }
-int TagSession_OfflineMode() { return sRoom.offlineMode; }
-int TagSession_OfflineTraining() { return sRoom.training; }
-int TagSession_FreeForAll() { return sRoom.freeForAll; }
-int TagSession_Capacity() { return sRoom.capacity; }
-int TagSession_Humans() { return sRoom.humans; }
-int TagSession_Time() { return sRoom.time; }
-int TagSession_Stage() { return sRoom.stage; }
-int TagSession_Bgm() { return sRoom.bgm; }
-unsigned TagSession_BattleRules() { return sRoom.battleRules; }
-unsigned TagSession_Seed() { return sRoom.seed; }
-static bool Seat(int s) { return s >= 0 && s < 10; }
-int TagSession_Team(int s) { return Seat(s) ? sRoom.team[s] : 0; }
-int TagSession_TeamCount(int t) {
-    int n = 0;
-    for (int s = 0; s < sRoom.capacity && s < 10; s++) n += sRoom.team[s] == t;
-    return n;
-}
-int TagSession_Confirmed(int s) { return Seat(s) ? sRoom.confirmed[s] : 0; }
-int TagSession_CPU(int s) { return Seat(s) ? sRoom.cpu[s] : 0; }
-int TagSession_PlayerChara(int s) { return Seat(s) ? sRoom.chara[s] : -1; }
-int TagSession_PlayerCostume(int) { return 0; }
-int TagSession_Difficulty(int s) { return Seat(s) ? sRoom.difficulty[s] : 0; }
-unsigned TagSession_ActorCombat(int s) { return Seat(s) ? sRoom.combat[s] : 51300; }
-int TagSession_ActorHealth(int s, int rule[5]) {
-    if (!Seat(s) || !sRoom.hasHealth[s]) return 0;
-    std::memcpy(rule, sRoom.health[s], sizeof sRoom.health[s]);
-    return 1;
-}
-int TagSession_Option(const char *key, int fallback) {
-    const auto it = sRoom.options.find(key);
-    return it != sRoom.options.end() ? it->second : Port_Setting(key, fallback);
-}
-int TagSession_PlayerItems(int s, unsigned short ids[8]) {
-    if (!Seat(s) || !sRoom.hasItems[s]) return 0;
-    std::memcpy(ids, sRoom.items[s], sizeof sRoom.items[s]);
-    return 1;
-}
-void Port_TagRollbackReset() { sRoom.rollbackResets++; }
-void Port_TagReplayAuditReset() { sRoom.auditResets++; }

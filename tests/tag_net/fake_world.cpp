@@ -6,65 +6,77 @@
 #include "battle/tag/tag_battle.h"
 #include "battle/tag/tag_battle_setup.h"
 #include "fake_room.h"
+#include "port/core/memory.h"
 #include "port/core/pending.h"
 #include "support/test_support.h"
 
 namespace {
-FakeWorld sWorld;
+FakeWorld sHostWorld;
+FakeWorld *sAt = &sHostWorld;  // where the world lives: here, or in the game heap
+FakeWorld &W() { return *sAt; }
 std::vector<std::string> sNotes;
 u32 sMask[31];
 
-bool Actor(int a) { return a >= 0 && a < sWorld.actors && a < 10; }
+bool Actor(int a) { return a >= 0 && a < W().actors && a < 10; }
 void PadUpdate() {
-    sWorld.padUpdates++;
-    gPad[0] = sWorld.next;
+    W().padUpdates++;
+    gPad[0] = W().next;
 }
 void SoundUpdate() {
-    sWorld.soundUpdates++;
-    if (sWorld.onSound) sWorld.onSound();
+    W().soundUpdates++;
+    if (W().onSound) W().onSound();
 }
-int SeqState() { return sWorld.seqState; }
-int Count() { return sWorld.actors; }
-int Hp(int a) { return Actor(a) ? sWorld.hp[a] : 0; }
-int Act(int a) { return Actor(a) ? sWorld.action[a] : 0; }
-void Pos(int a, Vec4 *out) { *out = Actor(a) ? sWorld.pos[a] : Vec4{}; }
-int Ki(int a) { return Actor(a) ? sWorld.ki[a] : 0; }
-int Target(int a) { return Actor(a) ? sWorld.target[a] : -1; }
-int Team(int a) { return Actor(a) ? sWorld.team[a] : 0; }
-int Chara(int a) { return Actor(a) ? sWorld.chara[a] : 0; }
-int Costume(int a) { return Actor(a) ? sWorld.costume[a] : 0; }
-int StageReady() { return sWorld.stageReady; }
-int CutScene() { return sWorld.cutScene; }
-int TimeLeft() { return sWorld.timeLeft; }
-const u32 *Mask(int a) { return Actor(a) && sWorld.hasFighter[a] ? sMask : nullptr; }
-int Result() { return sWorld.result; }
-void CommandPads() { sWorld.commandPads++; }
+int SeqState() { return W().seqState; }
+int Count() { return W().actors; }
+int Hp(int a) { return Actor(a) ? W().hp[a] : 0; }
+int Act(int a) { return Actor(a) ? W().action[a] : 0; }
+void Pos(int a, Vec4 *out) { *out = Actor(a) ? W().pos[a] : Vec4{}; }
+int Ki(int a) { return Actor(a) ? W().ki[a] : 0; }
+int Target(int a) { return Actor(a) ? W().target[a] : -1; }
+int Team(int a) { return Actor(a) ? W().team[a] : 0; }
+int Chara(int a) { return Actor(a) ? W().chara[a] : 0; }
+int Costume(int a) { return Actor(a) ? W().costume[a] : 0; }
+int StageReady() { return W().stageReady; }
+int CutScene() { return W().cutScene; }
+int TimeLeft() { return W().timeLeft; }
+const u32 *Mask(int a) { return Actor(a) && W().hasFighter[a] ? sMask : nullptr; }
+int Result() { return W().result; }
+void CommandPads() { W().commandPads++; }
 
 constexpr TagOnlineNeighbours kFake = {PadUpdate, SoundUpdate, SeqState, Count, Hp, Act, Pos, Ki, Target,
                                        Team,      Chara,       Costume,  StageReady, CutScene, TimeLeft, Mask,
                                        Result,    CommandPads};
 }  // namespace
 
-FakeWorld &World() { return sWorld; }
+FakeWorld &World() { return W(); }
+
+void World_InGameHeap() {
+    // The last bytes of the heap region, which nothing else in these tests allocates.
+    const u32 at = (kPortHeapBase + kPortHeapSize - sizeof(FakeWorld)) & ~u32{63};
+    FakeWorld *heap = Port_Ptr<FakeWorld>(at);
+    *heap = W();
+    sAt = heap;
+}
 const std::vector<std::string> &World_Notes() { return sNotes; }
 const u32 *World_Mask() { return sMask; }
 
 void World_Reset() {
     TestMem_MapGameRegions();
+    sAt = &sHostWorld;
     Test_ClearSwitches();
-    sWorld = FakeWorld{};
+    W() = FakeWorld{};
     for (int a = 0; a < 10; a++) {
-        sWorld.hp[a] = 30000;
-        sWorld.ki[a] = 100 + a;
-        sWorld.action[a] = 1;
-        sWorld.target[a] = a ^ 1;
-        sWorld.team[a] = a & 1;
-        sWorld.chara[a] = 10 + a;
-        sWorld.hasFighter[a] = 1;
-        sWorld.pos[a] = Vec4{f32::fromInt(a), kZero, kZero, kOne};
+        W().hp[a] = 30000;
+        W().ki[a] = 100 + a;
+        W().action[a] = 1;
+        W().target[a] = a ^ 1;
+        W().team[a] = a & 1;
+        W().chara[a] = 10 + a;
+        W().hasFighter[a] = 1;
+        W().pos[a] = Vec4{f32::fromInt(a), kZero, kZero, kOne};
     }
-    std::memset(&sWorld.next, 0, sizeof sWorld.next);
-    sWorld.next.left[0] = sWorld.next.left[1] = kZero;
+    std::memset(&W().next, 0, sizeof W().next);
+    W().next.left[0] = W().next.left[1] = kZero;
     for (int i = 0; i < 31; i++) sMask[i] = 1u << i;
     std::memset(gPad, 0, sizeof gPad);
     Battle_ClearWork();
@@ -81,7 +93,7 @@ void World_Release() {
 }
 
 namespace {
-int FakeTagActive() { return sWorld.tagActive; }
+int FakeTagActive() { return W().tagActive; }
 const TagBattleTestHooks kTagHooks = [] {
     TagBattleTestHooks h{};
     h.active = FakeTagActive;

@@ -37,6 +37,9 @@ FakeWorld &World();
 // A fresh world (two healthy actors in the fight state), the exchange reset and its neighbours
 // pointed at the world; the placeholders' notes are collected.
 void World_Reset();
+// Moves the world into the game heap, where the memory snapshots take it with the game's state
+// (a rewind then puts it back too); World_Reset brings it home.
+void World_InGameHeap();
 void World_Release();
 const std::vector<std::string> &World_Notes();
 // The identity button table: fighter bit i is console bit i.

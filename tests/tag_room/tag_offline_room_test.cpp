@@ -240,7 +240,7 @@ TEST_F(OfflineRoom, ClosingLeavesNoRoom) {
     EXPECT_EQ(Port_TagOfflineHerbs(), 0);
     EXPECT_EQ(Port_TagLocalBattle(), 0);
     EXPECT_STREQ(Port_TagCode(), "");
-    EXPECT_STREQ(Port_TagError(), "no room");
+    EXPECT_STREQ(Port_TagError(), "");  // no session: nothing failed
     EXPECT_EQ(TagBattle_ConfigureLocal(), 0);
 }
 }  // namespace

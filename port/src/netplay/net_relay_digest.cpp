@@ -1,89 +1,15 @@
-// SHA-1, HMAC-SHA1 and MD5 for the relay's long-term credentials: MD5 makes the key, HMAC-SHA1
+// HMAC-SHA1 and MD5 for the relay's long-term credentials: MD5 makes the key, HMAC-SHA1
 // signs each request and checks each signed answer.
-#include <algorithm>
 #include <cstring>
 
+#include "common/sha1.h"
 #include "netplay/net_relay_internal.h"
 
 namespace {
 u32 Rol(u32 x, int n) { return (x << n) | (x >> (32 - n)); }
 
-u32 LoadBe(const u8 *p) {
-    return static_cast<u32>(p[0]) << 24 | static_cast<u32>(p[1]) << 16 | static_cast<u32>(p[2]) << 8 | p[3];
-}
 u32 LoadLe(const u8 *p) {
     return static_cast<u32>(p[3]) << 24 | static_cast<u32>(p[2]) << 16 | static_cast<u32>(p[1]) << 8 | p[0];
-}
-
-struct Sha1 {
-    u32 h[5];
-    u8 block[64];
-    u64 len;
-    int fill;
-};
-
-void Sha1Block(Sha1 &s, const u8 *p) {
-    u32 w[80];
-    for (int i = 0; i < 16; i++) w[i] = LoadBe(p + 4 * i);
-    for (int i = 16; i < 80; i++) w[i] = Rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-    u32 a = s.h[0], b = s.h[1], c = s.h[2], d = s.h[3], e = s.h[4];
-    for (int i = 0; i < 80; i++) {
-        u32 f, k;
-        if (i < 20) {
-            f = (b & c) | (~b & d);
-            k = 0x5A827999u;
-        } else if (i < 40) {
-            f = b ^ c ^ d;
-            k = 0x6ED9EBA1u;
-        } else if (i < 60) {
-            f = (b & c) | (b & d) | (c & d);
-            k = 0x8F1BBCDCu;
-        } else {
-            f = b ^ c ^ d;
-            k = 0xCA62C1D6u;
-        }
-        const u32 t = Rol(a, 5) + f + e + k + w[i];
-        e = d;
-        d = c;
-        c = Rol(b, 30);
-        b = a;
-        a = t;
-    }
-    s.h[0] += a;
-    s.h[1] += b;
-    s.h[2] += c;
-    s.h[3] += d;
-    s.h[4] += e;
-}
-
-void Sha1Init(Sha1 &s) { s = {{0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u}, {}, 0, 0}; }
-
-void Sha1Add(Sha1 &s, const void *msg, size_t len) {
-    const u8 *p = static_cast<const u8 *>(msg);
-    s.len += len;
-    while (len) {
-        const size_t take = std::min(len, static_cast<size_t>(64 - s.fill));
-        memcpy(s.block + s.fill, p, take);
-        s.fill += static_cast<int>(take);
-        p += take;
-        len -= take;
-        if (s.fill == 64) {
-            Sha1Block(s, s.block);
-            s.fill = 0;
-        }
-    }
-}
-
-void Sha1End(Sha1 &s, u8 out[20]) {
-    const u64 bits = s.len * 8;
-    const u8 one = 0x80, zero = 0;
-    Sha1Add(s, &one, 1);
-    while (s.fill != 56) Sha1Add(s, &zero, 1);
-    u8 tail[8];
-    for (int i = 0; i < 8; i++) tail[i] = static_cast<u8>(bits >> (56 - 8 * i));
-    Sha1Add(s, tail, 8);
-    for (int i = 0; i < 5; i++)
-        for (int j = 0; j < 4; j++) out[4 * i + j] = static_cast<u8>(s.h[i] >> (24 - 8 * j));
 }
 
 // MD5 (RFC 1321).
@@ -135,9 +61,8 @@ void Md5Block(u32 h[4], const u8 *p) {
 
 void RelayDigest_Sha1(const void *msg, size_t len, u8 out[20]) {
     Sha1 s;
-    Sha1Init(s);
-    Sha1Add(s, msg, len);
-    Sha1End(s, out);
+    Sha1_Add(s, msg, len);
+    Sha1_Finish(s, out);
 }
 
 void RelayDigest_HmacSha1(const u8 *key, size_t keyLen, const void *msg, size_t len, u8 out[20]) {
@@ -147,16 +72,15 @@ void RelayDigest_HmacSha1(const u8 *key, size_t keyLen, const void *msg, size_t 
     u8 pad[64];
     for (int i = 0; i < 64; i++) pad[i] = k[i] ^ 0x36;
     Sha1 s;
-    Sha1Init(s);
-    Sha1Add(s, pad, sizeof pad);
-    Sha1Add(s, msg, len);
+    Sha1_Add(s, pad, sizeof pad);
+    Sha1_Add(s, msg, len);
     u8 inner[20];
-    Sha1End(s, inner);
+    Sha1_Finish(s, inner);
     for (int i = 0; i < 64; i++) pad[i] = k[i] ^ 0x5C;
-    Sha1Init(s);
-    Sha1Add(s, pad, sizeof pad);
-    Sha1Add(s, inner, sizeof inner);
-    Sha1End(s, out);
+    s = Sha1{};
+    Sha1_Add(s, pad, sizeof pad);
+    Sha1_Add(s, inner, sizeof inner);
+    Sha1_Finish(s, out);
 }
 
 void RelayDigest_Md5(const void *msg, size_t len, u8 out[16]) {

@@ -19,6 +19,7 @@
 #include "port/gs/gs_core.h"
 #include "port/netplay/net_chat.h"
 #include "port/netplay/net_io.h"
+#include "port/netplay/net_lobby.h"
 #include "port/netplay/net_play.h"
 #include "port/netplay/net_session.h"
 #include "port/netplay/net_timing.h"
@@ -643,6 +644,16 @@ int NetSession_Handle(const u8 *pkt, int n, const sockaddr_in &from) {
         NetSpec_Handle(pkt, n, from);
         return 0;
     }
+    if (NetWire_Class(kind) == NetClass::Lobby) {
+        Lobby_Packet(pkt, n, &from, static_cast<int>(kind));
+        return 0;
+    }
+    // A stranger's greeting while the lobby's owner hosts: the lobby answers it.
+    if (kind == NetKind::Hello && p.mode == NetMode::Host && !p.connected && Lobby_ServesSpectators() &&
+        !Lobby_IsMember(&from)) {
+        Lobby_Stranger(pkt, n, &from, static_cast<int>(kind));
+        return 0;
+    }
     if (NetWire_Class(kind) != NetClass::Player || !Accepted(kind, from)) return 0;
     switch (kind) {
     case NetKind::Hello:
@@ -733,6 +744,7 @@ int NetSession_Receive() {
         handled |= NetSession_Handle(pkt, n, from);
     }
     NetSpec_PlayerService();
+    if (Lobby_Active()) Lobby_Tick();
     return handled;
 }
 

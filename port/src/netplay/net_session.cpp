@@ -22,6 +22,7 @@
 #include "port/gs/video.h"
 #include "port/netplay/net_chat.h"
 #include "port/netplay/net_io.h"
+#include "port/netplay/net_lobby.h"
 #include "port/netplay/net_play.h"
 #include "port/netplay/net_session.h"
 #include "port/netplay/net_timing.h"
@@ -761,6 +762,7 @@ void Port_NetLeave() {
     if (p.mode == NetMode::None) return;  // no session to leave
     memset(R().voiceKey, 0, sizeof R().voiceKey);
     fprintf(stderr, "qor: net: the session has ended\n");
+    Lobby_SessionLeaving();
     if (R().apartAt)
         fprintf(stderr, "qor: net: the two games differed from blank %u on (%u comparisons differed)\n", R().apartAt,
                 R().apartCount);

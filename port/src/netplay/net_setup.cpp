@@ -42,8 +42,6 @@ constexpr int kPacketMax = 256;
 constexpr int kQuickTimeIndex = 4;
 constexpr int kQuickSpeed = 114;
 constexpr int kQuickQueueNone = 5;
-// The directory's tag content: the tag data fingerprint XOR this (the same in every copy).
-constexpr u64 kDirectoryConstant = 0x51A7D1C700000000ull;
 constexpr const char *kQuickRefused =
     "Quick match requires compatible KRV B14 Rev2 data. Check your installation and try again.";
 constexpr const char *kDataDiffer =
@@ -154,22 +152,6 @@ void SendShortAck(const sockaddr_in &to) {
 void SendPunch(const sockaddr_in &to) {
     u8 buf[kNetHeader];
     if (NetWire_EncodeHeader(NetKind::Punch, buf, sizeof buf) > 0) NetIo_Send(buf, sizeof buf, &to);
-}
-
-void SendSpecAsk(const sockaddr_in &to) {
-    NetSpecHello h{};
-    h.specVersion = kNetSpecVersion;
-    h.version = kNetVersion;
-    u64 fp;
-    if (NetIo_Fingerprint(&fp)) {
-        h.fpMark = kNetFpMark;
-        h.fp = fp;
-    }
-    snprintf(h.name, sizeof h.name, "%s", NetIo_MyName());
-    h.probe = 1;
-    u8 buf[64];
-    const int n = NetWire_EncodeSpecHello(h, buf, sizeof buf);
-    if (n > 0) NetIo_Send(buf, n, &to);
 }
 
 // ---- holding for the data identity ----
@@ -456,7 +438,7 @@ void Greet(u64 now) {
         for (int i = 0; i < sCandCount; i++) {
             if (!GreetCandidate(i, now)) continue;
             if (sRole == kRoleWatch) {
-                SendSpecAsk(sCand[i]);
+                NetSpec_SendHello(sCand[i], true);
             } else if (sRole == kRoleJoin) {
                 SendFprint(sCand[i]);
                 SendShortHello(sCand[i]);
@@ -480,7 +462,7 @@ void Greet(u64 now) {
         return;
     }
     if (sRole == kRoleWatch) {
-        SendSpecAsk(sPeer);
+        NetSpec_SendHello(sPeer, true);
         if (!sSpecWaiting && now - sSpecAskMs > static_cast<u64>(kSpectateAskLimitMs))
             Fail(kLobbyFailedText, kNoHostAnswer);
     } else if (sRole == kRoleJoin) {
@@ -763,7 +745,7 @@ void Port_LobbyDirectory(KrvPublicDirectory *out) {
     if (!out) return;
     u64 identity = 0, tag = 0;
     if (Port_BuildIdentity(&identity) == 1 && Port_TagDataFingerprint(&tag) == 1) {
-        KrvDiscovery_Directory(static_cast<int>(kNetVersion), identity, tag ^ kDirectoryConstant, out);
+        KrvDiscovery_Directory(static_cast<int>(kNetVersion), identity, tag ^ kNetDirectoryConstant, out);
         return;
     }
     *out = KrvPublicDirectory{};

@@ -197,6 +197,7 @@ void SendHeaderTo(NetKind kind, const sockaddr_in &to) {
 
 // ---- host ----
 bool Allowed() {
+    if (Lobby_InMatch()) return true;
     const char *v = Port_GetEnv(Sw::NetSpectators);
     if (v && *v) return strtol(v, nullptr, 0) != 0;
     const int allow = NetPlay_Options().spectatorsAllow;
@@ -258,7 +259,10 @@ int FindWatcher(const sockaddr_in &from) {
 
 void HostHello(const u8 *pkt, int n, const sockaddr_in &from) {
     const NetPlay &p = P();
-    if (Lobby_Active() && !Lobby_IsMember(&from)) return;  // the lobby answers strangers itself
+    if (Lobby_Active() && !Lobby_IsMember(&from)) {
+        Lobby_Stranger(pkt, n, &from, static_cast<int>(NetKind::SpecHello));  // the lobby answers strangers
+        return;
+    }
     if (p.mode != NetMode::Host) {
         SendWordTo(NetKind::SpecNo, kNoPlayer, from);
         return;
@@ -279,6 +283,10 @@ void HostHello(const u8 *pkt, int n, const sockaddr_in &from) {
     }
     if (!p.session) {
         SendWordTo(NetKind::SpecNo, kNoPlain, from);
+        return;
+    }
+    if (Lobby_Active() && !Lobby_MaySpectate(&from)) {
+        SendWordTo(NetKind::SpecNo, kNoLobby, from);
         return;
     }
     if (p.connected) sSpecOpen = true;
@@ -453,21 +461,6 @@ void HeldFrameEvery(u64 now) {
     fprintf(stderr, "qor: net: spectating: %s\n", text);
     Port_UiBanner(nullptr, 0);
     NetSession_StartFails(text);
-}
-
-void SendHello(const sockaddr_in &to) {
-    NetSpecHello h{};
-    h.specVersion = kNetSpecVersion;
-    h.version = kNetVersion;
-    u64 fp;
-    if (NetIo_Fingerprint(&fp)) {
-        h.fpMark = kNetFpMark;
-        h.fp = fp;
-    }
-    snprintf(h.name, sizeof h.name, "%s", NetIo_MyName());
-    u8 buf[64];
-    const int n = NetWire_EncodeSpecHello(h, buf, sizeof buf);
-    if (n > 0) NetIo_Send(buf, n, &to);
 }
 
 void Compare(u32 tick) {
@@ -763,6 +756,22 @@ void Lead(u32 tick) {
 }
 }  // namespace
 
+void NetSpec_SendHello(const sockaddr_in &to, bool probe) {
+    NetSpecHello h{};
+    h.specVersion = kNetSpecVersion;
+    h.version = kNetVersion;
+    u64 fp;
+    if (NetIo_Fingerprint(&fp)) {
+        h.fpMark = kNetFpMark;
+        h.fp = fp;
+    }
+    snprintf(h.name, sizeof h.name, "%s", NetIo_MyName());
+    h.probe = probe ? 1 : 0;
+    u8 buf[64];
+    const int n = NetWire_EncodeSpecHello(h, buf, sizeof buf);
+    if (n > 0) NetIo_Send(buf, n, &to);
+}
+
 // ---- the log and its codec ----
 bool SpecLog_Reserve(SpecLog &log, u32 need) {
     if (need <= log.cap) return true;
@@ -944,7 +953,7 @@ void NetSpec_Greet(const sockaddr_in &target, const char *targetText) {
         if (first || now - lastHello >= kHelloEveryMs) {
             first = false;
             lastHello = now;
-            SendHello(target);
+            NetSpec_SendHello(target, false);
         }
         NetSession_Receive();
         if (sS.refused) GreetFails(RefusalText(sS.refused));

@@ -44,6 +44,9 @@ void NetSpec_Reset();
 // every 16 ms); the host's confirmed check value of a tick.
 void NetSpec_PlayerService();
 void NetSpec_HostNote(u32 tick, u64 value);
+// A spectator's hello to `to` with this copy's versions, fingerprint and name; `probe` asks only
+// whether it could watch (the set-up's search for a match to follow).
+void NetSpec_SendHello(const sockaddr_in &to, bool probe);
 // The spectator's greeting of the host at `target` until it is set up; ends the session on a
 // refusal, the match's end or silence.
 void NetSpec_Greet(const sockaddr_in &target, const char *targetText);

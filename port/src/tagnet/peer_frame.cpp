@@ -166,19 +166,20 @@ bool PeerFrame_AcceptRelay(const u8 *data, size_t size, u8 *payload, u32 *sender
     return true;
 }
 
-void RoomPing_Probe(u64 now) {
+void RoomPing_ProbePeer(RtcPeer *p, u64 now) {
+    if (p->member.load() == 0 || p->input.load() < 0) return;
+    if (p->probeAt != 0 && now >= p->probeAt && now - p->probeAt <= static_cast<u64>(kRoomPongWindowMs)) return;
     RtcSession &s = PeerRtc_Session(RtcSide::Room);
-    for (int i = 0; i < kRtcPeers; i++) {
-        RtcPeer *p = PeerRtc_Peer(RtcSide::Room, i);
-        if (p->member.load() == 0 || p->input.load() < 0) continue;
-        if (p->probeAt != 0 && now >= p->probeAt && now - p->probeAt <= static_cast<u64>(kRoomPongWindowMs)) continue;
-        s.probeSerial++;
-        p->probe = s.probeSerial;
-        u8 payload[kPeerPayloadBytes];
-        PeerFrame_Request(RtcSide::Room, PeerCommand::Ping, payload);
-        Put32(payload + kPayloadArgAt, p->probe);
-        p->probeAt = PeerRtc_Send(p, payload, false) ? now : 0;
-    }
+    s.probeSerial++;
+    p->probe = s.probeSerial;
+    u8 payload[kPeerPayloadBytes];
+    PeerFrame_Request(RtcSide::Room, PeerCommand::Ping, payload);
+    Put32(payload + kPayloadArgAt, p->probe);
+    p->probeAt = PeerRtc_Send(p, payload, false) ? now : 0;
+}
+
+void RoomPing_Probe(u64 now) {
+    for (int i = 0; i < kRtcPeers; i++) RoomPing_ProbePeer(PeerRtc_Peer(RtcSide::Room, i), now);
 }
 
 void RoomPing_Sample(u32 sample) {

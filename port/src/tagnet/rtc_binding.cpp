@@ -128,6 +128,15 @@ void PeerRtc_SetBaseForTest(const char *folder) {
     if (folder) snprintf(sBaseForTest, sizeof sBaseForTest, "%s", folder);
 }
 
+void PeerRtc_BindForTest(RtcSide side, const RtcEntries *entries) {
+    Binding &b = sBinding[rtcpriv::Index(side)];
+    std::lock_guard<std::mutex> guard(b.lock);
+    b.ready.store(false, std::memory_order_release);
+    b.api = entries ? *entries : RtcEntries{};
+    b.attempted = entries != nullptr;
+    b.ready.store(entries != nullptr, std::memory_order_release);
+}
+
 // The library stays loaded (its threads may still run); only the binding is forgotten.
 void RtcBinding_ResetForTest() {
     for (Binding &b : sBinding) {

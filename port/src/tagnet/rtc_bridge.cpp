@@ -255,6 +255,14 @@ bool PeerRtc_Wait(RtcSide side, int ms) {
     return s.wake && SDL_WaitSemaphoreTimeout(s.wake, ms);
 }
 
+bool PeerRtc_Wake(RtcSide side) {
+    Service &s = Svc(side);
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.wake) return false;
+    SDL_SignalSemaphore(s.wake);
+    return true;
+}
+
 int PeerRtc_Drain(RtcSide side, RtcEventFn fn, void *context) {
     Service &s = Svc(side);
     int head, count;

@@ -4,6 +4,7 @@
 // input read and change it through TagNet_State(); every outgoing record goes through
 // TagNet_Request and every failure of a link through TagNet_Fail.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "common/tagroom/tag_team.h"
@@ -76,9 +77,14 @@ struct TagNetState {
     std::uint32_t tag_delay_last_adjust_frame;
     std::uint32_t tag_delay_feedback_epoch, tag_delay_feedback_frame;
     int tag_delay_feedback_seen;
-    // Local input sent (the battle input keeps these): in which epoch, first and newest frame.
+    // Local input sent (paced fights): in which epoch, first and newest frame, the last pad sent,
+    // and what pads made for frames already sent still have to carry into the next one sent.
     int tag_input_sent;
     std::uint32_t tag_input_epoch, tag_input_first, tag_input_latest;
+    std::uint8_t tag_input_pad[kTtPadBytes];
+    int tag_pending_set;  // a pad was merged since the last send
+    std::uint32_t tag_pending_buttons, tag_pending_coop;
+    std::uint8_t tag_pending_l3, tag_pending_skip;
     // Shared options.
     std::uint8_t shared_options_packet[kTtwRecordBytes];
     int shared_options_pending;
@@ -132,6 +138,12 @@ int TagNet_Catchup();
 int TagNet_Ping();
 // True when the local member holds a seat.
 bool TagNet_Seated();
+// Not an offline session, and a websocket (peer or coordinator) or a TCP socket is in use.
+bool TagNet_Online();
+// Solo practice: the fight of a room whose only human is the local host.
+bool TagNet_SoloPractice();
+// The receive ring started over for the room's epoch and seats (catch-up off).
+void TagNet_ResetReceived();
 // The chat lines (at most 6; "" out of range).
 int TagNet_ChatCount();
 const char *TagNet_ChatLine(int i);
@@ -149,3 +161,64 @@ void TagNet_SetLogBaseForTest(const char *base);
 void TagNet_AttachSocketForTest(int fd);
 // A websocket session over the tests' rings (TagWs_OpenForTest), started with `endpoint`.
 int TagNet_AttachRingsForTest(const char *endpoint);
+
+// ---- rules read off a replica (tag_room.cpp), shared by the offline rooms and the session ----
+
+constexpr TtMember kTagLocalMember = 1;  // an offline room's only human
+
+// The seat's team; a seat outside the room's slots counts by its number's parity.
+int TagRoom_Team(const TtRoom &r, int seat);
+// 0 for seat 0 and below; else how many lower seats share the seat's team.
+int TagRoom_TeamIndex(const TtRoom &r, int seat);
+// Occupied seats from character select to the fight; the slot count before.
+int TagRoom_Capacity(const TtRoom &r);
+// 1 when each of the first Tt_Count seats has the flag and a seat is occupied.
+int TagRoom_AllFlag(const TtRoom &r, int TtPlayer::*flag);
+// The seat whose choice `member` makes now in character select, -1 none.
+int TagRoom_DraftSeat(const TtRoom &r, TtMember member);
+// In character select, the first unconfirmed occupied seat of `member`'s team; -1 otherwise.
+int TagRoom_Turn(const TtRoom &r, TtMember member);
+// The lobby may start: nothing pending, both teams seated, a quick room full of humans.
+int TagRoom_CanStart(const TtRoom &r, bool quick, bool pending);
+// A confirmed seat's choice may be withdrawn by `member` (its occupant, or the host for a computer).
+bool TagRoom_MayWithdraw(const TtRoom &r, TtMember member, int seat);
+
+// Offline changes, made as member 1 through the room model; `error` (`bytes` long) gets the
+// action's text ("Cannot apply room action (%d)." on a failure, cleared on a success).
+void TagLocal_Command(TtRoom &r, char *error, std::size_t bytes, int command, int a, int b);
+int TagLocal_WithdrawSeat(TtRoom &r, char *error, std::size_t bytes, int seat);
+int TagLocal_CancelSelect(TtRoom &r, char *error, std::size_t bytes);
+int TagLocal_Reselect(TtRoom &r, char *error, std::size_t bytes);
+// Refused (0) in quick rooms, for rules from 64, outside the lobby or for a non-host; else 1.
+int TagLocal_SetBattleRules(TtRoom &r, std::uint32_t rules, bool quick);
+
+// ---- test stand-ins ----
+
+struct TagSessionStandIn;
+// The stand-in installed by a test program (null: none).
+const TagSessionStandIn *TagSession_StandIn();
+// Lets a stand-in's member answer for the call it is named after (a void call returns its void).
+#define TAG_STAND_IN(member, ...)                                               \
+    do {                                                                        \
+        const TagSessionStandIn *standIn_ = TagSession_StandIn();               \
+        if (standIn_ && standIn_->member) return standIn_->member(__VA_ARGS__); \
+    } while (0)
+
+// ---- the battle input's seams (tag_input.cpp, tag_session.cpp) ----
+
+// The own-camera choice kept when the battle's drawing started (Port_TagBattleRenderSet).
+int TagNet_OwnCamera();
+
+// Tests and benchmarks: the snapshot layer's and the sound's calls the rollback makes; a member
+// left null stays the real one. `back` must not return (a real rewind never does).
+struct TagRollHooks {
+    int (*can)();
+    int (*save)();
+    void (*back)(int k);
+    void (*blankBegins)(std::uint32_t tick);
+    void (*runAgainEnds)(std::uint32_t first, std::uint32_t live);
+};
+void TagInput_SetRollHooksForTest(const TagRollHooks *hooks);
+// Rewinds and predicted frames since the battle's rollback reset.
+std::uint32_t TagInput_Rewinds();
+std::uint32_t TagInput_Predicted();

@@ -710,6 +710,9 @@ TagNetState &TagNet_State() { return sS; }
 TagNetPrefs &TagNet_Prefs() { return sPrefs; }
 int TagNet_Catchup() { return sCatchup.load(); }
 bool TagNet_Seated() { return Tt_Seat(&sS.state, sS.member) >= 0; }
+bool TagNet_Online() { return !sS.local_room && (sS.ws_mode || sS.client.sock >= 0); }
+bool TagNet_SoloPractice() { return SoloPractice(); }
+void TagNet_ResetReceived() { ResetReceived(); }
 
 int TagNet_ChatCount() { return sS.chat_count; }
 const char *TagNet_ChatLine(int i) { return i >= 0 && i < sS.chat_count ? sS.chat_lines[i] : ""; }

@@ -320,7 +320,7 @@ void TagOnline_ConfirmTransition() { Port_TagRollbackFence(sTagOnlineFrame); }
 void TagOnline_Trace() {
     DevHook_Captures(sTagOnlineFrame);
     if (sN.resultActive() || sTagOnlineEnding) return;
-    if (sTagOnlineFrame % 30 != 0 || Port_TagRollbackUnconfirmed()) return;
+    if (sTagOnlineFrame % 30 != 0 || Port_TagRollbackUnconfirmed(sTagOnlineFrame)) return;
     const u32 hash = TagOnline_StateHash(1);
     Port_TagHash(sTagOnlineFrame, hash);
     DevHook_AfterHash(sTagOnlineFrame, hash, Port_TagSeat());

@@ -1,13 +1,33 @@
-// The lobby's routing of the netplay socket, as the socket code sees it.
+// The netplay lobby: the calls the socket, the session layer and the set-up make (game thread), and
+// the screens' commands and snapshot (any thread).
 #pragma once
 #include <netinet/in.h>
 
-// 1 when the lobby took the datagram to send it its own way, else 0.
+// 1 when the lobby took the datagram to send it its own way (through the owner), else 0.
 int Lobby_RouteSend(const void *buf, int n, const sockaddr_in *to);
-// The length the socket reader returns for a received datagram; <= 0 when the lobby kept it.
-int Lobby_RouteRecv(void *pkt, int n, const sockaddr_in *from);
+// Every received datagram passes here: the length to go on with (a routed record unwrapped, its
+// sender then the other player), or 0 when the lobby consumed it.
+int Lobby_RouteRecv(void *pkt, int n, sockaddr_in *from);
+// 1 while a lobby runs (this game owns it or is a member).
 int Lobby_Active();
+// Owner: the address is an active member's; member: it is the owner's.
 int Lobby_IsMember(const sockaddr_in *addr);
+// Owner of a tournament: the address is one of the match's two chosen spectators; otherwise as
+// Lobby_IsMember.
+int Lobby_MaySpectate(const sockaddr_in *addr);
+// A lobby runs and a netplay session is active.
+int Lobby_InMatch();
+// This game owns the lobby and a session is active.
+int Lobby_ServesSpectators();
+// A lobby record (kinds 30..43) the session's receiver read.
+void Lobby_Packet(const void *pkt, int n, const sockaddr_in *from, int kind);
+// A duel greeting (kind 1) or spectator greeting (20) from an address that is no member: the owner
+// answers it with an invitation (or tells a duel joiner it is no host).
+void Lobby_Stranger(const void *pkt, int n, const sockaddr_in *from, int kind);
+// During a session, at least every 20 ms: commands, the scripted driver and the timers.
+void Lobby_Tick();
+// The netplay session is ending (its leave).
+void Lobby_SessionLeaving();
 // A netplay session has ended (`retrySpectator`: a spectator asks to watch again): 1 when the
 // lobby goes on and keeps the socket.
 int Lobby_SessionEnded(int retrySpectator);
@@ -15,10 +35,11 @@ int Lobby_SessionEnded(int retrySpectator);
 int Lobby_SpectatorMayRetry();
 // The set-up hands its search to the lobby: a lobby found by code at these candidate address
 // texts ("relay=" and "seen=" forms as matchmaking gives them), with this machine's own public
-// address; and a lobby whose owner invited this game from `owner`.
+// address (without a code: the current attempt's candidates change); and a lobby whose owner
+// invited this game from `owner`.
 void Lobby_JoinFound(char (*addresses)[64], int count, const char *code, const char *self);
 void Lobby_JoinAddress(const sockaddr_in *owner);
-// The lobby's per-frame work while no session runs.
+// The lobby's per-frame work while no session runs (reads the socket too).
 int Lobby_Pump();
 
 // ---- the network window's lobby attempt ----
@@ -36,9 +57,14 @@ void Port_LobbyLaunch();
 int Port_LobbyCheckingData();
 // The last error message (data, never a format).
 const char *Port_LobbyError();
-// Opens a lobby with these first rules, with a room code (port 0) or on the port.
+// Queues opening a lobby with these first rules, announced by a room code (port ignored) or on
+// the port; `listed` and `tournament` are the room's listing wishes. Returns 1; the view shows the
+// opening at once and the outcome later.
+int Port_LobbyCreateAccess(int byCode, int port, int battle, int time, int speed, int rollback, int delay, int listed,
+                           int tournament);
+// The same, not listed, no tournament flag.
 int Port_LobbyCreate(int byCode, int port, int battle, int time, int speed, int rollback, int delay);
-// Queues joining a lobby by address.
+// Queues joining a lobby by address (returns 1).
 int Port_LobbyJoin(const char *address, int port);
 // Asks the matchmaking service which releases it takes.
 void Port_LobbyHelloAsk();
@@ -96,8 +122,27 @@ enum : int {
     LOBBY_TOUR_CALLOFF = 10,
     LOBBY_TOUR_CHOOSE = 11,
 };
+// LOBBY_RULE's rules (first argument; the second is the step, +1 or -1).
+enum : int {
+    LOBBY_RULE_BATTLE = 0,
+    LOBBY_RULE_TIME = 1,
+    LOBBY_RULE_SPEED = 2,
+    LOBBY_RULE_ROLLBACK = 3,
+    LOBBY_RULE_DELAY = 4,
+    LOBBY_RULE_MODE = 5,
+    LOBBY_RULE_ENTRANTS = 6,
+    LOBBY_RULE_BEAM_CLASH = 7,
+};
 // Copies the lobby's snapshot; non-zero when its state is not 0.
 int Port_LobbyView(PortLobbyView *out);
 // Queues a lobby command for the lobby, which runs it on its next pump; the outcome shows in a
-// later snapshot.
+// later snapshot. A member's lobby takes only its own wishes (ready, leave, dismissing a closing
+// text): the owner's commands are checked where they run, whatever a screen offered. Sixteen
+// commands wait at most; more are dropped.
 void Port_LobbyDo(int what, int a, int b);
+// Queues a chat line (160 characters at most).
+void Port_LobbySay(const char *text);
+// Render-test runs: the tournament rules' self-check for 2 to 32 entrants (a failure ends the
+// program with status 3), then a made-up tournament lobby of `entrants` that Port_LobbyView
+// returns from then on.
+void Port_LobbyReviewFixture(int entrants);

@@ -8,6 +8,10 @@
 #include "port/netplay/net_match.h"
 #include "port/online/room_discovery.h"
 
+// The public directory's tag content is the tag data fingerprint XOR this; the peer room's content
+// text uses its high word. The same in every copy.
+constexpr u64 kNetDirectoryConstant = 0x51A7D1C700000000ull;
+
 // Set-up states beyond those of net_lobby.h.
 enum : int {
     kLobbyHeld = 6,        // held until the game data's fingerprint is known

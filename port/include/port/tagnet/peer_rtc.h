@@ -188,6 +188,9 @@ RtcPeer *PeerRtc_Peer(RtcSide side, int slot);
 RtcPeer *PeerRtc_FindMember(RtcSide side, u32 member);
 // Waits up to `ms` for the wake signal; true when woken.
 bool PeerRtc_Wait(RtcSide side, int ms);
+// Signals the side's wake (the session's own requests wake it as events do); false when the side
+// has no wake semaphore (never started, or it could not be made).
+bool PeerRtc_Wake(RtcSide side);
 // Hands every queued event to `fn` in order and frees their slots; the number handed.
 typedef void (*RtcEventFn)(const RtcEvent &event, void *context);
 int PeerRtc_Drain(RtcSide side, RtcEventFn fn, void *context);
@@ -246,6 +249,8 @@ void PeerFrame_Request(RtcSide side, PeerCommand command, u8 *payload);
 // Peer room, every 500 ms: pings every connected peer without an outstanding ping younger than
 // 3,000 ms.
 void RoomPing_Probe(u64 now);
+// The same for one peer (the host sends some peers a rejection instead of a ping).
+void RoomPing_ProbePeer(RtcPeer *peer, u64 now);
 // A ping is answered at once, a pong counted when it fits; true when the payload was one of them.
 bool RoomPing_Handle(RtcPeer *peer, const u8 *payload, u64 at);
 // A guest's sample into the ring.
@@ -265,6 +270,9 @@ int LinkPing_Ping();
 // ---- tests ----
 // The folder binding looks in instead of SDL's base path (ends in '/'; null: the real one).
 void PeerRtc_SetBaseForTest(const char *folder);
+// Binds the side to `entries` as if the library had given them (null: unbound again); benchmarks
+// stub the library's calls this way.
+void PeerRtc_BindForTest(RtcSide side, const RtcEntries *entries);
 // Forgets both bindings (the library stays loaded), the records and queues.
 void PeerRtc_ResetForTest();
 // The callbacks the side registers, to be called as the library would.

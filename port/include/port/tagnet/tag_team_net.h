@@ -35,13 +35,18 @@ int Port_TagUiCaptureTake();
 void Port_TagUiCapture(int index);
 // Render tests with KRV_TAG_ONLINE_CAPTURE: raises the online capture request.
 void Port_TagCapture();
+// The online capture request raised and not yet taken (1); taking it clears it.
+int Port_TagCaptureTake();
 
 // 1 and the gameplay data identity that matches tag rooms (the base data identity XORed with the
 // tag-mode constant), else 0.
 int Port_TagDataFingerprint(u64 *content);
 
-// Tells the renderer side whether a tag battle runs.
+// Tells the renderer side whether a tag battle runs; when drawing starts the own-camera choice
+// (Port_NetOwnCamera) is kept for every pad sent.
 void Port_TagBattleRenderSet(int on);
+// Render tests with KRV_TAG_VIDEO_PIPE: the joint demo's clock line for the video.
+void Port_TagJointRecordMark(int tick);
 // Healing items per actor in an offline tag battle.
 int Port_TagOfflineHerbs();
 
@@ -73,8 +78,8 @@ int Port_TagRollbackGet(unsigned frame, int permission, unsigned char *pads);
 // The next confirmed frame without rollback; 0 when none.
 int Port_TagTakeFrame(unsigned char *pads);
 void Port_TagRollbackFence(unsigned frame);
-// 1 while some frame run so far rests on a prediction.
-int Port_TagRollbackUnconfirmed();
+// 1 while some of the `executed` frames run so far rests on a prediction.
+int Port_TagRollbackUnconfirmed(unsigned executed);
 void Port_TagRollbackStop();
 // The state hash reported to the peers: each actor's values, then the frame's hash.
 void Port_TagHashActor(int actor, int x, int y, int z, int hp, int ki, int action, int target, int team, int chara,
@@ -84,7 +89,8 @@ void Port_TagHash(unsigned frame, unsigned hash);
 void Port_TagWait(int phase, int menu, int cursor, int show);
 void Port_TagWaitResumed();
 void Port_TagWaitClear();
-// The menu clock in milliseconds.
+// The menu clock in milliseconds (SDL ticks and the test offset; with KRV_RENDER_TEST and
+// KRV_TAG_CLOCK_TEST the offset alone, a clock that stands still).
 unsigned Port_TagMenuMillis();
 // Text of the last room error; leaving the room.
 const char *Port_TagError();
@@ -163,8 +169,51 @@ int Port_TagPlayerItems(int seat, unsigned short ids[8]);
 unsigned Port_TagSeed();
 void Port_TagRollbackReset();
 void Port_TagReplayAuditReset();
-// Test clock offset added to the menu clock.
+// Render tests: adds `ms` to the menu clock's test offset.
 void Port_TagMenuTestAdvance(unsigned ms);
+
+// ---- the room as the hub screens and the tag lobby use it ----
+// The room's slots (its seats in the lobby), a team's slots, the input delay it was opened with;
+// attacks are always on.
+int Port_TagSlots();
+int Port_TagTeamSlots(int team);
+int Port_TagRoomDelay();
+int Port_TagAttacks();
+// In character select, the first unconfirmed seat of the local member's team; -1 otherwise.
+int Port_TagTurn();
+// The host's lobby changes: team sizes 1..5, swapping a player to another seat, a seat made a
+// computer (cpu 1, difficulty 0..4) or emptied, the battle-rules word (below 64; never in quick
+// rooms). 1 when done (online: sent without an error).
+int Port_TagTeams(int left, int right);
+int Port_TagMovePlayer(int from, int to);
+int Port_TagSlot(int seat, int cpu, int difficulty);
+int Port_TagSetBattleRules(unsigned rules);
+// Room chat: a seated member's line (at most 159 characters); the last six lines shown.
+void Port_TagChatSend(const char *text);
+int Port_TagChatCount();
+const char *Port_TagChatLine(int i);
+// The room code to the clipboard; 0 when the room has none to share.
+int Port_TagCopyCode();
+
+// ---- shared options: the rules every seat plays by ----
+// Online a room option by key once the room is past closed (else the setting of that name).
+int Port_TagSharedOption(const char *key, int fallback);
+// Online the host proposes a change of one option (one proposal until the next room snapshot;
+// 0 when refused, nothing sent); offline the setting is saved (1).
+int Port_TagSharedSave(const char *key, int value);
+// The room has options and no change is waiting.
+int Port_TagSharedReady();
+// The combat word of the team's slot-th seat (team 0..1, slot 0..4, seats in order below the
+// room's slots); with `save` a proposal of `value` (the result is value when sent, else the stored
+// word). 51300 when the room has no version-2 options or no such seat.
+unsigned Port_TagSharedCombat(int team, int slot, unsigned value, int save);
+// Proposes `value` as the combat word of every seat of the team.
+int Port_TagSharedCombatTeam(int team, unsigned value);
+// The team's slot-th seat's health rule (scale, max, start, percent, freeze); with `save` a
+// proposal of `values`.
+int Port_TagSharedHealth(int team, int slot, int values[5], int save);
+// Proposes every seat's health rule: values[team][member][field].
+int Port_TagSharedHealthAll(const int values[2][5][5]);
 
 // ---- the room as the tag result screen uses it ----
 // The room's result choice, negative while there is none; 1 when every occupied seat has ended

@@ -1,4 +1,4 @@
-// SHA-1 (FIPS 180-4) for the disc's programs and index file.
+// SHA-1 (FIPS 180-4): the disc's programs and index file, and the relay's request signatures.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,8 @@ struct Sha1 {
 };
 
 void Sha1_Add(Sha1 &s, const void *data, std::size_t size);
+// Pads and finishes into the 20-byte digest; the state is spent.
+void Sha1_Finish(Sha1 &s, std::uint8_t out[20]);
 // Pads, finishes and returns 40 lower-case hex characters; the state is spent.
 std::string Sha1_Hex(Sha1 &s);
 // The digest of one buffer.

@@ -1,4 +1,4 @@
-#include "launcher/sha1.h"
+#include "common/sha1.h"
 
 #include <cstdio>
 #include <cstring>
@@ -59,7 +59,7 @@ void Sha1_Add(Sha1 &s, const void *data, std::size_t size) {
     }
 }
 
-std::string Sha1_Hex(Sha1 &s) {
+void Sha1_Finish(Sha1 &s, std::uint8_t out[20]) {
     std::uint64_t bits = s.total * 8;
     std::uint8_t pad[72] = {0x80};
     std::size_t padLength = (s.fill < 56 ? 56 : 120) - s.fill;
@@ -67,8 +67,15 @@ std::string Sha1_Hex(Sha1 &s) {
     for (int i = 0; i < 8; i++) length[i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
     Sha1_Add(s, pad, padLength);
     Sha1_Add(s, length, 8);
+    for (int i = 0; i < 5; i++)
+        for (int j = 0; j < 4; j++) out[4 * i + j] = static_cast<std::uint8_t>(s.h[i] >> (24 - 8 * j));
+}
+
+std::string Sha1_Hex(Sha1 &s) {
+    std::uint8_t digest[20];
+    Sha1_Finish(s, digest);
     char out[41];
-    for (int i = 0; i < 5; i++) snprintf(out + 8 * i, 9, "%08x", s.h[i]);
+    for (int i = 0; i < 20; i++) snprintf(out + 2 * i, 3, "%02x", digest[i]);
     return std::string(out, 40);
 }
 
