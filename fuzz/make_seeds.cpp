@@ -713,6 +713,52 @@ void VoiceRelaySeeds() {
              record(0, Bytes(300, '[')));
 }
 
+// Voice chat's WebRTC traffic: records of a kind byte (bit 0 an RTP packet, bit 1 the second
+// peer, bit 2 a state flip first), a 16-bit length and the bytes.
+void VoiceRtpSeeds() {
+    auto record = [](u8 kind, const Bytes &msg) {
+        Bytes s;
+        s.push_back(static_cast<char>(kind));
+        Put(s, msg.size(), 2);
+        return s + msg;
+    };
+    auto rtp = [](u8 first, u8 type, u16 seq, const Bytes &tail) {
+        Bytes p;
+        p.push_back(static_cast<char>(first));
+        p.push_back(static_cast<char>(type));
+        p.push_back(static_cast<char>(seq >> 8));
+        p.push_back(static_cast<char>(seq));
+        p += Bytes("\0\0\x03\xC0\x56\x58\0\x09", 8);
+        return p + tail;
+    };
+    auto signal = [](int from, const Bytes &body) {
+        return "{\"type\":\"signal\",\"from\":" + std::to_string(from) + ",\"signal\":" + body + "}";
+    };
+    Seed("voice_rtp", "packets",
+         record(5, rtp(0x80, 111, 1, Bytes(40, 'a'))) + record(1, rtp(0x81, 111, 2, Bytes(4, 'c') + Bytes(20, 'b'))) +
+             record(1, rtp(0x90, 0xEF, 3, Bytes("\xBE\xDE\0\x01\x01\x02\x03\x04", 8) + Bytes(40, 'c'))) +
+             record(1, rtp(0xA0, 111, 4, Bytes(19, 'd') + Bytes(1, '\x03'))) + record(7, rtp(0x80, 111, 65535, Bytes(512, 'e'))) +
+             record(3, rtp(0x80, 111, 0, Bytes(1, 'f'))));
+    Seed("voice_rtp", "bad-packets",
+         record(1, rtp(0x40, 111, 1, Bytes(20, 'x'))) + record(1, rtp(0x80, 96, 2, Bytes(20, 'x'))) +
+             record(1, rtp(0x82, 111, 3, Bytes(3, 'x'))) + record(1, rtp(0xA0, 111, 4, Bytes(20, '\0'))) +
+             record(1, rtp(0x90, 111, 5, Bytes("\xBE\xDE\xFF\xFF", 4) + Bytes(20, 'x'))) +
+             record(1, rtp(0x90, 111, 6, Bytes("\xBE\xDE\0\x01\0\0\0\0", 8) + Bytes(600, 'x'))) +
+             record(1, rtp(0x80, 111, 7, Bytes(513, 'x'))) + record(1, Bytes(11, '\x80')));
+    Bytes candidates;
+    for (int i = 0; i < 26; i++)
+        candidates += record(0, signal(9, "{\"type\":\"candidate\",\"candidate\":\"candidate:" + std::to_string(i) +
+                                              " 1 udp 1 127.0.0.1 9 typ host\",\"mid\":\"voice\"}"));
+    Seed("voice_rtp", "signals",
+         candidates + record(0, signal(9, "{\"type\":\"answer\",\"sdp\":\"v=0\\r\\nm=audio 9 UDP/TLS/RTP/SAVPF 111\\r\\n\"}")) +
+             record(0, signal(12, "{\"type\":\"offer\",\"sdp\":\"" + Bytes(14001, 's') + "\"}")) +
+             record(0, signal(12, "{\"type\":\"candidate\",\"candidate\":\"" + Bytes(2049, 'c') + "\",\"mid\":\"voice\"}")) +
+             record(0, signal(12, "{\"type\":\"candidate\",\"candidate\":\"c\",\"mid\":\"" + Bytes(33, 'm') + "\"}")) +
+             record(0, signal(12, "{\"type\":\"offer\",\"sdp\":\"v=0\"}")) + record(0, signal(7, "{\"type\":\"offer\"}")) +
+             record(0, "{\"type\":\"hello\",\"self\":4,\"peers\":[{\"id\":12,\"seat\":0},{\"id\":20,\"seat\":9}]}") +
+             record(6, rtp(0x80, 111, 9, Bytes(30, 'g'))));
+}
+
 // Online identity files.
 void IdentityFileSeeds() {
     std::string user = "00000000-0000-4000-8000-000000000001";
@@ -5990,6 +6036,7 @@ int main(int argc, char **argv) {
     AuthAnswerSeeds();
     RpcReplySeeds();
     VoiceRelaySeeds();
+    VoiceRtpSeeds();
     IdentityFileSeeds();
     OnlineRoomSeeds();
     UpdateSeeds();

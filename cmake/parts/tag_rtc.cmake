@@ -1,13 +1,14 @@
 # The tag room's WebRTC transports load libdatachannel at run time from the program's lib/ folder
 # (port/src/tagnet). The tests use our own stand-in built from the same declaration
 # (port/tagnet/rtc_api.h): the full one, one lacking rtcGetSelectedCandidatePair (an old
-# library) and one refusing every connection and channel. Each lands as libdatachannel.so in a
+# library), one lacking rtcAddTrackEx (no media tracks, for voice chat's tests) and one refusing
+# every connection, channel and track. Each lands as libdatachannel.so in a
 # folder of its own under the build's support/, never beside the game, where a release's own
 # library goes. tag_rtc_peer is the two-process run's program; each run copies it into a folder
 # with the stand-in in lib/. Host code: no game-side flags for the stand-in.
 if(ZARNOTH_TESTS)
   set(ZARNOTH_FAKE_RTC_SOURCE ${CMAKE_SOURCE_DIR}/tests/tag_rtc/fake_lib/fake_datachannel.cpp)
-  foreach(variant fake_datachannel fake_datachannel_no_pair fake_datachannel_fail)
+  foreach(variant fake_datachannel fake_datachannel_no_pair fake_datachannel_no_track fake_datachannel_fail)
     add_library(${variant} SHARED ${ZARNOTH_FAKE_RTC_SOURCE})
     target_include_directories(${variant} PRIVATE ${CMAKE_SOURCE_DIR}/port/include)
     target_link_libraries(${variant} PRIVATE Threads::Threads)
@@ -17,6 +18,7 @@ if(ZARNOTH_TESTS)
                           POSITION_INDEPENDENT_CODE ON LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/support/${variant})
   endforeach()
   target_compile_definitions(fake_datachannel_no_pair PRIVATE FAKE_DATACHANNEL_NO_PAIR)
+  target_compile_definitions(fake_datachannel_no_track PRIVATE FAKE_DATACHANNEL_NO_TRACK)
   target_compile_definitions(fake_datachannel_fail PRIVATE FAKE_DATACHANNEL_FAIL_CREATE)
 
   add_executable(tag_rtc_peer ${CMAKE_SOURCE_DIR}/tests/tag_rtc/peer/rtc_peer_main.cpp)

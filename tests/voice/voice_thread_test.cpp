@@ -2,7 +2,9 @@
 // authorised by the capability, a peer's Opus frames decoded and mixed, push-to-talk by synthetic
 // SDL key events sending "VXV1" frames the relay checks, a refused capability retried, and the
 // thread joined by the shutdown. SDL's dummy audio driver has no microphone; the disk driver
-// records from a file made from a WAV the test writes.
+// records from a file made from a WAV the test writes. With the stand-in WebRTC library the room's
+// peer is reached directly: the test answers the thread's offer with a connection of its own and
+// the audio travels as RTP on the two tracks.
 #include <SDL3/SDL.h>
 #include <dirent.h>
 #include <signal.h>
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "loop_server.h"
@@ -80,6 +83,7 @@ protected:
         SDL_ResetHint(SDL_HINT_AUDIO_DISK_INPUT_FILE);
         SDL_ResetHint(SDL_HINT_AUDIO_DISK_OUTPUT_FILE);
         unsetenv("KRV_SIGNAL_TEST_CA");
+        voice::SetRtcLibraryForTest(nullptr);
     }
     // A clean start with voice on, the microphone as asked, the test CA and an audio driver (a
     // hint: SDL reads the environment once).
@@ -301,6 +305,172 @@ TEST_F(VoiceThreadTest, DuelRoomEndToEnd) {
     EXPECT_NE(err.find("krv voice devices: backend=host-audio capture=0 playback=1\n"), std::string::npos) << err;
     EXPECT_EQ(err.find(keyhex), std::string::npos) << "the capability never reaches a log";
     EXPECT_EQ(err.find(token), std::string::npos) << "nor the room token";
+}
+
+// The far side of a direct connection: a connection of the stand-in library made by the test,
+// its answer and the RTP packets its track received (the library's thread writes them).
+struct FarPeer {
+    std::mutex lock;
+    std::string answer;
+    std::vector<std::string> packets;
+};
+FarPeer gFar;
+
+TEST_F(VoiceThreadTest, TheRoomsPeerIsReachedDirectlyOverRtp) {
+    constexpr uint32_t kFar = 5000;
+    SDL_SharedObject *lib = SDL_LoadObject(FAKE_DATACHANNEL);
+    ASSERT_NE(lib, nullptr);
+#define FAR_ENTRY(name) auto name = reinterpret_cast<name##Fn>(SDL_LoadFunction(lib, #name))
+    FAR_ENTRY(rtcCreatePeerConnection);
+    FAR_ENTRY(rtcDeletePeerConnection);
+    FAR_ENTRY(rtcSetLocalDescriptionCallback);
+    FAR_ENTRY(rtcSetRemoteDescription);
+    FAR_ENTRY(rtcSetLocalDescription);
+    FAR_ENTRY(rtcSetMessageCallback);
+    FAR_ENTRY(rtcSendMessage);
+    FAR_ENTRY(rtcIsOpen);
+    FAR_ENTRY(rtcAddTrackEx);
+#undef FAR_ENTRY
+    ASSERT_TRUE(rtcCreatePeerConnection && rtcAddTrackEx && rtcIsOpen);
+    {
+        std::lock_guard<std::mutex> guard(gFar.lock);
+        gFar.answer.clear();
+        gFar.packets.clear();
+    }
+
+    const std::string raw = dir + "/tone.raw";
+    std::string tone;
+    for (int i = 0; i < 44100 * 10; i++) {
+        const int16_t v = static_cast<int16_t>(12000 * std::sin(2 * M_PI * 440.0 * i / 44100.0));
+        tone.append(reinterpret_cast<const char *>(&v), 2);
+    }
+    Test_WriteFile(raw, tone);
+    Start("disk", false);
+    SDL_SetHint(SDL_HINT_AUDIO_DISK_INPUT_FILE, raw.c_str());
+    SDL_SetHint(SDL_HINT_AUDIO_DISK_OUTPUT_FILE, (dir + "/played.raw").c_str());
+    voice::SetRtcLibraryForTest(FAKE_DATACHANNEL);
+    relay.AddRoom("duel/ROOM05", Cap());
+    relay.AddFakePeer("duel/ROOM05", kFar, 1, "Far");  // above the relay's own ids: the thread offers
+    PortVoice_Session(1, relay.Endpoint().c_str(), "ROOM05", Cap().c_str(), 0, "Near");
+
+    // The thread (the lower id) offers through the relay.
+    std::string offer;
+    ASSERT_TRUE(LoopServer::WaitFor(
+        [&] {
+            for (const std::string &text : relay.Get().texts) {
+                const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+                if (j.is_object() && j.value("type", "") == "signal" && j.value("to", 0u) == kFar &&
+                    j["signal"].is_object() && j["signal"].value("type", "") == "offer")
+                    offer = j["signal"].value("sdp", "");
+            }
+            return !offer.empty();
+        },
+        kWaitMs))
+        << State().status;
+    const uint32_t self = voice::SelfId().load();
+    ASSERT_LT(self, kFar);
+    EXPECT_NE(offer.find("m=audio"), std::string::npos) << offer;
+
+    rtcConfiguration config{};
+    config.disableAutoNegotiation = true;
+    const int pc = rtcCreatePeerConnection(&config);
+    ASSERT_GE(pc, 0);
+    rtcSetLocalDescriptionCallback(pc, [](int, const char *sdp, const char *, void *) {
+        std::lock_guard<std::mutex> guard(gFar.lock);
+        gFar.answer = sdp;
+    });
+    rtcTrackInit init{};
+    init.direction = RTC_DIRECTION_SENDRECV;
+    init.codec = RTC_CODEC_OPUS;
+    init.payloadType = 111;
+    init.ssrc = kFar + voice::kSsrcBase;
+    init.mid = "voice";
+    const int track = rtcAddTrackEx(pc, &init);
+    ASSERT_GE(track, 0);
+    rtcSetMessageCallback(track, [](int, const char *data, int size, void *) {
+        std::lock_guard<std::mutex> guard(gFar.lock);
+        if (size > 0) gFar.packets.emplace_back(data, static_cast<size_t>(size));
+    });
+    ASSERT_EQ(rtcSetRemoteDescription(pc, offer.c_str(), "offer"), 0);
+    ASSERT_EQ(rtcSetLocalDescription(pc, "answer"), 0);
+    std::string answer;
+    ASSERT_TRUE(LoopServer::WaitFor(
+        [&] {
+            std::lock_guard<std::mutex> guard(gFar.lock);
+            answer = gFar.answer;
+            return !answer.empty();
+        },
+        kWaitMs));
+    const nlohmann::json signal = {
+        {"type", "signal"}, {"from", kFar}, {"signal", {{"type", "answer"}, {"sdp", answer}}}};
+    relay.SendToRoom("duel/ROOM05", {signal.dump(), false});
+    ASSERT_TRUE(LoopServer::WaitFor([] { return std::string(State().status) == "Voice connected directly."; }, kWaitMs))
+        << State().status;
+    ASSERT_TRUE(LoopServer::WaitFor([&] { return rtcIsOpen(track); }, kWaitMs));
+    EXPECT_EQ(State().peers[0].direct, 1);
+
+    // The far side speaks on its track: the packets are played as direct audio.
+    ToneEncoder encoder;
+    ASSERT_TRUE(encoder.Ready());
+    for (uint16_t seq = 1; seq <= 40; seq++) {
+        const std::string payload = encoder.Next();
+        uint8_t packet[12 + 512];
+        const size_t n = voice::RtpPacket(packet, sizeof packet, seq, seq * 960u, init.ssrc,
+                                          reinterpret_cast<const uint8_t *>(payload.data()), payload.size());
+        ASSERT_GT(n, 0u);
+        ASSERT_EQ(rtcSendMessage(track, reinterpret_cast<const char *>(packet), static_cast<int>(n)),
+                  static_cast<int>(n));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(LoopServer::WaitFor([] { return State().decoded >= 20; }, kWaitMs)) << State().decoded;
+    const PortVoiceState heard = State();
+    EXPECT_GE(heard.direct, 20u);
+    EXPECT_EQ(heard.relayed, 0u);
+
+    // Push-to-talk: the thread's frames leave as RTP on the track, none through the relay.
+    SDL_Event down{};
+    down.type = SDL_EVENT_KEY_DOWN;
+    down.key.scancode = SDL_SCANCODE_F8;
+    PortVoice_Event(&down);
+    EXPECT_TRUE(LoopServer::WaitFor(
+        [] {
+            std::lock_guard<std::mutex> guard(gFar.lock);
+            return gFar.packets.size() >= 20;
+        },
+        kWaitMs))
+        << State().status;
+    SDL_Event up = down;
+    up.type = SDL_EVENT_KEY_UP;
+    PortVoice_Event(&up);
+    EXPECT_TRUE(LoopServer::WaitFor([] { return State().transmitting == 0; }, kWaitMs));
+    std::vector<std::string> got;
+    {
+        std::lock_guard<std::mutex> guard(gFar.lock);
+        got = gFar.packets;
+    }
+    ASSERT_GE(got.size(), 20u);
+    auto be = [](const std::string &p, size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; i++) v = v << 8 | static_cast<uint8_t>(p[at + i]);
+        return v;
+    };
+    for (size_t i = 0; i < got.size(); i++) {
+        const std::string &p = got[i];
+        ASSERT_GT(p.size(), 12u);
+        EXPECT_EQ(static_cast<uint8_t>(p[0]), 0x80);
+        EXPECT_EQ(static_cast<uint8_t>(p[1]), 111);
+        EXPECT_EQ(be(p, 8, 4), self + voice::kSsrcBase);
+        if (i == 0) continue;
+        EXPECT_EQ(be(p, 2, 2), (be(got[i - 1], 2, 2) + 1) & 0xFFFF) << "sequences without gaps";
+        const uint32_t step = be(p, 4, 4) - be(got[i - 1], 4, 4);
+        EXPECT_TRUE(step > 0 && step % 960 == 0) << step;
+    }
+    EXPECT_TRUE(relay.Get().frames.empty()) << "a direct peer is not in the relay mask";
+
+    PortVoice_Shutdown();
+    rtcDeletePeerConnection(pc);
+    voice::SetRtcLibraryForTest(nullptr);
+    SDL_UnloadObject(lib);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Private to voice chat: the process-wide voice record, the peer table, the voice thread's own
-// state and the steps of its loop (session set-up, relay step, audio tick), each callable on its
-// own so that tests drive them without the thread.
+// state and the steps of its loop (session set-up, relay or direct step, audio tick) and the
+// WebRTC peers with their RTP audio, each callable on its own so that tests drive them without
+// the thread.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "port/signal/curl_ws.h"
 #include "port/signal/signal.h"
+#include "port/tagnet/rtc_api.h"
 #include "port/voice/voice_chat.h"
 #include "voice/voice_audio_sdl.h"
 
@@ -51,7 +53,11 @@ enum : int {
     kCodecRetryMs = 1000,
     kEncoderRetryMs = 500,
     kWorldMax = 10,
+    kRtpHeaderBytes = 12,
+    kRtpPayloadType = 111,
+    kRtpTicksPerFrame = 960,  // 48 kHz clock, 20 ms
 };
+inline constexpr uint32_t kSsrcBase = 0x56580000;
 inline constexpr uint32_t kFrameMagic = 0x31565856;  // "VXV1"
 inline constexpr float kSpeakLevel = 0.008f;
 inline constexpr float kGainSmoothing = 0.12f;
@@ -221,10 +227,65 @@ void SetSignaling(std::shared_ptr<VoiceWs> ws);
 // backend for the room of `generation`.
 void ResetSignaling(bool direct, const std::string &generation);
 
-// Peers: a relay-only connection for now (no WebRTC), and the release of a slot.
+// ---- WebRTC peers (voice_rtc.cpp) ----
+// The library's entry points this module calls, resolved by these names in this order.
+struct VoiceRtcApi {
+    SDL_SharedObject *module = nullptr;
+    std::atomic<bool> ready{false};  // all 14 entry points resolved (read by any thread)
+    rtcCreatePeerConnectionFn rtcCreatePeerConnection = nullptr;
+    rtcClosePeerConnectionFn rtcClosePeerConnection = nullptr;
+    rtcDeletePeerConnectionFn rtcDeletePeerConnection = nullptr;
+    rtcSetUserPointerFn rtcSetUserPointer = nullptr;
+    rtcSetLocalDescriptionCallbackFn rtcSetLocalDescriptionCallback = nullptr;
+    rtcSetLocalCandidateCallbackFn rtcSetLocalCandidateCallback = nullptr;
+    rtcSetRemoteDescriptionFn rtcSetRemoteDescription = nullptr;
+    rtcSetLocalDescriptionFn rtcSetLocalDescription = nullptr;
+    rtcAddRemoteCandidateFn rtcAddRemoteCandidate = nullptr;
+    rtcSetStateChangeCallbackFn rtcSetStateChangeCallback = nullptr;
+    rtcAddTrackExFn rtcAddTrackEx = nullptr;
+    rtcSetMessageCallbackFn rtcSetMessageCallback = nullptr;
+    rtcSendMessageFn rtcSendMessage = nullptr;
+    rtcIsOpenFn rtcIsOpen = nullptr;
+
+    // True when all entry points are there. A library that did not load is tried again at the
+    // next call; one that lacks an entry point is not loaded again.
+    bool load();
+};
+extern VoiceRtcApi rtc;
+// Tests: the library's path in place of the program's lib/libdatachannel.so ("" none, null the
+// program's again); the binding is forgotten, so the next load tries the new path.
+void SetRtcLibraryForTest(const char *path);
+// Tests: in-process entry points instead of a library (null: forget them).
+void SetRtcEntriesForTest(const VoiceRtcApi *entries);
+// The session is direct (set at each session set-up): its peers open no connection, as there is
+// no relay to carry their signals.
+std::atomic<bool> &DirectMedia();
+
+// Opens the slot's WebRTC connection and track (the slot holds its id, seat, team, name and
+// decoder); the peer stays relay only without the library or with the relay forced.
 void openPeer(VoicePeer &p);
+// Frees the slot (handles cleared first, so late callbacks find a mismatch).
 void closePeer(VoicePeer &p);
 void CloseAllPeers();
+// The library's callbacks; the slot is their user pointer.
+void rtcDescription(int pc, const char *sdp, const char *type, void *slot);
+void rtcCandidate(int pc, const char *candidate, const char *mid, void *slot);
+void voiceRtcState(int pc, rtcState state, void *slot);
+void rtcAudio(int track, const char *data, int size, void *slot);
+// RTP: one Opus frame (1..512 bytes) behind the 12-byte header into `out`; the packet's size, 0
+// for a payload out of range.
+size_t RtpPacket(uint8_t *out, size_t capacity, uint16_t seq, uint32_t timestamp, uint32_t ssrc, const uint8_t *payload,
+                 size_t size);
+// A received packet's payload (offset and size), false when it is dropped: too short, not
+// version 2, not payload type 111, CSRCs, extension or padding past its end, a payload of 0 or
+// more than 512 bytes.
+bool RtpPayload(const uint8_t *data, size_t size, size_t *offset, size_t *length);
+// A track that is open for sending.
+bool TrackOpen(int track);
+// Bit (seat mod 32) of every occupied slot that has no open direct track.
+uint32_t RelayMask();
+// Sends one packet on every connected slot's open track.
+void SendOnTracks(const uint8_t *packet, size_t size);
 
 // JSON fields by the voice rules: a string value, else ""; a non-negative integer's low 32 bits,
 // else the fallback.

@@ -139,18 +139,37 @@ void Hello(const Sj &m) {
 void Signal(const Sj &m) {
     VoicePeer *p = FindPeer(JsonNumber(m, "from", 0));
     auto signal = m.find("signal");
-    if (!p || p->pc.load() < 0 || signal == m.end() || !signal->is_object()) return;
+    if (!p || p->pc.load() < 0 || signal == m.end() || !signal->is_object() || !rtc.ready.load()) return;
+    const int pc = p->pc.load();
     const std::string kind = JsonString(*signal, "type");
-    if (kind == "candidate") {
+    if (kind == "offer" || kind == "answer") {
+        const std::string sdp = JsonString(*signal, "sdp");
+        if (sdp.empty() || sdp.size() > static_cast<size_t>(kSdpMax)) return;
+        if (rtc.rtcSetRemoteDescription(pc, sdp.c_str(), kind.c_str()) < 0) return;
+        // The queued candidates leave the slot's lock before they reach the library, whose
+        // callbacks may take it.
+        std::vector<Sj> queued;
+        {
+            std::lock_guard<std::mutex> guard(p->lock);
+            p->remoteReady = true;
+            queued.swap(p->candidates);
+        }
+        for (const Sj &c : queued)
+            rtc.rtcAddRemoteCandidate(pc, JsonString(c, "candidate").c_str(), JsonString(c, "mid").c_str());
+        if (kind == "offer") rtc.rtcSetLocalDescription(pc, "answer");
+    } else if (kind == "candidate") {
         const std::string candidate = JsonString(*signal, "candidate"), mid = JsonString(*signal, "mid");
         if (candidate.size() > static_cast<size_t>(kCandidateBytes) || mid.size() > static_cast<size_t>(kMidBytes))
             return;
-        std::lock_guard<std::mutex> guard(p->lock);
-        if (!p->remoteReady && p->candidates.size() < static_cast<size_t>(kCandidatesMax))
-            p->candidates.push_back(*signal);
+        {
+            std::lock_guard<std::mutex> guard(p->lock);
+            if (!p->remoteReady) {
+                if (p->candidates.size() < static_cast<size_t>(kCandidatesMax)) p->candidates.push_back(*signal);
+                return;
+            }
+        }
+        rtc.rtcAddRemoteCandidate(pc, candidate.c_str(), mid.c_str());
     }
-    // Descriptions and candidates for a live connection are applied by the peer connection,
-    // which relay-only peers do not have (`pc` stays -1).
 }
 }  // namespace
 

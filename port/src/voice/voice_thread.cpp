@@ -28,13 +28,6 @@ int16_t Clamp16(double v) {
 bool Before(uint16_t a, uint16_t b) { return static_cast<int16_t>(static_cast<uint16_t>(a - b)) < 0; }
 bool NotAfter(uint16_t seq, uint16_t last) { return static_cast<int16_t>(static_cast<uint16_t>(seq - last)) <= 0; }
 
-// A WebRTC track that is open; peers are reached through the relay only until direct
-// connections exist, so no track is ever open here.
-bool TrackOpen(int track) {
-    (void)track;
-    return false;
-}
-
 // Sleeps `ms` in short steps, ending early when the thread is asked to quit.
 void Nap(int ms) {
     while (ms > 0 && !V().quit.load()) {
@@ -214,47 +207,11 @@ void receiveAudio(VoicePeer &p, uint16_t seq, const uint8_t *data, size_t size, 
     else V().state.relayed++;
 }
 
-void openPeer(VoicePeer &p) {
-    // Relay only: no direct connection is made, so every seat stays in the relay mask.
-    p.pc = -1;
-    p.track = -1;
-    p.connected = 0;
-}
-
-void closePeer(VoicePeer &p) {
-    // Handles first, so late callbacks find a mismatch.
-    p.pc = -1;
-    p.track = -1;
-    p.connected = 0;
-    {
-        std::lock_guard<std::mutex> guard(p.lock);
-        p.packets.clear();
-        if (p.decoder && opus.opus_decoder_destroy) opus.opus_decoder_destroy(p.decoder);
-        p.decoder = nullptr;
-        p.id = 0;
-        p.haveLast = false;
-        p.remoteReady = false;
-        p.candidates.clear();
-        p.missing = 0;
-        p.speaking = 0;
-        p.start = 0;
-        p.revision = 0;
-        p.offerAt = p.requestAt = 0;
-    }
-    p.gain = 1.0f;
-}
-
-void CloseAllPeers() {
-    for (int i = 0; i < kVoicePeers; i++) {
-        VoicePeer &p = Peer(i);
-        if (p.id.load() || p.decoder) closePeer(p);
-    }
-}
-
 void SessionSetUp(ThreadState &t, const Snapshot &s) {
     ResetSignaling(s.direct, s.direct ? s.cap : "");
     t.ws.reset();
     t.lastRoster.clear();
+    DirectMedia() = s.direct;
     CloseAllPeers();
     t.capture.close();
     t.playback.close();
@@ -284,13 +241,7 @@ void AudioTick(ThreadState &t, const Snapshot &s) {
     const bool ptt = V().pttKey.load() || V().pttPad.load();
     const Gate gate = TalkGate(voiced, level, s.mode, s.threshold, ptt, now, t.lastVoice);
 
-    uint32_t mask = 0;
-    for (int i = 0; i < kVoicePeers; i++) {
-        VoicePeer &p = Peer(i);
-        if (!p.id.load()) continue;
-        if (!p.connected.load() || p.track.load() < 0 || !TrackOpen(p.track.load()))
-            mask |= 1u << (static_cast<unsigned>(p.seat) % 32);
-    }
+    const uint32_t mask = RelayMask();
 
     if (gate.talk && t.encoder) {
         uint8_t payload[kPayloadMax];
@@ -301,12 +252,16 @@ void AudioTick(ThreadState &t, const Snapshot &s) {
                                                               payload, static_cast<size_t>(n));
                 if (!frame.empty()) t.ws->send(frame.data(), frame.size(), true);
             }
+            uint8_t packet[kRtpHeaderBytes + kPayloadMax];
+            const size_t bytes = RtpPacket(packet, sizeof packet, t.sequence, t.timestamp, SelfId().load() + kSsrcBase,
+                                           payload, static_cast<size_t>(n));
+            if (bytes) SendOnTracks(packet, bytes);
             t.sequence++;
             std::lock_guard<std::mutex> guard(V().lock);
             V().state.sent++;
         }
     }
-    t.timestamp += 960;
+    t.timestamp += kRtpTicksPerFrame;
 
     // Mix.
     memset(t.mix, 0, sizeof t.mix);

@@ -2,7 +2,9 @@
 // over loopback sockets, so two connections (in one process or two) pair up without ICE, DTLS or
 // SCTP. A description carries the connection's loopback stream and datagram ports; the offering
 // side connects the stream once it has the answer. Reliable channels travel on the stream (in
-// order), unreliable ones as datagrams. Every callback runs on the library's own thread.
+// order), unreliable ones as datagrams. Media tracks (rtcAddTrackEx) are open while their
+// connection is; a message sent on one reaches, as a datagram, the track of the same mid on the
+// other side. Every callback runs on the library's own thread.
 //
 // Test controls (environment, read by this library only): FAKE_DATACHANNEL_LOSS=n drops every
 // n-th unreliable message of the process (counted over all channels) while reporting it sent;
@@ -10,7 +12,8 @@
 // buffered amount and show the last configuration.
 //
 // Builds: FAKE_DATACHANNEL_NO_PAIR leaves out rtcGetSelectedCandidatePair (an old library);
-// FAKE_DATACHANNEL_FAIL_CREATE refuses every connection and channel.
+// FAKE_DATACHANNEL_NO_TRACK leaves out rtcAddTrackEx (a library without media);
+// FAKE_DATACHANNEL_FAIL_CREATE refuses every connection, channel and track.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -40,6 +43,7 @@
 #define FAKE_DECLARE(result, name, params) FAKE_EXPORT result name params;
 RTC_ENTRY_POINTS(FAKE_DECLARE)
 #undef FAKE_DECLARE
+FAKE_EXPORT int rtcAddTrackEx(int pc, const rtcTrackInit *init);
 
 namespace {
 #ifdef FAKE_DATACHANNEL_FAIL_CREATE
@@ -48,9 +52,11 @@ constexpr bool kFailCreate = true;
 constexpr bool kFailCreate = false;
 #endif
 enum : uint8_t { kOpen = 1, kAck = 2, kMsg = 3, kClose = 4 };
-constexpr int kHeader = 7;          // type, stream (2), length (4)
-constexpr int kMaxMessage = 65536;  // larger stream records end the connection
-constexpr int kPendingMax = 1024;   // messages kept for a channel without a message callback
+constexpr int kHeader = 7;                 // type, stream (2), length (4)
+constexpr int kMaxMessage = 65536;         // larger stream records end the connection
+constexpr int kPendingMax = 1024;          // messages kept for a channel without a message callback
+constexpr uint16_t kTrackStream = 0xFFFF;  // a datagram for a media track: then the mid's length and the mid
+constexpr size_t kMidMax = 255;
 
 struct Dc {
     int id = 0;
@@ -65,6 +71,8 @@ struct Dc {
     rtcMessageCallbackFunc onMessage = nullptr;
     std::deque<std::string> pending;
     int buffered = 0;
+    bool track = false;  // a media track: open while its connection is, never announced
+    std::string mid;
 };
 
 struct Pc {
@@ -91,6 +99,7 @@ struct State {
     bool threadStarted = false;
     std::deque<std::function<void()>> calls;
     unsigned unreliableSends = 0;
+    int created = 0;  // connections made since the library was loaded
     int lastPolicy = -1;
     std::string lastServers;
 };
@@ -123,7 +132,13 @@ Dc *FindDc(int id) {
 
 Dc *DcByStream(int pc, uint16_t stream) {
     for (auto &[id, dc] : S().dcs)
-        if (dc->pc == pc && dc->stream == stream) return dc;
+        if (dc->pc == pc && !dc->track && dc->stream == stream) return dc;
+    return nullptr;
+}
+
+Dc *TrackByMid(int pc, const std::string &mid) {
+    for (auto &[id, dc] : S().dcs)
+        if (dc->pc == pc && dc->track && dc->mid == mid) return dc;
     return nullptr;
 }
 
@@ -223,8 +238,11 @@ void PostOpen(Dc *dc) {
 void Connected(Pc *pc) {
     pc->connected = true;
     PostState(pc, RTC_CONNECTED);
-    for (auto &[id, dc] : S().dcs)
-        if (dc->pc == pc->id) Announce(pc, dc);
+    for (auto &[id, dc] : S().dcs) {
+        if (dc->pc != pc->id) continue;
+        if (dc->track) dc->open = true;
+        else Announce(pc, dc);
+    }
 }
 
 void EndStream(Pc *pc) {
@@ -319,6 +337,14 @@ void ReadDatagrams(Pc *pc) {
         ssize_t n = recv(pc->udpFd, buf, sizeof buf, MSG_DONTWAIT);
         if (n < 2) return;
         uint16_t stream = static_cast<uint16_t>(static_cast<uint8_t>(buf[0]) | static_cast<uint8_t>(buf[1]) << 8);
+        if (stream == kTrackStream) {
+            const size_t midLength = n >= 3 ? static_cast<uint8_t>(buf[2]) : 0;
+            if (n < 3 || static_cast<size_t>(n) < 3 + midLength) continue;
+            Dc *track = TrackByMid(pc->id, std::string(buf + 3, midLength));
+            if (track && track->open)
+                PostMessage(track, std::string(buf + 3 + midLength, static_cast<size_t>(n) - 3 - midLength));
+            continue;
+        }
         Dc *dc = DcByStream(pc->id, stream);
         if (dc && dc->open && dc->rel.unreliable) PostMessage(dc, std::string(buf + 2, static_cast<size_t>(n - 2)));
     }
@@ -453,6 +479,7 @@ FAKE_EXPORT int rtcCreatePeerConnection(const rtcConfiguration *config) {
     pc->udpPort = BoundPort(pc->udpFd);
     pc->id = S().nextId++;
     S().pcs[pc->id] = pc;
+    S().created++;
     return pc->id;
 }
 
@@ -538,7 +565,7 @@ FAKE_EXPORT int rtcSetLocalDescription(int id, const char *type) {
     pc->nextStream = pc->offerer ? 0 : 1;
     // Streams of channels made before the description follow the side's parity.
     for (auto &[dcId, dc] : S().dcs)
-        if (dc->pc == id) {
+        if (dc->pc == id && !dc->track) {
             dc->stream = pc->nextStream;
             pc->nextStream += 2;
         }
@@ -546,6 +573,9 @@ FAKE_EXPORT int rtcSetLocalDescription(int id, const char *type) {
                       " 0 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\nm=application 9 UDP/DTLS/SCTP webrtc-datachannel\r\n"
                       "a=mid:0\r\na=x-loop-stream:" +
                       std::to_string(pc->tcpPort) + "\r\na=x-loop-datagram:" + std::to_string(pc->udpPort) + "\r\n";
+    for (auto &[dcId, dc] : S().dcs)
+        if (dc->pc == id && dc->track)
+            sdp += "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=mid:" + dc->mid + "\r\na=sendrecv\r\n";
     pc->localCandidate = Candidate(pc->udpPort);
     if (pc->onDescription) {
         auto cb = pc->onDescription;
@@ -650,6 +680,16 @@ FAKE_EXPORT int rtcSendMessage(int id, const char *data, int size) {
     Dc *dc = FindDc(id);
     Pc *pc = dc ? FindPc(dc->pc) : nullptr;
     if (!dc || !pc || !dc->open || !pc->connected || !data || size < 0 || size > kMaxMessage) return RTC_ERR_INVALID;
+    if (dc->track) {
+        std::string dgram;
+        Put16(dgram, kTrackStream);
+        dgram += static_cast<char>(dc->mid.size());
+        dgram += dc->mid;
+        dgram.append(data, static_cast<size_t>(size));
+        sockaddr_in to = Loopback(pc->remoteUdp);
+        sendto(pc->udpFd, dgram.data(), dgram.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+        return size;
+    }
     if (!dc->rel.unreliable) return SendRecord(pc, kMsg, dc->stream, std::string(data, size)) ? size : RTC_ERR_FAILURE;
     const char *loss = getenv("FAKE_DATACHANNEL_LOSS");
     const unsigned every = loss ? static_cast<unsigned>(atoi(loss)) : 0;
@@ -693,6 +733,25 @@ FAKE_EXPORT int rtcGetDataChannelReliability(int id, rtcReliability *reliability
     return RTC_ERR_SUCCESS;
 }
 
+#ifndef FAKE_DATACHANNEL_NO_TRACK
+FAKE_EXPORT int rtcAddTrackEx(int id, const rtcTrackInit *init) {
+    if (kFailCreate) return RTC_ERR_FAILURE;
+    std::lock_guard<std::mutex> g(S().m);
+    Pc *pc = FindPc(id);
+    if (!pc || pc->closed || !init || !init->mid || !*init->mid || strlen(init->mid) > kMidMax) return RTC_ERR_INVALID;
+    if (TrackByMid(id, init->mid)) return RTC_ERR_INVALID;
+    auto *dc = new Dc;
+    dc->id = S().nextId++;
+    dc->pc = id;
+    dc->track = true;
+    dc->mid = init->mid;
+    dc->label = init->name ? init->name : "";
+    dc->open = pc->connected;
+    S().dcs[dc->id] = dc;
+    return dc->id;
+}
+#endif
+
 #ifndef FAKE_DATACHANNEL_NO_PAIR
 FAKE_EXPORT int rtcGetSelectedCandidatePair(int id, char *local, int localSize, char *remote, int remoteSize) {
     std::lock_guard<std::mutex> g(S().m);
@@ -716,6 +775,12 @@ FAKE_EXPORT int fakeDataChannelSetBuffered(int id, int bytes) {
     if (!dc) return RTC_ERR_INVALID;
     dc->buffered = bytes;
     return RTC_ERR_SUCCESS;
+}
+
+// Connections made since the library was loaded.
+FAKE_EXPORT int fakeDataChannelCreated() {
+    std::lock_guard<std::mutex> g(S().m);
+    return S().created;
 }
 
 // The last connection's transport policy and its ICE servers joined by line feeds.

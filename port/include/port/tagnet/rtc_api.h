@@ -1,8 +1,9 @@
 // Our own declaration of the WebRTC data-channel library's plain C interface (libdatachannel),
 // laid out as its public header of the 0.22 series, which the peer transports load at run time
 // from the program's lib/ folder. Only the 22 entry points the transports call and the three
-// records they pass are declared; the test stand-in (tests/tag_rtc/fake_lib) implements the same
-// list, so a signature changed here breaks both builds together.
+// records they pass are declared, and the one media-track call voice chat adds with its record;
+// the test stand-in (tests/tag_rtc/fake_lib) implements the same list, so a signature changed
+// here breaks both builds together.
 #pragma once
 
 #include <stdbool.h>
@@ -111,6 +112,42 @@ typedef struct {
 #define RTC_ENTRY_TYPEDEF(result, name, params) typedef result(*name##Fn) params;
 RTC_ENTRY_POINTS(RTC_ENTRY_TYPEDEF)
 #undef RTC_ENTRY_TYPEDEF
+
+// Media tracks (voice chat): one audio track a connection, whose messages are whole RTP packets.
+typedef enum {
+    RTC_DIRECTION_UNKNOWN = 0,
+    RTC_DIRECTION_SENDONLY = 1,
+    RTC_DIRECTION_RECVONLY = 2,
+    RTC_DIRECTION_SENDRECV = 3,
+    RTC_DIRECTION_INACTIVE = 4,
+} rtcDirection;
+
+typedef enum {
+    RTC_CODEC_H264 = 0,
+    RTC_CODEC_VP8 = 1,
+    RTC_CODEC_VP9 = 2,
+    RTC_CODEC_H265 = 3,
+    RTC_CODEC_AV1 = 4,
+    RTC_CODEC_OPUS = 128,
+    RTC_CODEC_PCMU = 129,
+    RTC_CODEC_PCMA = 130,
+    RTC_CODEC_AAC = 131,
+    RTC_CODEC_G722 = 132,
+} rtcCodec;
+
+typedef struct {
+    rtcDirection direction;
+    rtcCodec codec;
+    int payloadType;
+    uint32_t ssrc;
+    const char *mid;
+    const char *name;     // null: none
+    const char *msid;     // null: none
+    const char *trackId;  // null: none
+    const char *profile;  // null: the codec's default
+} rtcTrackInit;
+
+typedef int (*rtcAddTrackExFn)(int pc, const rtcTrackInit *init);
 
 #ifdef __cplusplus
 }
