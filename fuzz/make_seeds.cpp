@@ -45,6 +45,7 @@
 #include "../tests/support/eft_ptcl_file.h"
 #include "../tests/support/eft_set_file.h"
 #include "../tests/support/flash_clip_file.h"
+#include "../tests/support/gif_file.h"
 #include "../tests/support/language_pack_file.h"
 #include "../tests/support/mdl_files.h"
 #include "../tests/support/menu_archive_files.h"
@@ -77,6 +78,9 @@
 #include "battle/hud/btl_menu.h"
 #include "gfx/tex.h"
 #include "port/mods/mods.h"
+#include "online/profile_codec.h"
+#include "online/replay_clip.h"
+#include "port/online/replay_clip.h"
 #include "port/netplay/net_wire.h"
 #include "netplay/net_watch_internal.h"
 #include "netplay/net_lobby_wire.h"
@@ -579,6 +583,58 @@ void RpcReplySeeds() {
          "{\"error\":\"UPDATE_REQUIRED\",\"minimum\":\"0.1.40.0-R1\"}\n{\"error\":\"RATE_LIMITED\"}\n"
          "{\"error\":\"ROUTE_CHANGED\"}\n{\"error\":\"AUTH_REQUIRED\"}\n");
     Seed("rpc_reply", "malformed", "[1]\n{\"room\":1,\"generation\":[]}\nnull\n{\"state\":\n" + std::string(200, '['));
+}
+
+// Profile pictures: image files of each kind (byte 1 the kind), thumbnail texts and base64
+// pictures (byte 0 the reader, see the target).
+void ProfileCodecSeeds() {
+    auto write = [](int w, int h, int comp, bool jpeg) {
+        std::vector<u8> px(static_cast<size_t>(w) * h * comp);
+        for (size_t i = 0; i < px.size(); i++) px[i] = static_cast<u8>(i * 29 + i / 7);
+        Bytes out;
+        auto sink = [](void *ctx, void *data, int n) { static_cast<Bytes *>(ctx)->append(static_cast<char *>(data), n); };
+        if (jpeg) stbi_write_jpg_to_func(sink, &out, w, h, comp, px.data(), 80);
+        else stbi_write_png_to_func(sink, &out, w, h, comp, px.data(), w * comp);
+        return out;
+    };
+    std::vector<u8> palette(768);
+    for (size_t i = 0; i < palette.size(); i++) palette[i] = static_cast<u8>(i * 7);
+    auto file = [](int kind, const Bytes &b) { return std::string{'\0', static_cast<char>(kind)} + b; };
+    Seed("profile_codec", "avatar-png", file(0, write(12, 10, 4, false)));
+    Seed("profile_codec", "banner-jpeg", file(2, write(24, 8, 3, true)));
+    Seed("profile_codec", "auto-png-grey", file(4, write(5, 5, 1, false)));
+    Seed("profile_codec", "motion-gif", file(1, GifFlatFrames(6, 4, 3, 2, palette)));
+    Seed("profile_codec", "banner-motion-gif", file(3, GifFlatFrames(8, 2, 2, 7, palette)));
+    Seed("profile_codec", "fast-gif", file(4, GifFlatFrames(2, 2, 30, 1, palette)));
+    std::vector<GifFrameSpec> f(3);
+    for (int i = 0; i < 3; i++) f[i].w = f[i].h = 1, f[i].left = i % 2, f[i].indexes = {static_cast<u8>(i)}, f[i].disposal = 3;
+    f[0].transparent = 0;
+    Seed("profile_codec", "restore-previous-gif", file(1, GifFile(2, 2, palette, f)));
+    const u8 thumb[8] = {0xFF, 0xFF, 0x1F, 0xF8, 0x04, 0x21, 0, 0};
+    Seed("profile_codec", "thumbnail-banner-motion",
+         std::string{'\1', '\3'} + krvonline::profileBase64(std::vector<u8>(64 * 16 * 2, 0x21).data(), 64 * 16 * 2));
+    Seed("profile_codec", "thumbnail-short", std::string{'\1', '\1'} + krvonline::profileBase64(thumb, 8));
+    Seed("profile_codec", "detail-png", std::string{'\2', '\0'} + write(16, 16, 3, false));
+    Seed("profile_codec", "detail-jpeg", std::string{'\2', '\0'} + write(8, 8, 3, true));
+    Seed("profile_codec", "atlas-jpeg", std::string{'\2', '\1', 32, 0, 8, 0} + write(32, 8, 3, true));
+}
+
+// Replay clips (byte 0 even: a downloaded clip; odd: a frame to write, byte 1 its delay).
+void ReplayClipSeeds() {
+    std::vector<u8> rgba(krvonline::kClipPixels * 4);
+    for (size_t i = 0; i < rgba.size(); i++) rgba[i] = static_cast<u8>(i * 31 / 7);
+    krvonline::ClipBegin();
+    for (u32 i = 0; i < 9; i++) Port_QuelmCaptureFrame(Port_QuelmCaptureEpoch(), rgba.data());
+    const std::vector<u8> clip = krvonline::finishClip();
+    const Bytes written(clip.begin(), clip.end());
+    Seed("replay_clip", "clip-9-frames", '\0' + written);
+    Seed("replay_clip", "clip-comment", '\0' + written.substr(0, 800) + Lit("\x21\xFE\x01x\0") + written.substr(800));
+    std::vector<u8> palette(768, 40);
+    std::vector<GifFrameSpec> frames(2);
+    for (GifFrameSpec &f : frames) f.w = 128, f.h = 72, f.delayCs = 3, f.indexes.assign(128 * 72, 5);
+    Seed("replay_clip", "small-screen", '\0' + GifFile(128, 72, palette, frames));
+    Seed("replay_clip", "frame-ramp", Lit("\x01\x03") + Bytes(reinterpret_cast<const char *>(rgba.data()), 600));
+    Seed("replay_clip", "frame-flat", Lit("\x01\x04\xA5"));
 }
 
 // Online rooms: consumer-0 messages of room discovery, consumer-4 replies of the profile pump and
@@ -6039,6 +6095,8 @@ int main(int argc, char **argv) {
     VoiceRtpSeeds();
     IdentityFileSeeds();
     OnlineRoomSeeds();
+    ProfileCodecSeeds();
+    ReplayClipSeeds();
     UpdateSeeds();
     TagRoomRecords();
     TagPumpSeeds();

@@ -1,6 +1,6 @@
 // Placeholders of the online hub's platform side and of the online services it reads until they
-// are built: the quit confirmation dialog is never open; no replay clip is captured and no preview
-// changes; no replay catalogue is known.
+// are built: the quit confirmation dialog is never open; no replay-clip preview changes; no replay
+// catalogue is known.
 #include "port/core/pending.h"
 #include "port/hub/quit_dialog.h"
 #include "port/online/match_observe.h"
@@ -9,10 +9,7 @@
 #include "port/online/replay_clip.h"
 
 PENDING void PortQuit_Draw(s32) {}
-PENDING u32 Port_QuelmCaptureEpoch() { return 0; }
-PENDING void Port_QuelmCaptureFrame(u32, const u8 *) {}
 PENDING int Port_QuelmPreviewPixels(int, u32 *, u32 *, u32 *) { return 0; }
-PENDING void Port_QuelmCaptureTestBegin() {}
 // No match reports: a tag room's battle is announced to nobody.
 PENDING void Port_OnlineTagObserve(const TtRoom *, const char *, int, int) {}
 

@@ -1,0 +1,314 @@
+// Replay-clip capture and GIF clips: see replay_clip.h. The renderer thread stores frames under
+// `clipLock` (the epoch is read without it); the game thread starts and stops epochs and writes
+// the GIF while holding the lock, so a frame never lands in the middle of an encoding.
+#include "online/replay_clip.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "port/core/env.h"
+#include "port/core/settings.h"
+#include "port/online/replay_clip.h"
+#include "port/signal/signal.h"
+
+namespace krvonline {
+namespace {
+
+constexpr u32 kCaptureTestFrame = 315;
+constexpr u16 kClearCode = 256, kEndCode = 257, kFirstCode = 258, kCodeLimit = 510;
+constexpr size_t kGifHeaderBytes = 13 + 768 + 19;
+constexpr size_t kDictEntries = 512 * 256;
+constexpr int kSettingLabelMax = 64;
+constexpr const char *kWorkerLabelDefault = "worker";
+constexpr const char *kPreviewLabelDefault = "previews";
+
+std::atomic<u32> clipEpoch{0};
+std::mutex clipLock;
+u32 clipNextEpoch;
+u32 clipFrames;
+// Made on the first capture: 300 + 90 frames (5,616,000 bytes).
+std::unique_ptr<ClipFrame[]> clipTail, clipOpening;
+
+u8 Rgb332(const u8 *p) { return static_cast<u8>((p[0] & 0xE0) | ((p[1] >> 3) & 0x1C) | (p[2] >> 6)); }
+
+void Put16(std::vector<u8> &gif, unsigned v) {
+    gif.push_back(static_cast<u8>(v & 0xFF));
+    gif.push_back(static_cast<u8>(v >> 8));
+}
+
+void AppendHeader(std::vector<u8> &gif) {
+    static const u8 kSignature[] = {'G', 'I', 'F', '8', '9', 'a'};
+    gif.insert(gif.end(), kSignature, kSignature + 6);
+    Put16(gif, kClipW);
+    Put16(gif, kClipH);
+    gif.push_back(0xF7);
+    gif.push_back(0);
+    gif.push_back(0);
+    // The palette index of a pixel is its RGB332 byte.
+    for (unsigned i = 0; i < 256; i++) {
+        gif.push_back(static_cast<u8>((i >> 5) * 255 / 7));
+        gif.push_back(static_cast<u8>(((i >> 2) & 7) * 255 / 7));
+        gif.push_back(static_cast<u8>((i & 3) * 85));
+    }
+    static const u8 kLoop[] = {0x21, 0xFF, 0x0B, 'N', 'E',  'T',  'S', 'C', 'A', 'P',
+                               'E',  '2',  '.',  '0', 0x03, 0x01, 0,   0,   0};
+    gif.insert(gif.end(), kLoop, kLoop + sizeof kLoop);
+}
+
+// A disturbed copy of `source` for the clip's first frames and the splice: every fifth row
+// (shifted by the frame) a colour bar, the other rows pushed sideways.
+void Glitch(const u8 *source, unsigned i, u8 *out) {
+    for (unsigned y = 0; y < kClipH; y++) {
+        u8 *row = out + y * kClipW;
+        const u8 *src = source + y * kClipW;
+        if ((i + y) % 5 == 0) {
+            for (unsigned x = 0; x < kClipW; x++) row[x] = static_cast<u8>((83 * y + 13 * x) % 224 + 16);
+        } else {
+            const unsigned shift = (5 * i + 19 * y) % 17;
+            for (unsigned x = 0; x < kClipW; x++) row[x] = src[(x + shift) % kClipW];
+        }
+    }
+}
+
+// Codes of 9 bits, least significant bit first.
+struct CodeWriter {
+    std::vector<u8> bytes;
+    u32 acc = 0;
+    int bits = 0;
+    void Put(u16 code) {
+        acc |= static_cast<u32>(code) << bits;
+        bits += 9;
+        while (bits >= 8) bytes.push_back(static_cast<u8>(acc & 0xFF)), acc >>= 8, bits -= 8;
+    }
+    void Flush() {
+        if (bits > 0) bytes.push_back(static_cast<u8>(acc & 0xFF));
+        acc = 0, bits = 0;
+    }
+};
+
+bool StartsWith(const char *text, const std::string &prefix) {
+    return text && strncmp(text, prefix.c_str(), prefix.size()) == 0;
+}
+
+std::string OriginPrefix(const char *setting, const char *def) {
+    char label[kSettingLabelMax + 1];
+    Port_SettingText(setting, def, label, sizeof label);
+    if (!label[0]) return "";
+    return std::string("https://") + label + ".";
+}
+
+// Under clipLock.
+void StartEpoch() {
+    if (!clipTail) {
+        clipTail.reset(new ClipFrame[kClipFrames]);
+        clipOpening.reset(new ClipFrame[kClipOpening]);
+    }
+    clipFrames = 0;
+    clipEpoch.store(++clipNextEpoch ? clipNextEpoch : ++clipNextEpoch);
+}
+
+std::vector<u8> EncodeLocked(unsigned stride) {
+    if (stride == 0 || clipFrames < kClipMinFrames || !clipTail) return {};
+    const u32 n = clipFrames < kClipFrames ? clipFrames : kClipFrames;
+    const u32 opening = clipFrames > kClipFrames + kClipMinFrames ? kClipOpening : 0;
+    std::vector<u8> gif;
+    gif.reserve(kGifHeaderBytes + 64 * 1024);
+    AppendHeader(gif);
+    static ClipFrame glitched;
+    for (u32 i = 0; i < n; i += stride) {
+        const u8 *frame = i < opening ? clipOpening[i] : clipTail[(i + clipFrames - n) % kClipFrames];
+        if (i < 4 || (opening && i >= kClipOpening && i <= kClipOpening + 3)) {
+            Glitch(frame, i, glitched);
+            frame = glitched;
+        }
+        const u32 until = i + stride < n ? i + stride : n;
+        const unsigned delay = until * 100 / kClipFps - i * 100 / kClipFps;
+        appendGifFrame(gif, frame, delay);
+        if (gif.size() > kClipGifMax) return {};
+    }
+    gif.push_back(0x3B);
+    return gif;
+}
+
+}  // namespace
+
+void appendGifFrame(std::vector<u8> &gif, const u8 *frame, unsigned delay) {
+    const u8 control[] = {0x21, 0xF9, 0x04, 0x04, static_cast<u8>(delay & 0xFF), 0, 0, 0};
+    gif.insert(gif.end(), control, control + sizeof control);
+    gif.push_back(0x2C);
+    Put16(gif, 0);
+    Put16(gif, 0);
+    Put16(gif, kClipW);
+    Put16(gif, kClipH);
+    gif.push_back(0);
+    gif.push_back(8);
+    // (prefix code, next byte) -> code, valid only when stamped with the current generation, so
+    // a clear (about every 250 codes) is one increment instead of wiping 128 Ki entries.
+    static thread_local std::unique_ptr<u32[]> dictionary(new u32[kDictEntries]());
+    static thread_local u32 generation = 0;
+    u32 *dict = dictionary.get();
+    auto clear = [&] {
+        if (++generation > 0xFFFF) {
+            memset(dict, 0, sizeof(u32) * kDictEntries);
+            generation = 1;
+        }
+    };
+    clear();
+    CodeWriter out;
+    out.bytes.reserve(kClipPixels * 9 / 8 + 64);
+    out.Put(kClearCode);
+    u16 prefix = frame[0], next = kFirstCode;
+    for (int k = 1; k < kClipPixels; k++) {
+        const u8 p = frame[k];
+        u32 &entry = dict[prefix * 256u + p];
+        if (entry >> 16 == generation) {
+            prefix = static_cast<u16>(entry & 0xFFFF);
+            continue;
+        }
+        out.Put(prefix);
+        if (next == kCodeLimit) {
+            out.Put(kClearCode);
+            clear();
+            next = kFirstCode;
+        } else {
+            entry = generation << 16 | next++;
+        }
+        prefix = p;
+    }
+    out.Put(prefix);
+    out.Put(kEndCode);
+    out.Flush();
+    for (size_t at = 0; at < out.bytes.size(); at += 255) {
+        const size_t len = out.bytes.size() - at < 255 ? out.bytes.size() - at : 255;
+        gif.push_back(static_cast<u8>(len));
+        gif.insert(gif.end(), out.bytes.begin() + static_cast<long>(at),
+                   out.bytes.begin() + static_cast<long>(at + len));
+    }
+    gif.push_back(0);
+}
+
+bool validClip(const u8 *d, size_t size) {
+    if (!d || size < 14 || memcmp(d, "GIF89a", 6) != 0 || d[7] != 0 || d[9] != 0) return false;
+    const unsigned sw = d[6], sh = d[8];
+    if (!((sw == 160 && sh == 90) || (sw == 128 && sh == 72))) return false;
+    size_t pos = 13;
+    auto table = [&](u8 flags) {
+        if (!(flags & 0x80)) return true;
+        const size_t bytes = 3u << ((flags & 7) + 1);
+        if (bytes > size - pos) return false;
+        pos += bytes;
+        return true;
+    };
+    auto subBlocks = [&] {
+        for (;;) {
+            if (pos >= size) return false;
+            const size_t n = d[pos++];
+            if (n == 0) return true;
+            if (n > size - pos) return false;
+            pos += n;
+        }
+    };
+    if (!table(d[10])) return false;
+    unsigned images = 0;
+    while (pos < size) {
+        const u8 block = d[pos++];
+        if (block == 0x3B) return images > 0 && pos == size;
+        if (block == 0x21) {
+            if (pos >= size || (d[pos] != 0xF9 && d[pos] != 0xFF)) return false;
+            pos++;
+            if (!subBlocks()) return false;
+        } else if (block == 0x2C) {
+            if (size - pos < 9) return false;
+            const unsigned left = d[pos] | d[pos + 1] << 8, top = d[pos + 2] | d[pos + 3] << 8;
+            const unsigned w = d[pos + 4] | d[pos + 5] << 8, h = d[pos + 6] | d[pos + 7] << 8;
+            const u8 flags = d[pos + 8];
+            pos += 9;
+            if (++images > static_cast<unsigned>(kClipFrames)) return false;
+            if (w == 0 || h == 0 || left + w > sw || top + h > sh) return false;
+            if (!table(flags) || pos >= size) return false;
+            const u8 codeSize = d[pos++];
+            if (codeSize < 2 || codeSize > 8) return false;
+            if (!subBlocks()) return false;
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool validClip(const std::vector<u8> &gif) { return validClip(gif.data(), gif.size()); }
+
+void ClipBegin() {
+    std::lock_guard<std::mutex> guard(clipLock);
+    StartEpoch();
+}
+
+void ClipStop() { clipEpoch.store(0); }
+
+bool quelmTubeRecording(const char *project) {
+    for (const std::string &prefix : {OriginPrefix("online_clip_worker_label", kWorkerLabelDefault),
+                                      OriginPrefix("online_clip_preview_label", kPreviewLabelDefault)})
+        if (!prefix.empty() && StartsWith(project, prefix)) return true;
+    return false;
+}
+
+bool quelmTubeRecording() { return quelmTubeRecording(KrvSignal_Project()); }
+
+std::vector<u8> encodeClip(unsigned stride) {
+    std::lock_guard<std::mutex> guard(clipLock);
+    return EncodeLocked(stride);
+}
+
+std::vector<u8> finishClip() {
+    clipEpoch.store(0);
+    std::lock_guard<std::mutex> guard(clipLock);
+    std::vector<u8> gif = EncodeLocked(1);
+    if (gif.empty()) gif = EncodeLocked(2);
+    return gif;
+}
+
+u32 ClipFramesForTest() {
+    std::lock_guard<std::mutex> guard(clipLock);
+    return clipFrames;
+}
+
+void ClipResetForTest() {
+    clipEpoch.store(0);
+    std::lock_guard<std::mutex> guard(clipLock);
+    clipFrames = 0;
+}
+
+}  // namespace krvonline
+
+u32 Port_QuelmCaptureEpoch() { return krvonline::clipEpoch.load(std::memory_order_relaxed); }
+
+void Port_QuelmCaptureFrame(u32 epoch, const u8 *rgba) {
+    using namespace krvonline;
+    if (epoch == 0 || !rgba) return;
+    u32 k = 0;
+    {
+        std::lock_guard<std::mutex> guard(clipLock);
+        if (epoch != clipEpoch.load() || !clipTail) return;
+        k = clipFrames;
+        u8 *out = clipTail[k % kClipFrames];
+        for (int i = 0; i < kClipPixels; i++) out[i] = Rgb332(rgba + 4 * i);
+        if (k < static_cast<u32>(kClipOpening)) memcpy(clipOpening[k], out, kClipPixels);
+        clipFrames = k + 1;
+    }
+    if (k != kCaptureTestFrame || !Port_EnvOn(Sw::RenderTest)) return;
+    const char *path = Port_GetEnv(Sw::QuelmCaptureTest);
+    if (!path || !path[0] || strcmp(path, "0") == 0 || strcmp(path, "1") == 0) return;
+    const std::vector<u8> gif = finishClip();
+    if (FILE *f = fopen(path, "wb")) {
+        const bool written = fwrite(gif.data(), 1, gif.size(), f) == gif.size();
+        if (fclose(f) == 0 && written) fprintf(stderr, "Quelm Tube capture test: wrote %zu GIF bytes\n", gif.size());
+    }
+}
+
+void Port_QuelmCaptureTestBegin() {
+    if (Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::QuelmCaptureTest)) krvonline::ClipBegin();
+}

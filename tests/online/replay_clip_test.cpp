@@ -1,0 +1,262 @@
+// The replay-clip capture and its GIF: which captured frames a clip holds (the ring, the splice
+// of the opening to the end), the glitched frames, the delays, the size limit with its second
+// pass, epochs, and the structural check of downloaded clips. Clips are decoded by the image
+// library's GIF reader, so the LZW stream is checked by an independent decoder.
+#include <stb/stb_image.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "online/replay_clip.h"
+#include "port/online/replay_clip.h"
+#include "support/gif_file.h"
+
+namespace {
+
+using krvonline::kClipPixels;
+
+// Frame f's pixel i as RGB332; a frame of `noise` is a hash of both.
+u8 Pixel(u32 f, int i, bool noise) {
+    if (!noise) return static_cast<u8>(f * 7 + (i / 40) * 13);
+    u32 v = (f + 1) * 2654435761u ^ static_cast<u32>(i) * 2246822519u;
+    v ^= v >> 15;
+    v *= 2654435761u;
+    return static_cast<u8>(v >> 24);
+}
+
+// An RGBA picture whose RGB332 bytes are the frame's pixels (low bits set to show they are cut).
+std::vector<u8> Rgba(u32 f, bool noise = false) {
+    std::vector<u8> px(kClipPixels * 4);
+    for (int i = 0; i < kClipPixels; i++) {
+        const u8 c = Pixel(f, i, noise);
+        px[4 * i] = static_cast<u8>((c & 0xE0) | 0x1F);
+        px[4 * i + 1] = static_cast<u8>((c & 0x1C) << 3 | 7);
+        px[4 * i + 2] = static_cast<u8>((c & 3) << 6 | 0x3F);
+        px[4 * i + 3] = 255;
+    }
+    return px;
+}
+
+void Capture(u32 frames, bool noise = false) {
+    krvonline::ClipResetForTest();
+    krvonline::ClipBegin();
+    const u32 epoch = Port_QuelmCaptureEpoch();
+    ASSERT_NE(epoch, 0u);
+    for (u32 f = 0; f < frames; f++) Port_QuelmCaptureFrame(epoch, Rgba(f, noise).data());
+    ASSERT_EQ(krvonline::ClipFramesForTest(), frames);
+}
+
+struct Decoded {
+    int frames = 0;
+    std::vector<u8> rgb332;   // frames x 14,400
+    std::vector<int> delays;  // ms
+};
+
+// The clip through the image library's GIF reader, each pixel mapped back to its palette index.
+Decoded Decode(const std::vector<u8> &gif) {
+    Decoded d;
+    int *delays = nullptr, w = 0, h = 0, z = 0, comp = 0;
+    u8 *px = stbi_load_gif_from_memory(gif.data(), static_cast<int>(gif.size()), &delays, &w, &h, &z, &comp, 4);
+    if (!px) return d;
+    EXPECT_EQ(w, 160);
+    EXPECT_EQ(h, 90);
+    d.frames = z;
+    d.rgb332.resize(static_cast<size_t>(z) * kClipPixels);
+    size_t offPalette = 0;
+    for (size_t i = 0; i < d.rgb332.size(); i++) {
+        const u8 *p = px + 4 * i;
+        const int r = (p[0] * 7 + 127) / 255, g = (p[1] * 7 + 127) / 255, b = p[2] / 85;
+        offPalette += p[0] != r * 255 / 7 || p[1] != g * 255 / 7 || p[2] != b * 85 || p[3] != 255;
+        d.rgb332[i] = static_cast<u8>(r << 5 | g << 2 | b);
+    }
+    EXPECT_EQ(offPalette, 0u) << "pixels not of the RGB332 palette";
+    d.delays.assign(delays, delays + z);
+    stbi_image_free(px);
+    stbi_image_free(delays);
+    return d;
+}
+
+bool FrameIs(const Decoded &d, int clipFrame, u32 source, bool noise = false) {
+    for (int i = 0; i < kClipPixels; i++)
+        if (d.rgb332[static_cast<size_t>(clipFrame) * kClipPixels + i] != Pixel(source, i, noise)) return false;
+    return true;
+}
+
+TEST(ReplayClip, HoldsTheOpeningAndTheEndOfLongMatches) {
+    struct Case {
+        u32 captured;
+        int clipFrames;
+        u32 firstSource;  // source of clip frame 4
+        bool splice;      // clip frames 0..89 are 0..89, then captured - 210 onwards
+    };
+    for (const Case &c : {Case{8, 8, 4, false}, Case{300, 300, 4, false}, Case{308, 300, 12, false},
+                          Case{309, 300, 4, true}, Case{620, 300, 4, true}}) {
+        Capture(c.captured);
+        const Decoded d = Decode(krvonline::encodeClip(1));
+        ASSERT_EQ(d.frames, c.clipFrames) << c.captured;
+        for (int j = 0; j < 4; j++) EXPECT_FALSE(FrameIs(d, j, c.firstSource - 4 + j)) << "glitch " << j;
+        for (int j = 4; j < d.frames; j++) {
+            const bool glitched = c.splice && j >= 90 && j <= 93;
+            const u32 source = !c.splice ? c.firstSource - 4 + j : j < 90 ? j : c.captured - 300 + j;
+            EXPECT_EQ(FrameIs(d, j, source), !glitched) << c.captured << " clip frame " << j << " of " << source;
+        }
+    }
+    Capture(7);
+    EXPECT_TRUE(krvonline::encodeClip(1).empty());
+    EXPECT_TRUE(krvonline::finishClip().empty());
+}
+
+TEST(ReplayClip, GlitchedFramesHaveColourBarsAndShiftedRows) {
+    Capture(8);
+    const Decoded d = Decode(krvonline::encodeClip(1));
+    ASSERT_EQ(d.frames, 8);
+    // Frame 1: row 4 is a bar ((1 + 4) % 5 == 0), row 0 is frame 1's row 0 moved by 5 + 0.
+    for (int x = 0; x < 160; x++) {
+        EXPECT_EQ(d.rgb332[kClipPixels + 4 * 160 + x], (83 * 4 + 13 * x) % 224 + 16) << x;
+        EXPECT_EQ(d.rgb332[kClipPixels + x], Pixel(1, (x + 5) % 160, false)) << x;
+    }
+}
+
+TEST(ReplayClip, DelaysMakeThirtyFramesASecond) {
+    Capture(30);
+    Decoded d = Decode(krvonline::encodeClip(1));
+    ASSERT_EQ(d.frames, 30);
+    int sum = 0;
+    for (int ms : d.delays) {
+        EXPECT_TRUE(ms == 30 || ms == 40) << ms;
+        sum += ms;
+    }
+    EXPECT_EQ(sum, 1000);
+    d = Decode(krvonline::encodeClip(2));
+    ASSERT_EQ(d.frames, 15);
+    sum = 0;
+    for (int ms : d.delays) {
+        EXPECT_TRUE(ms == 60 || ms == 70) << ms;
+        sum += ms;
+    }
+    EXPECT_EQ(sum, 1000);
+    EXPECT_TRUE(FrameIs(d, 7, 14));
+}
+
+// Noise does not compress: 300 frames come to about 4.9 MB, over the limit; every other frame
+// (about 2.45 MB) fits.
+TEST(ReplayClip, TooLargeClipsKeepEveryOtherFrame) {
+    Capture(300, true);
+    EXPECT_TRUE(krvonline::encodeClip(1).empty());
+    const std::vector<u8> gif = krvonline::finishClip();
+    ASSERT_FALSE(gif.empty());
+    EXPECT_LE(gif.size(), krvonline::kClipGifMax);
+    EXPECT_TRUE(krvonline::validClip(gif));
+    const Decoded d = Decode(gif);
+    ASSERT_EQ(d.frames, 150);
+    EXPECT_TRUE(FrameIs(d, 2, 4, true));
+    EXPECT_TRUE(FrameIs(d, 149, 298, true));
+    // Finishing ended the epoch: later frames are not stored.
+    EXPECT_EQ(Port_QuelmCaptureEpoch(), 0u);
+}
+
+TEST(ReplayClip, FramesOfAnOldEpochAreDropped) {
+    Capture(3);
+    const u32 old = Port_QuelmCaptureEpoch();
+    krvonline::ClipBegin();
+    const u32 now = Port_QuelmCaptureEpoch();
+    EXPECT_NE(now, old);
+    EXPECT_EQ(krvonline::ClipFramesForTest(), 0u);
+    Port_QuelmCaptureFrame(old, Rgba(0).data());
+    Port_QuelmCaptureFrame(0, Rgba(0).data());
+    EXPECT_EQ(krvonline::ClipFramesForTest(), 0u);
+    Port_QuelmCaptureFrame(now, Rgba(0).data());
+    EXPECT_EQ(krvonline::ClipFramesForTest(), 1u);
+    krvonline::ClipStop();
+    Port_QuelmCaptureFrame(now, Rgba(1).data());
+    EXPECT_EQ(krvonline::ClipFramesForTest(), 1u);
+}
+
+// A frame of one colour fills the dictionary with ever longer runs and clears it at code 510;
+// the image library decodes what the writer made.
+TEST(ReplayClip, LzwRunsAndNoiseDecode) {
+    Capture(8);
+    const std::vector<u8> clip = krvonline::encodeClip(1);
+    ASSERT_GT(clip.size(), 800u);
+    for (int kind = 0; kind < 3; kind++) {
+        std::vector<u8> frame(kClipPixels);
+        for (int i = 0; i < kClipPixels; i++)
+            frame[i] = kind == 0 ? 0xA5 : kind == 1 ? Pixel(3, i, true) : static_cast<u8>(i % 3 == 0 ? 1 : 200);
+        std::vector<u8> gif(clip.begin(), clip.begin() + 800);  // header, colour table, loop
+        krvonline::appendGifFrame(gif, frame.data(), 5);
+        gif.push_back(0x3B);
+        ASSERT_TRUE(krvonline::validClip(gif));
+        const Decoded d = Decode(gif);
+        ASSERT_EQ(d.frames, 1);
+        EXPECT_EQ(d.delays[0], 50);
+        EXPECT_TRUE(memcmp(d.rgb332.data(), frame.data(), kClipPixels) == 0) << "pattern " << kind;
+        if (kind == 0) {
+            EXPECT_LT(gif.size(), 800u + 1000) << "a flat frame compresses";
+        }
+    }
+}
+
+std::vector<u8> Bytes(const std::string &s) { return std::vector<u8>(s.begin(), s.end()); }
+
+TEST(ReplayClip, DownloadedClipsAreCheckedBlockByBlock) {
+    Capture(8);
+    const std::vector<u8> clip = krvonline::encodeClip(1);
+    ASSERT_TRUE(krvonline::validClip(clip));
+    std::vector<u8> palette(768, 9);
+    auto frames = [](int count, int w, int h) {
+        std::vector<GifFrameSpec> f(static_cast<size_t>(count));
+        for (GifFrameSpec &s : f) s.w = w, s.h = h, s.indexes.assign(static_cast<size_t>(w) * h, 2);
+        return f;
+    };
+    std::vector<u8> comment = clip;
+    const u8 text[] = {0x21, 0xFE, 0x03, 'a', 'b', 'c', 0x00};
+    comment.insert(comment.begin() + 800, text, text + sizeof text);
+    std::vector<u8> after = clip;
+    after.push_back(0);
+    std::vector<u8> codeSize = Bytes(GifFile(160, 90, palette, frames(1, 4, 4)));
+    codeSize[13 + 768 + 8 + 10] = 9;
+    std::vector<u8> outside = Bytes(GifFile(160, 90, palette, frames(1, 4, 4)));
+    outside[13 + 768 + 8 + 1] = 157;  // left 157 + width 4 > 160
+    struct Case {
+        const char *name;
+        std::vector<u8> gif;
+        bool valid;
+    };
+    for (const Case &c : {Case{"small screen", Bytes(GifFile(128, 72, palette, frames(2, 128, 72))), true},
+                          Case{"300 images", Bytes(GifFile(160, 90, palette, frames(300, 1, 1))), true},
+                          Case{"301 images", Bytes(GifFile(160, 90, palette, frames(301, 1, 1))), false},
+                          Case{"comment", comment, false}, Case{"after the trailer", after, false},
+                          Case{"other screen", Bytes(GifFile(160, 91, palette, frames(1, 4, 4))), false},
+                          Case{"code size 9", codeSize, false}, Case{"outside the screen", outside, false},
+                          Case{"no trailer", std::vector<u8>(clip.begin(), clip.end() - 1), false},
+                          Case{"cut in a block", std::vector<u8>(clip.begin(), clip.begin() + 2000), false},
+                          Case{"no image", std::vector<u8>(clip.begin(), clip.begin() + 800), false},
+                          Case{"short", std::vector<u8>(clip.begin(), clip.begin() + 13), false}}) {
+        std::vector<u8> g = c.gif;
+        if (std::string(c.name) == "no image") g.push_back(0x3B);
+        EXPECT_EQ(krvonline::validClip(g), c.valid) << c.name;
+    }
+    // GIF87a is not a clip.
+    std::vector<u8> old = clip;
+    old[4] = '7';
+    EXPECT_FALSE(krvonline::validClip(old));
+}
+
+// The backend's address is never read here: it is read once a process.
+TEST(ReplayClip, RecordsForTheWorkerAndPreviewDeployments) {
+    struct Case {
+        const char *project;
+        bool records;
+    };
+    for (const Case &c : {Case{"https://worker.zarnoth.example", true}, Case{"https://previews.zarnoth.example", true},
+                          Case{"https://primary.zarnoth.example", false},
+                          Case{"https://workers.zarnoth.example", false}, Case{"http://worker.zarnoth.example", false},
+                          Case{"http://127.0.0.1:4000", false}, Case{"", false}, Case{nullptr, false}})
+        EXPECT_EQ(krvonline::quelmTubeRecording(c.project), c.records) << (c.project ? c.project : "null");
+}
+
+}  // namespace
