@@ -5764,6 +5764,26 @@ void NetSpecSeeds() {
                                        Lit("\xFF\xFF\xAA\x01"));
 }
 
+// The hub's footer box and caption: buffer size, line room / 4 and caption width / 2, then the text.
+void MkoBoxTextSeeds() {
+    auto seed = [](const char *name, u8 cap, u8 room, u8 width, const Bytes &text) {
+        Seed("mko_box_text", name,
+             Bytes{static_cast<char>(cap), static_cast<char>(room), static_cast<char>(width)} + text);
+    };
+    seed("words", 223, 25, 40, "  Search for an opponent in a public queue.  ");
+    seed("utf8", 223, 20, 30, "Buscar r\xC3\xA1pido \xE2\x82\xAC \xF0\x9F\x98\x80 fin");
+    seed("bad-bytes", 223, 20, 30, Lit("a\x80 \xC3 z \xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80 \xFF\xFE \xE2\x82"));
+    seed("brackets", 100, 10, 20, "Ann: <b>hi</b> <color=red>x</color>");
+    seed("small-buffer", 3, 1, 1, "\xF0\x9F\x98\x80\xF0\x9F\x98\x80 ab");
+    seed("long", 223, 60, 90, std::string(300, 'w') + " " + std::string(50, 'x') + "\xC3\xB1");
+    seed("many-words", 223, 12, 16, [] {
+        std::string t;
+        for (int i = 0; i < 60; i++) t += "word ";
+        return t;
+    }());
+    seed("empty", 223, 20, 20, "");
+}
+
 void ChatCleanSeeds() {
     Seed("chat_clean", "spaces", "  hi  ");
     Seed("chat_clean", "controls", Lit("a\x01" "b\x7f" "\xC2\x85" "c\xE0\x80\x80" "d\xED\xA0\x80"));
@@ -6166,6 +6186,7 @@ int main(int argc, char **argv) {
     ArcSeeds();
     StreakSeeds();
     CostumeCaptionSeeds();
+    MkoBoxTextSeeds();
     EvoPackSeeds();
     BalanceLists();
     SlotPackages();

@@ -15,6 +15,7 @@
 #include "support/option_files.h"
 #include "support/pad_script.h"
 #include "support/test_display.h"
+#include "support/test_png.h"
 #include "support/test_support.h"
 #include "support/window_run.h"
 #include "test_paths.h"
@@ -154,12 +155,30 @@ TEST(OptionRun, AnAlbumChoiceLandsInTheSettingsFile) {
     EXPECT_EQ(CardSave(dir), "") << "an album choice is no card change";
 }
 
+// The menu art the HUD editor draws: a black preview of the battle behind it, plain faces and a
+// plain window (menu art that cannot be read is drawn white, which would fill the picture).
+void WriteEditorArt(const std::string &dir) {
+    std::filesystem::create_directories(dir + "/mko/ui");
+    const struct {
+        const char *stem;
+        u8 r, g, b;
+    } art[] = {{"tag_hud_preview", 0, 0, 0}, {"tag_hud_faces", 90, 60, 40}, {"kit_window", 20, 70, 90},
+               {"btn_cross", 128, 128, 128}, {"btn_square", 128, 128, 128}, {"btn_triangle", 128, 128, 128}};
+    for (const auto &a : art) {
+        std::vector<u8> px(32 * 32 * 4);
+        for (size_t i = 0; i < px.size(); i += 4) px[i] = a.r, px[i + 1] = a.g, px[i + 2] = a.b, px[i + 3] = 255;
+        ASSERT_TRUE(Test_WritePng(dir + "/mko/ui/" + a.stem + ".png", 32, 32, px.data()));
+    }
+}
+
 // Under a window: a picture of the album page and one of the HUD editor. The synthetic clip has
-// one grey shape and no textures, so each picture is that shape over black.
+// one grey shape and no textures, so the album's picture is that shape over black; the editor's is
+// its panels, radar and texts over the black preview.
 TEST(OptionRun, ThePagesAndTheHudEditorArePictured) {
     pid_t display = -1;
     Test_StartPrivateDisplay(&display);
     const std::string dir = Install("option-run-window");
+    WriteEditorArt(dir);
     const std::string page = dir + "/album_page.png", editor = dir + "/hud_editor.png";
     std::remove(page.c_str());
     std::remove(editor.c_str());

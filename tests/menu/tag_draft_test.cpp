@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "../../src/menu/select/tag_draft_private.h"
+#include "gfx/dma.h"
 #include "menu/select/tag_draft.h"
 #include "menu/select/team_sel.h"
 #include "menu_tables_fixture.h"
@@ -264,6 +265,7 @@ protected:
         MenuTablesTest::SetUp();
         TestMem_MapGameRegions();
         Heap_ResetForTest();
+        Dma_ResetForTest();  // the screen kit draws into the packet buffers: none left from an earlier test
         TeamSel_ResetForTest();
         TagDraft_ResetForTest();
         gRoom = &room;

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "menu/hub/screen_kit.h"
 #include "menu/options/tag_hud_editor.h"
 #include "port/core/env.h"
 #include "port/core/settings.h"
-#include "port/hub/screen_kit.h"
 #include "support/test_support.h"
 #include "sys/pad.h"
 

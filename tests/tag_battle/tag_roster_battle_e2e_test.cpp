@@ -2,7 +2,7 @@
 // every frame, and frame 100's stream opens the roster with its start marker, then the main gauge,
 // the ally gauges, the radar and the clock, each closed by 384. The software path draws the
 // frames; with the HUD's gauges shown the picture has the gauge's pixels in the top-left corner
-// that a run with them switched off lacks.
+// and the radar's disc in the top-right that a run with them switched off lacks.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -122,15 +122,17 @@ TEST_F(TagRosterBattleEndToEnd, FrameHundredOpensTheRosterWithItsElementsAndDraw
     ASSERT_NE(roster, off.markers.end());
     EXPECT_TRUE(std::none_of(roster, off.markers.end(), [](u32 m) { return m >= 398 && m <= 410; }))
         << "gauges off: nothing of the roster";
-    // The followed fighter's gauge at the page's top-left (8, 8): the only change of the picture.
-    int inCorner = 0, elsewhere = 0;
+    // The followed fighter's gauge at the page's top-left (8, 8) and the screen kit's radar at its
+    // top-right: the only changes of the picture (the chip draws no port pictures or text lines).
+    int inCorner = 0, radar = 0, elsewhere = 0;
     for (int y = 0; y < effect_duel::kPicH; y++)
         for (int x = 0; x < effect_duel::kPicW; x++) {
             const size_t i = static_cast<size_t>(y) * effect_duel::kPicW + x;
             if (on.picture[i] == off.picture[i]) continue;
-            (x < 256 && y < 120 ? inCorner : elsewhere)++;
+            (x < 256 && y < 120 ? inCorner : x >= 400 && y < 120 ? radar : elsewhere)++;
         }
     EXPECT_GT(inCorner, 2000) << "the gauge's pixels";
+    EXPECT_GT(radar, 1000) << "the radar's disc";
     EXPECT_EQ(elsewhere, 0);
     static const std::string dir = Test_TempDir("tag-roster-battle");
     effect_duel::WritePng(on.picture, dir, "roster.png");

@@ -10,7 +10,6 @@
 #include "battle/tag/tag_battle.h"
 #include "battle/tag/tag_battle_setup.h"
 #include "port/core/memory.h"
-#include "port/hub/screen_kit.h"
 #include "port/overlay/fight_panels.h"
 #include "port/tagnet/tag_session.h"
 #include "port/tagnet/tag_team_net.h"
@@ -30,22 +29,27 @@ FakeRoom &Room() { return sRoom; }
 FakeFighters &Fighters() { return sF; }
 
 // ---- the page kit, recording; a 4:3 page ----
-f32 Ps_Left() { return kZero; }
-void Ps_Align(s32 mode) { sAlign = mode; }
-void Ps_Quad(f32 x0, f32 y0, f32 x1, f32 y1, f32 x2, f32 y2, f32 x3, f32 y3, u32 c0, u32, u32, u32) {
+namespace {
+f32 KitLeft() { return kZero; }
+void KitAlign(s32 mode) { sAlign = mode; }
+void KitQuad(f32 x0, f32 y0, f32 x1, f32 y1, f32 x2, f32 y2, f32 x3, f32 y3, u32 c0, u32, u32, u32) {
     sKit.push_back({'Q', {Host(x0), Host(y0), Host(x1), Host(y1), Host(x2), Host(y2), Host(x3), Host(y3)}, "", c0, 0,
                     sAlign});
 }
-void Ps_Rect(f32 x0, f32 y0, f32 x1, f32 y1, u32 top, u32) {
+void KitRect(f32 x0, f32 y0, f32 x1, f32 y1, u32 top, u32) {
     sKit.push_back({'R', {Host(x0), Host(y0), Host(x1), Host(y1)}, "", top, 0, sAlign});
 }
-void Ps_Disc(f32 cx, f32 cy, f32 r, u32 c, u32) { sKit.push_back({'D', {Host(cx), Host(cy), Host(r)}, "", c, 0, sAlign}); }
-void Ps_TextExOuter(f32 x, f32 y, const char *text, f32 scale, f32, u32 top, u32, u32, u32, f32) {
+void KitDisc(f32 cx, f32 cy, f32 r, u32 c, u32) {
+    sKit.push_back({'D', {Host(cx), Host(cy), Host(r)}, "", c, 0, sAlign});
+}
+void KitText(f32 x, f32 y, const char *text, f32 scale, f32, u32 top, u32, u32, u32, f32) {
     sKit.push_back({'T', {Host(x), Host(y)}, text, top, Host(scale), sAlign});
 }
-void Ps_Button(s32 kind, f32 x, f32 y, f32 size) {
+void KitButton(s32 kind, f32 x, f32 y, f32 size) {
     sKit.push_back({'B', {Host(x), Host(y), Host(size)}, std::to_string(kind), 0, 0, sAlign});
 }
+const TagHudKit kRecordingKit = {KitLeft, KitAlign, KitQuad, KitRect, KitDisc, KitText, KitButton};
+}  // namespace
 
 // ---- the room: the session's stand-in ----
 namespace {
@@ -71,7 +75,6 @@ const TagSessionStandIn kStandIn = [] {
 }();
 [[maybe_unused]] const int sStandInSet = (TagSession_StandInForTest(&kStandIn), 0);
 }  // namespace
-s32 PortTag_DedicatedMenu() { return sRoom.dedicated; }
 namespace {
 // The roster's ally markers and actor names go through the feed's test seam.
 void FakeAllyReset() {
@@ -142,6 +145,7 @@ void TagHudFakes_Reset(int actors) {
     h.getHpMax = HpMax;
     BtlCharApi_SetHooksForTest(&h);
     TagHud_SetWorldForTest(&kWorld);
+    TagHud_SetKitForTest(&kRecordingKit);
     TagBattle_SetCountForSetup(actors);
     for (int a = 0; a < 10; a++) {
         TagBattle_SetTeam(a, a & 1);
@@ -153,6 +157,7 @@ void TagHudFakes_Reset(int actors) {
 
 void TagHudFakes_Remove() {
     TagHud_SetWorldForTest(nullptr);
+    TagHud_SetKitForTest(nullptr);
     BtlCharApi_SetHooksForTest(nullptr);
     TagBattle_SetHooksForTest(nullptr);
     TagHud_ResetForTest();

@@ -20,7 +20,7 @@ struct KitCall {
 };
 
 struct FakeRoom {
-    int offlineMode, host, phase, resultChoice = -1, allEnded, dedicated;
+    int offlineMode, host, phase, resultChoice = -1, allEnded;
     int network, active, freeForAll;
     std::vector<std::vector<int>> commands;  // Port_TagCommand (kind, a, b)
     int closes, yields, allyResets;

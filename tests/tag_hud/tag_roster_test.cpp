@@ -242,11 +242,12 @@ TEST(TagRosterSums, BarsOverNoMaximumAreEmpty) {
     EXPECT_EQ(TagHud_Ratio(500, 0).bits, kZero.bits);
     EXPECT_EQ(TagHud_Ratio(500, -3).bits, kZero.bits);
     EXPECT_EQ(Host(TagHud_Ratio(1, 4)), 0.25f);
-    Kit().clear();
+    TagHudFakes_Reset(2);  // the recording kit
     TagHud_Fill(kZero, kZero, Game(58), Game(3), TagHud_Ratio(7, 0), 0xFFu);
     ASSERT_EQ(Kit().size(), 1u) << "the track only";
     TagHud_Fill(kZero, kZero, Game(58), Game(3), Game(3.0f), 0xFFu);
     ASSERT_EQ(Kit().size(), 3u);
     EXPECT_EQ(Kit()[2].pts[2], 58.0f) << "a fill over 1 stops at the bar's end";
+    TagHudFakes_Remove();
 }
 }  // namespace

@@ -55,6 +55,19 @@ struct TagHudWorld {
     int (*allyProject)(s32 pane, s32 actor, f32 out[3]);  // TagBattle_HudAllyProject
 };
 void TagHud_SetWorldForTest(const TagHudWorld *world);
+// The page kit calls the roster draws with, as a table so that tests can record them. Defaults are
+// the screen kit's.
+struct TagHudKit {
+    f32 (*left)();
+    void (*align)(s32 mode);
+    void (*quad)(f32 x0, f32 y0, f32 x1, f32 y1, f32 x2, f32 y2, f32 x3, f32 y3, u32 c0, u32 c1, u32 c2, u32 c3);
+    void (*rect)(f32 x0, f32 y0, f32 x1, f32 y1, u32 top, u32 bottom);
+    void (*disc)(f32 cx, f32 cy, f32 r, u32 mid, u32 edge);
+    void (*textExOuter)(f32 x, f32 y, const char *text, f32 scale, f32 width, u32 top, u32 bottom, u32 line, u32 outer,
+                        f32 outerWidth);
+    void (*button)(s32 kind, f32 cx, f32 cy, f32 size);
+};
+void TagHud_SetKitForTest(const TagHudKit *kit);
 
 // ---- result screen (tag_result.cpp) ----
 // Draws the open screen's menu (the battle loop draws it too, after the battle's drawing).

@@ -39,6 +39,8 @@ void PortScreen_Set(s32 screen);
 s32 PortScreen_Get();
 s32 PortMko_Spar();
 void PortMko_ClearSpar();
+// 1 when a tag battle returns to its tag-team menu (the screen choice is 3 or 4).
+s32 PortTag_DedicatedMenu();
 // 16-bit online menu text k (96 units each; k >= 14 gives text 0): 8 "Back to the Lobby", 9 "Keep
 // Searching", 10 "Congratulations!", 11 the winner's online name, 12 "Return to Tournament", 13 "Exit
 // to Morvast Kelvoro Online"; 0..7 the spectator menu's.

@@ -15,8 +15,8 @@
 #include "battle/hud/hud_gauge.h"
 #include "battle/tag/tag_battle.h"
 #include "battle/tag/tag_hud.h"
+#include "menu/hub/screen_kit.h"
 #include "port/gs/input.h"
-#include "port/hub/screen_kit.h"
 #include "port/menutext/menu_text.h"
 #include "port/overlay/fight_panels.h"
 #include "port/overlay/gs_marker.h"
@@ -93,6 +93,8 @@ constexpr TagHudWorld kReal = {RealHp,         RealHpMax,          RealBasePos, 
                                BtlSeq_IsFighting, Battle_IsSplitScreen, RealHudShow, RealStageLoading,
                                BtlSeq_GetTimeLeft, RealPortrait, TagBattle_HudHead, TagBattle_HudAllyProject};
 TagHudWorld sW = kReal;
+constexpr TagHudKit kRealKit = {Ps_Left, Ps_Align, Ps_Quad, Ps_Rect, Ps_Disc, Ps_TextExOuter, Ps_Button};
+TagHudKit sK = kRealKit;
 
 int Count() {
     const int n = TagBattle_Count();
@@ -102,7 +104,7 @@ bool InRange(int a) { return a >= 0 && a < Count(); }
 bool Alive(int a) { return sW.hp(a) > 0; }
 
 // ---- page helpers ----
-f32 Left() { return Ps_Left(); }
+f32 Left() { return sK.left(); }
 f32 Right() { return I(512) - Left(); }
 u32 Rgba(int r, int g, int b, int a) { return Ps_Rgba(r, g, b, a); }
 f32 Abs(f32 v) { return f32::fromBits(v.bits & 0x7FFFFFFFu); }
@@ -120,7 +122,7 @@ f32 ScreenX(f32 x) { return (I(512) - PageWidth()) * kHalf + x * PageWidth() / I
 f32 PageX(f32 sx) { return Left() + (I(512) - Left() - Left()) * sx / I(512); }
 
 void Text(f32 x, f32 y, const char *text, f32 scale, f32 width, u32 colour) {
-    Ps_TextExOuter(x, y, text, scale, width, colour, colour, Rgba(3, 10, 17, 128), Rgba(0, 0, 0, 80), kOutline);
+    sK.textExOuter(x, y, text, scale, width, colour, colour, Rgba(3, 10, 17, 128), Rgba(0, 0, 0, 80), kOutline);
 }
 const char *Tr(const char *english) { return PortOnline_Text(english); }
 
@@ -225,12 +227,12 @@ void DrawSplit(bool fighting, u32 show) {
     }
     if (!(show & 2)) return;
     Port_GsMarker(kMarkSplitClockOpen);
-    Ps_Align(1);
+    sK.align(1);
     Port_GsMarker(kMarkClock);
     ClockText(I(256), I(8), F32(0x3F6B851E), I(60));  // 0.92
     Port_GsMarker(kMarkClose);
     Port_GsMarker(kMarkSplitClockClose);
-    Ps_Align(0);
+    sK.align(0);
 }
 
 // ---- single view ----
@@ -246,7 +248,7 @@ void Radar(int o) {
     f32 basis[4];
     if (!InRange(o) || !TagBattle_HudCamera(basis)) return;
     const f32 cx = Right() - I(39), cy = I(43), r = I(29);
-    Ps_Disc(cx, cy, r, Rgba(4, 37, 17, 101), Rgba(4, 37, 17, 101));
+    sK.disc(cx, cy, r, Rgba(4, 37, 17, 101), Rgba(4, 37, 17, 101));
     Ring(cx, cy, r, F32(0x3F4CCCCC), Rgba(221, 244, 218, 128));
     const u32 grid = Rgba(109, 205, 122, 40);
     for (int off : {0, -9, 9, -18, 18}) {
@@ -304,13 +306,13 @@ void TargetMarker(int o) {
         else bx = x, by = y - I(9) - r;
         bx = Clamp(bx, L + I(65), R - I(65));
         by = Max(by, I(23));
-        Ps_Rect(bx - I(30), by - kOne, bx + I(30), by + I(5), Rgba(16, 23, 33, 117), Rgba(16, 23, 33, 117));
+        sK.rect(bx - I(30), by - kOne, bx + I(30), by + I(5), Rgba(16, 23, 33, 117), Rgba(16, 23, 33, 117));
         TagHud_Fill(bx - I(29), by, I(58), I(3), TagHud_Ratio(sW.hp(t), sW.hpMax(t)), Rgba(116, 235, 83, 128));
         char name[64];
         if (Port_TagActorName(t, name, sizeof name)) {
-            Ps_Align(1);
+            sK.align(1);
             Text(bx, by - I(15), name, F32(0x3EF5C28E), I(116), Rgba(245, 248, 255, 128));
-            Ps_Align(0);
+            sK.align(0);
         }
         return;
     }
@@ -352,7 +354,7 @@ void RevivalWall(int v) {
         bool ok = true;
         for (int i = 0; i < 4; i++) ok &= inside(x[i], y[i]);
         if (!ok) continue;
-        Ps_Quad(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3], face, face, face, face);
+        sK.quad(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3], face, face, face, face);
         TagHud_Stroke(x[2], y[2], x[3], y[3], F32(0x3F400000), edge);  // 0.75
     }
 }
@@ -364,13 +366,13 @@ void RevivalLabel(int v, int progress, int total, int helpers) {
     y = y - I(18);
     if (x < L + I(48) || x > I(464) - L || y < I(58) || y > I(430)) return;
     const u32 dark = Rgba(6, 23, 17, 104), green = Rgba(84, 237, 139, 128);
-    Ps_Rect(x - I(36), y - I(17), x + I(44), y + I(6), dark, dark);
-    Ps_Disc(x - I(31), y - I(8), I(3), green, green);
+    sK.rect(x - I(36), y - I(17), x + I(44), y + I(6), dark, dark);
+    sK.disc(x - I(31), y - I(8), I(3), green, green);
     char buf[64];
     std::snprintf(buf, sizeof buf, "%s  %ds", Tr("Revive"), TagHud_ReviveSeconds(progress, total, helpers));
-    Ps_Align(1);
+    sK.align(1);
     Text(x + I(4), y - I(12), buf, F32(0x3EC28F5B), kZero, Light());  // 0.38
-    Ps_Align(0);
+    sK.align(0);
     TagHud_Fill(x - I(30), y + kOne, I(66), F32(0x40200000), TagHud_Ratio(progress, total), green);
 }
 
@@ -387,9 +389,9 @@ void DrawSingle(int o, bool fighting, u32 show) {
     Port_GsMarker(kMarkClose);
     if (show & 2) {
         Port_GsMarker(kMarkClock);
-        Ps_Align(2);
+        sK.align(2);
         ClockText(R - I(75), I(9), F32(0x3F83D709), I(55));  // 1.03
-        Ps_Align(0);
+        sK.align(0);
         Port_GsMarker(kMarkClose);
     }
     if (!fighting) return;
@@ -413,6 +415,7 @@ void DrawSingle(int o, bool fighting, u32 show) {
 }  // namespace
 
 void TagHud_SetWorldForTest(const TagHudWorld *world) { sW = world ? *world : kReal; }
+void TagHud_SetKitForTest(const TagHudKit *kit) { sK = kit ? *kit : kRealKit; }
 
 f32 TagHud_Ratio(s32 value, s32 total) {
     if (total <= 0) return kZero;
@@ -439,7 +442,7 @@ void TagHud_NativeGauge(int actor, f32 x, f32 y, f32 scale, int small, int mirro
     Port_GsMarker(kMarkGaugeOpen);
     const int hp = InRange(actor) ? sW.hp(actor) : 0, max = InRange(actor) ? sW.hpMax(actor) : 0;
     const f32 side = mirror ? kMinusOne : kOne;
-    if (mirror) Ps_Align(2);
+    if (mirror) sK.align(2);
     if (!small && max > kBigGauge) {
         const u32 c = Rgba(238, 248, 251, 128);
         char buf[32];
@@ -449,7 +452,7 @@ void TagHud_NativeGauge(int actor, f32 x, f32 y, f32 scale, int small, int mirro
         Text(x + side * I(63) * scale, y, buf, F32(0x3ED70A3C), kZero, c);
     }
     if (hp <= 0) Text(x + side * I(5), y + I(10), "KO", F32(0x3F147AE0), kZero, Rgba(255, 110, 84, 128));
-    if (mirror) Ps_Align(0);
+    if (mirror) sK.align(0);
     Port_GsMarker(kMarkGaugeClose);
     Port_GsMarker(kMarkResume);
 }
@@ -466,28 +469,28 @@ void TagHud_Key(f32 x, f32 y, const char *label, int stick, u32 colour) {
             TagHud_Stroke(x + a.c * I(7) * kAspect, y + a.s * I(7), x + b.c * I(7) * kAspect, y + b.s * I(7),
                           F32(0x3F4CCCCC), colour);
         }
-        Ps_Rect(x - kOne, y + I(8), x + kOne, y + I(10), colour, colour);
+        sK.rect(x - kOne, y + I(8), x + kOne, y + I(10), colour, colour);
     } else {
         const u32 cap = Rgba(8, 19, 28, 120);
-        Ps_Quad(x - I(8), y - I(7), x + I(7), y - I(7), x - I(7), y + I(7), x + I(8), y + I(7), cap, cap, cap, cap);
+        sK.quad(x - I(8), y - I(7), x + I(7), y - I(7), x - I(7), y + I(7), x + I(8), y + I(7), cap, cap, cap, cap);
         TagHud_Stroke(x - I(8), y - I(7), x + I(7), y - I(7), F32(0x3F333332), colour);
         TagHud_Stroke(x - I(7), y + I(7), x + I(8), y + I(7), F32(0x3F333332), colour);
     }
-    Ps_Align(1);
+    sK.align(1);
     Text(x, y - I(5), label, F32(0x3EA3D709), kZero, colour);
-    Ps_Align(0);
+    sK.align(0);
 }
 
 void TagHud_Fill(f32 x, f32 y, f32 w, f32 h, f32 value, u32 colour) {
-    Ps_Rect(x, y, x + w, y + h, Track(), Track());
-    if (value > kZero) Ps_Rect(x, y, x + w * Min(value, kOne), y + h, colour, colour);
+    sK.rect(x, y, x + w, y + h, Track(), Track());
+    if (value > kZero) sK.rect(x, y, x + w * Min(value, kOne), y + h, colour, colour);
 }
 
 void TagHud_Stroke(f32 x0, f32 y0, f32 x1, f32 y1, f32 width, u32 colour) {
     const f32 dx = x1 - x0, dy = y1 - y0, len = Vu_Sqrt(dx * dx + dy * dy);
     if (len < kTiny) return;
     const f32 nx = -dy / len * width * kHalf, ny = dx / len * width * kHalf;
-    Ps_Quad(x0 + nx, y0 + ny, x1 + nx, y1 + ny, x0 - nx, y0 - ny, x1 - nx, y1 - ny, colour, colour, colour, colour);
+    sK.quad(x0 + nx, y0 + ny, x1 + nx, y1 + ny, x0 - nx, y0 - ny, x1 - nx, y1 - ny, colour, colour, colour, colour);
 }
 
 void TagHud_Arrow(f32 x, f32 y, f32 dx, f32 dy, f32 size, u32 colour) {
@@ -504,7 +507,7 @@ void TagHud_Arrow(f32 x, f32 y, f32 dx, f32 dy, f32 size, u32 colour) {
     const f32 tx = ux * size, ty = uy * size;
     const f32 ax = (-ux - vx) * back, ay = (-uy - vy) * back;
     const f32 bx = (-ux + vx) * back, by = (-uy + vy) * back;
-    Ps_Quad(x + tx * kAspect, y + ty, x + ax * kAspect, y + ay, x + bx * kAspect, y + by, x + bx * kAspect, y + by,
+    sK.quad(x + tx * kAspect, y + ty, x + ax * kAspect, y + ay, x + bx * kAspect, y + by, x + bx * kAspect, y + by,
             colour, colour, colour, colour);
 }
 
@@ -547,9 +550,9 @@ void TagHud_Assist(int actor, f32 x) {
         if (assist == 1) key = "L2", keyX = x + I(115), jointKeys = true;
     }
     const u32 shade = Rgba(7, 19, 29, 100), clear = Rgba(7, 19, 29, 0);
-    Ps_Quad(x, I(244), x + I(146), I(244), x, I(278), x + I(138), I(278), shade, clear, shade, clear);
+    sK.quad(x, I(244), x + I(146), I(244), x, I(278), x + I(138), I(278), shade, clear, shade, clear);
     const u32 accent = relay ? Gold() : Blue();
-    Ps_Rect(x, I(244), x + kOne, I(276), accent, accent);
+    sK.rect(x, I(244), x + kOne, I(276), accent, accent);
     if (InRange(partner)) {
         if (sW.portrait(partner)) {
             Port_GsMarker(kMarkPortrait);
@@ -566,15 +569,15 @@ void TagHud_Assist(int actor, f32 x) {
         if (jointKeys) TagHud_Key(x + I(135), I(259), "R3", 1, Light());
     }
     if (relay) {
-        if (relayKind == 1) Ps_Button(0, x + I(133), I(254), I(13));
+        if (relayKind == 1) sK.button(0, x + I(133), I(254), I(13));
         for (int i = 0; i < 3; i++) {
             const f32 px = x + I(31 + 31 * i);
             const u32 c = links >= i + 1 ? Gold() : Rgba(93, 133, 147, 80);
-            Ps_Quad(px + I(2), I(262), px + I(27), I(262), px, I(268), px + I(25), I(268), c, c, c, c);
+            sK.quad(px + I(2), I(262), px + I(27), I(262), px, I(268), px + I(25), I(268), c, c, c, c);
         }
-        Ps_Rect(x + I(31), I(272), x + I(124), I(273), Rgba(32, 51, 61, 96), Rgba(32, 51, 61, 96));
+        sK.rect(x + I(31), I(272), x + I(124), I(273), Rgba(32, 51, 61, 96), Rgba(32, 51, 61, 96));
         const f32 fill = Min(TagHud_Ratio(ticks, relayKind < 3 ? 90 : 180), kOne);
-        if (fill > kZero) Ps_Rect(x + I(31), I(272), x + I(31) + I(93) * fill, I(273), Blue(), Blue());
+        if (fill > kZero) sK.rect(x + I(31), I(272), x + I(31) + I(93) * fill, I(273), Blue(), Blue());
         return;
     }
     if (fusionLine) {
@@ -593,8 +596,8 @@ void TagBattle_DrawRoster() {
     const bool split = sW.split() != 0;
     const int o = TagFusion_ViewActor(split ? 0 : TagBattle_ViewActor());
     Ps_PageSet();
-    Ps_SetShift(0);
-    Ps_Align(0);
+    Ps_SetShift(kZero);
+    sK.align(0);
     Port_GsMarker(kMarkResume);
     Vu0Cur_ResetStack();
     Vu0Cur_LoadIdentity();

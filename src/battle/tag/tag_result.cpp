@@ -14,10 +14,11 @@
 #include "battle/object/btl_obj.h"
 #include "battle/tag/tag_battle.h"
 #include "battle/tag/tag_hud.h"
+#include "menu/core/menu_families.h"
+#include "menu/hub/screen_kit.h"
 #include "port/core/env.h"
 #include "port/core/pending.h"
 #include "port/core/test_lines.h"
-#include "port/hub/screen_kit.h"
 #include "port/menutext/game_profile.h"
 #include "port/tagnet/tag_team_net.h"
 #include "sys/pad.h"
@@ -34,7 +35,6 @@ constexpr int kTestEvery = 15;
 // Room commands: the result choice, and this seat reaching the screen.
 constexpr int kCmdChoice = 18, kCmdReached = 21;
 constexpr u32 kConfirm = kGameCross | kGameStart;
-constexpr u32 kDirDown = 0x800004, kDirUp = 0x1000008;  // the menus' two direction sources
 
 struct Result {
     u8 active;
@@ -123,17 +123,8 @@ void FillItems() {
     }
 }
 
-// The menus' directional step of the first pad; the kit's list cursor moves it when it can.
-int MoveCursor() {
-    if (Ps_Move(&sR.cursor, kChoices)) return 1;
-    const u32 rep = gPad[0].gameRepeat;
-    const int before = sR.cursor;
-    if (rep & kDirDown) sR.cursor = (sR.cursor + 1) % kChoices;
-    else if (rep & kDirUp) sR.cursor = (sR.cursor + kChoices - 1) % kChoices;
-    if (sR.cursor == before) return 0;
-    Snd_PlaySe(1, 0);
-    return 1;
-}
+// The menus' directional step of the first pad, through the kit's list cursor.
+int MoveCursor() { return Ps_Move(&sR.cursor, kChoices); }
 
 void StickStep() {
     const f32 y = gPad[0].gameLeft[1];

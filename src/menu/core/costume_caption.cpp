@@ -7,10 +7,10 @@
 
 #include "gfx/gfx.h"
 #include "maths/levels.h"
+#include "menu/hub/screen_kit.h"
 #include "port/core/env.h"
 #include "port/core/switches.h"
 #include "port/core/test_lines.h"
-#include "port/hub/screen_kit.h"
 #include "port/menutext/game_profile.h"
 #include "port/menutext/menu_text.h"
 #include "port/overlay/menu_parts.h"

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "menu/hub/screen_kit.h"
 #include "port/core/env.h"
 #include "port/core/settings.h"
 #include "port/core/switches.h"
 #include "port/core/test_lines.h"
 #include "port/fpu/mathf.h"
-#include "port/hub/screen_kit.h"
 #include "port/menutext/menu_text.h"
 #include "port/overlay/menu_parts.h"
 #include "port/tagnet/tag_team_net.h"
@@ -214,7 +214,7 @@ void TagHudEditor_Open() {
     sHudEditorFrames = 0;
     sHudMoveFrames = 0;
     Ps_PageSet();
-    Ps_SetShift(0);
+    Ps_SetShift(kZero);
     TagHud_ReadRects(sHudEditorRects, Ps_Left());
     if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(TagHudEditorOpened);
 }
@@ -303,7 +303,7 @@ void TrRadarFace(f32 cx, f32 cy) {
 void TagHudEditor_Draw() {
     if (!sHudEditorOn) return;
     Ps_PageSet();
-    Ps_SetShift(0);
+    Ps_SetShift(kZero);
     Ps_Align(0);
     Port_MenuFill(1);
     const f32 left = Ps_Left();

@@ -9,8 +9,8 @@
 #include "menu/core/clip_draw.h"
 #include "menu/core/menu_clip.h"
 #include "menu/core/menu_win.h"
+#include "menu/hub/screen_kit.h"
 #include "menu/select/duel.h"
-#include "port/hub/screen_kit.h"
 #include "port/menutext/menu_text.h"
 #include "port/netplay/net_session.h"
 #include "port/overlay/menu_parts.h"
@@ -195,7 +195,7 @@ void DuelMenu_Draw() {
     Port_MenuPage(0);
     if (m->level == 1 && !Port_NetSession()) {
         Ps_PageSet();
-        Ps_SetShift(0);
+        Ps_SetShift(kZero);
         Ps_Align(0);
         const f32 left = f32::fromInt(43) + (Port_MenusWide() ? Ps_Left() : kZero);
         Ps_Sprite(m->sel[1] == 3 ? MKO_DUEL_BANNER_TAG : MKO_DUEL_BANNER, left, f32::fromInt(299),

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "menu/core/chr_tbl.h"
+#include "menu/hub/screen_kit.h"
 #include "port/core/env.h"
 #include "port/core/log.h"
 #include "port/core/test_lines.h"
-#include "port/hub/screen_kit.h"
 #include "port/menutext/menu_text.h"
 #include "port/pacing/aspect.h"
 #include "tag_draft_private.h"

@@ -1,0 +1,23 @@
+// Shared between the hub's files: the neighbours in use, the hub's file-level state that pages and
+// the frame read, and the frame's caches.
+#pragma once
+#include "menu/hub/port_mko.h"
+#include "port/netplay/net_lobby.h"
+#include "port/online/nickname.h"
+#include "port/online/ranked.h"
+#include "port/online/replay_catalog.h"
+
+const MkoNeighbours &Mk_N();
+
+// The lobby snapshot, refreshed every frame.
+PortLobbyView &Mk_LobbyViewNow();
+// The replay catalogue page's selection and its catalogue.
+s32 &Mk_QuelmTubeRow();
+KrvQuelmCatalog &Mk_QuelmTubeCatalog();
+// 1 while the online services may be asked (not in render tests).
+bool Mk_AskOnline();
+// 1 when the hub runs online: as the online hub or for the online tag section.
+bool Mk_Online();
+
+// The frame's caches forgotten.
+void Mk_FrameResetForTest();
