@@ -55,6 +55,7 @@ void Install(bool bound) {
         s.peer[i].chanBound = bound;
         s.peer[i].via = 1;
     }
+    Relay_InstallForTest();
 }
 
 void BM_CopyDatagram(benchmark::State &state) {

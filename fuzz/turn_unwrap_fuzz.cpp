@@ -52,6 +52,7 @@ void Install() {
     s.sent[1].txn[0] = 'R';
     s.sent[1].type = static_cast<u16>(StunType::RefreshRequest);
     s.sentNext = 2;
+    Relay_InstallForTest();
 }
 
 bool Inside(const u8 *p, int len, const u8 *base, int n) { return len >= 0 && p >= base && p + len <= base + n; }

@@ -7,6 +7,9 @@
 # corpus (written by fuzz_make_seeds into the build folder) and its saved crash inputs
 # (fuzz/crashes/<name>/).
 option(ZARNOTH_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+if(ZARNOTH_FUZZ AND ZARNOTH_TSAN)
+  message(FATAL_ERROR "ZARNOTH_FUZZ builds with the address checks: it excludes ZARNOTH_TSAN")
+endif()
 
 # The game's libraries, built with coverage in the fuzz build; every target links them whole
 # through zarnoth_all (so real definitions beat placeholders). The audio library's decoders are
@@ -22,7 +25,9 @@ function(zarnoth_fuzz_targets)
       list(APPEND libs ${lib})
     endif()
   endforeach()
-  if(NOT libs OR NOT (ZARNOTH_FUZZ OR ZARNOTH_TESTS))
+  # The thread checker's build has no replays: the readers run on one thread, and the address
+  # checks' build replays them.
+  if(NOT libs OR NOT (ZARNOTH_FUZZ OR ZARNOTH_TESTS) OR (ZARNOTH_TSAN AND NOT ZARNOTH_FUZZ))
     return()
   endif()
   set(dir ${CMAKE_SOURCE_DIR}/fuzz)

@@ -496,6 +496,7 @@ TEST_F(ModsCameraTest, LaterModsSeeTheEarlierAnswerAndAFailingReadStopsOnlyItsMo
 }
 
 TEST_F(ModsCameraTest, AnEndlessMetamethodOnTheAnswerStopsTheModUnderItsBudget) {
+    LoopWithoutCalls();
     Mods_SetBudgetsForTest(0, 20'000'000);
     Hook("return setmetatable({}, { __index = function() while true do end end })");
     View();

@@ -21,14 +21,18 @@ constexpr const char *kWitness = "local n = 0\nreturn { on_frame = function() n 
 struct BudgetCase {
     const char *name;
     const char *body;  // on_frame's body
+    bool allocates;    // the loop allocates, so it calls the C library (see kTestThreadChecker)
 };
 const BudgetCase kBudgets[] = {
-    {"plain_loop", "while true do end"},
-    {"caught_by_pcall_then_more_work", "pcall(function() while true do end end); local x = 0; for k = 1, 10 do x = x + k end"},
-    {"caught_by_pcall_then_loop_again", "pcall(function() while true do end end); while true do end"},
-    {"caught_by_xpcall", "xpcall(function() while true do end end, function(e) return e end)"},
-    {"inside_coroutine_wrap", "local f = coroutine.wrap(function() while true do end end); pcall(f)"},
-    {"coroutine_resume_swallows", "local c = coroutine.create(function() while true do end end); coroutine.resume(c)"},
+    {"plain_loop", "while true do end", false},
+    {"caught_by_pcall_then_more_work",
+     "pcall(function() while true do end end); local x = 0; for k = 1, 10 do x = x + k end", false},
+    {"caught_by_pcall_then_loop_again", "pcall(function() while true do end end); while true do end", false},
+    {"caught_by_xpcall", "xpcall(function() while true do end end, function(e) return e end)", false},
+    {"inside_coroutine_wrap", "local f = coroutine.wrap(function() while true do end end); pcall(f)", false},
+    {"coroutine_resume_swallows", "local c = coroutine.create(function() while true do end end); coroutine.resume(c)",
+     false},
+    {"loop_making_tables", "while true do local t = {} end", true},
 };
 // Each case with the CPU-time timer and with the counting hook alone.
 class ModsBudget : public ModsTest, public ::testing::WithParamInterface<std::tuple<BudgetCase, bool>> {
@@ -40,6 +44,8 @@ protected:
 };
 
 TEST_P(ModsBudget, AnEndlessLoopStopsOnlyItsModEvenWhenCaught) {
+    if (kTestThreadChecker && !std::get<1>(GetParam()) && !std::get<0>(GetParam()).allocates)
+        GTEST_SKIP() << "the thread checker holds the watchdog's signal until the loop calls the C library";
     Mods_SetNoTimerForTest(std::get<1>(GetParam()));
     Enabled("a_loop", std::string("return { on_frame = function() ") + std::get<0>(GetParam()).body + " end }\n");
     Enabled("b_witness", kWitness);
@@ -102,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Spends, ModsBudgetPerCall, ::testing::ValuesIn(kSpends)
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ModsTest, AnEndlessLoopInTheEntryScriptStopsTheModAtLoad) {
+    LoopWithoutCalls();
     Enabled("a", "while true do end\nreturn {}\n");
     Ticks();
     EXPECT_NE(Error("a").find(kTooLong), std::string::npos) << Error("a");
@@ -243,6 +250,7 @@ const EntryCase kEntries[] = {
 class ModsEntry : public ModsTest, public ::testing::WithParamInterface<EntryCase> {};
 
 TEST_P(ModsEntry, AFailingModIsListedStoppedWithItsReason) {
+    LoopWithoutCalls();
     Enabled("a", GetParam().script);
     Enabled("b", kWitness);
     const std::string log = Ticks();

@@ -27,7 +27,13 @@ protected:
     void TearDown() override {
         Mods_ResetForTest();
         Mods_SetMemoryCapForTest(0);
+        Mods_SetNoTimerForTest(false);
         Test_ClearSwitches();
+    }
+    // For a test whose script loops without calling the C library: under the thread checker the
+    // watchdog's signal would wait for such a call, so the counting hook stops the loop there.
+    static void LoopWithoutCalls() {
+        if (kTestThreadChecker) Mods_SetNoTimerForTest(true);
     }
     static void UseFolders(const std::string &modsFolder, const std::string &settingsFile) {
         setenv("QOR_MODS", modsFolder.c_str(), 1);

@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -473,12 +475,19 @@ TEST_F(Match, ALobbyIsKeptAliveAndItsCodeRunningOutFails) {
 
 // The backend path (no matchmaking address) hands the search to room discovery: a discovery that
 // cannot send its first command cannot start; one that can asks the backend to join by the code.
+// The commands come on the match thread while the test reads them: under a lock.
+std::mutex gDiscoveryLock;
 std::vector<std::string> gDiscoveryCommands;
-bool gDiscoveryRefuses = false;
+std::atomic<bool> gDiscoveryRefuses{false};
 int RecordDiscoveryCommand(int, unsigned, const char *op, const char *args) {
     if (gDiscoveryRefuses) return 0;
+    std::lock_guard<std::mutex> hold(gDiscoveryLock);
     gDiscoveryCommands.push_back(std::string(op) + " " + args);
     return 1;
+}
+std::vector<std::string> DiscoveryCommands() {
+    std::lock_guard<std::mutex> hold(gDiscoveryLock);
+    return gDiscoveryCommands;
 }
 
 TEST_F(Match, TheBackendPathStartsOnlyThroughRoomDiscovery) {
@@ -489,18 +498,24 @@ TEST_F(Match, TheBackendPathStartsOnlyThroughRoomDiscovery) {
     SetEnv({"QOR_DATA=" + files.root});
     Port_BuildIdentityResetForTest(files.table);
     krvonline::SetCommandForTest(RecordDiscoveryCommand);
-    gDiscoveryCommands.clear();
+    {
+        std::lock_guard<std::mutex> hold(gDiscoveryLock);
+        gDiscoveryCommands.clear();
+    }
     gDiscoveryRefuses = true;
     Begin(kMatchJoin, "ABC123");
     EXPECT_STREQ(Until(Ended).error, "The matchmaking could not be started.");
     Match_ResetForTest();
     gDiscoveryRefuses = false;
     Begin(kMatchJoin, "ABC123");
-    for (int i = 0; i < 200 && gDiscoveryCommands.size() < 2; i++)
+    std::vector<std::string> commands = DiscoveryCommands();
+    for (int i = 0; i < 200 && commands.size() < 2; i++) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GE(gDiscoveryCommands.size(), 2u);
-    EXPECT_EQ(gDiscoveryCommands[1].rfind("join ", 0), 0u) << gDiscoveryCommands[1];
-    EXPECT_NE(gDiscoveryCommands[1].find("\"code\":\"ABC123\""), std::string::npos) << gDiscoveryCommands[1];
+        commands = DiscoveryCommands();
+    }
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands[1].rfind("join ", 0), 0u) << commands[1];
+    EXPECT_NE(commands[1].find("\"code\":\"ABC123\""), std::string::npos) << commands[1];
     Match_Cancel();
     Match_ResetForTest();
     krvonline::SetCommandForTest(nullptr);

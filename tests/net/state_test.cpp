@@ -459,9 +459,13 @@ TEST_P(StateNoMemory, ACopyWithoutMemoryEndsWithStatusTwo) {
     self[n] = 0;
     const char *asan = getenv("ASAN_OPTIONS");
     const std::string options = std::string(asan && *asan ? asan : "detect_leaks=0") + ":allocator_may_return_null=1";
+    // The thread checker's build has an allocator of its own, told the same.
+    const char *tsan = getenv("TSAN_OPTIONS");
+    const std::string threadOptions = std::string(tsan ? tsan : "") + ":allocator_may_return_null=1";
     TestRunResult r =
         Test_Run({self, "--gtest_also_run_disabled_tests", "--gtest_filter=StateNoMemoryChild.DISABLED_Run"},
-                 {"ASAN_OPTIONS=" + options, std::string("ZARNOTH_TEST_NO_MEMORY_CASE=") + GetParam().name},
+                 {"ASAN_OPTIONS=" + options, "TSAN_OPTIONS=" + threadOptions,
+                  std::string("ZARNOTH_TEST_NO_MEMORY_CASE=") + GetParam().name},
                  Test_TempDir("state_no_memory"), 30);
     EXPECT_EQ(r.status, 2) << r.out << r.err;
     EXPECT_NE(r.err.find("qor: state: no memory for the copy of the game's memory\n"), std::string::npos) << r.err;

@@ -80,3 +80,14 @@ void Test_ResetGameGraphics();
 void Test_FillTexBltPacket();
 // Test_ResetGameGraphics, then Gfx_Init and the texture upload template.
 void Test_StartGameGraphics();
+
+// True in the thread checker's build (ZARNOTH_TSAN). The checker holds a signal sent from another
+// thread until the receiving thread next calls into the C library, so a loop that calls nothing
+// there (an endless loop in a mod's Lua) is not stopped by such a signal in that build.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kTestThreadChecker = true;
+#elif defined(__has_feature)
+inline constexpr bool kTestThreadChecker = __has_feature(thread_sanitizer);
+#else
+inline constexpr bool kTestThreadChecker = false;
+#endif

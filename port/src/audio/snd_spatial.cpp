@@ -222,7 +222,7 @@ extern "C" void krv_record_audio(void *userdata, const SDL_AudioSpec *spec, floa
         sCaptureTried = true;
         sCapture = fopen(static_cast<const char *>(userdata), "wb");
         if (sCapture)
-            TEST_LINE(TagAudioCapture, static_cast<unsigned long long>(SDL_GetTicks()), gPortVBlanks, spec->freq,
+            TEST_LINE(TagAudioCapture, static_cast<unsigned long long>(SDL_GetTicks()), Port_VBlanksSeen(), spec->freq,
                       spec->channels);
     }
     if (!sCapture) return;

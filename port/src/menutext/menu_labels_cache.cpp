@@ -54,7 +54,7 @@ int sSizes[2 * kLabelSizesMax];
 int sSizeCount;
 MenuLabel sNameStyles[kNameStyles];
 std::atomic<unsigned> sCatalogEpoch;  // read without the lock by the texture keys
-// The builder's hand-over: the thread writes sMakeResult, then fences, then sets sMake to 2.
+// The builder's hand-over: the thread writes sMakeResult, then sets sMake to 2 with release.
 std::atomic<int> sMake;
 int sMakeResult = MENU_LABELS_MADE;
 bool sOld;  // an older list was there when the build started
@@ -401,7 +401,6 @@ void MenuLabels_StartLocked(const char *dataDir, const char *labelDir, bool old)
         try {
             std::thread([data, labels, old] {
                 Make(data, labels, old);
-                std::atomic_thread_fence(std::memory_order_seq_cst);
                 sMake.store(2, std::memory_order_release);
                 sThreads--;
             }).detach();

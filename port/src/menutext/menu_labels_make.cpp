@@ -725,7 +725,9 @@ bool BandRows(Build &b, MlGroup *g) {
             if (!ml_row_style(tex.rgba + static_cast<size_t>(y) * tex.w * 4, rows, tex.w, centred,
                               g->hasOutline ? g->outline : nullptr, r))
                 continue;
-            snprintf(r->id, sizeof r->id, "%s/%d/%d", g->id, t, band);
+            const int idLen = snprintf(r->id, sizeof r->id, "%s/%d/%d", g->id, t, band);
+            if (idLen < 0 || idLen >= static_cast<int>(sizeof r->id))
+                return ml_fail(b.ctx, "a label's name is too long: %s/%d/%d", g->id, t, band);
             r->hash = tex.hash;
             r->quick = ml_quick_hash(tex.rgba, tex.w, tex.h);
             r->texW = g->width;

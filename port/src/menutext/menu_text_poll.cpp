@@ -53,7 +53,6 @@ void Detach(F work) {
 void ItemWork() {
     const std::string root = DataRoot();
     MenuLabels_MainItem(root.c_str(), sItemPic);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     sItem.store(kItemDone, std::memory_order_release);
 }
 

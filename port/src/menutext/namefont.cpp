@@ -993,7 +993,6 @@ bool EnsureBuilt() {
     if (st != kStateSheets) return false;
     if (!sState.compare_exchange_strong(st, kStateBuilding, std::memory_order_acq_rel)) return false;
     BuildAll();
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     sState.store(kStateBuilt, std::memory_order_release);
     return true;
 }

@@ -208,7 +208,6 @@ struct Job {
 
 void Worker(std::unique_ptr<Job> job) {
     UiTextExtract_English(job->root, job->output);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     sUtFinished.store(1, std::memory_order_release);
 }
 

@@ -83,12 +83,14 @@ u32 Bits(float f) {
 size_t WordsOf(size_t bytes) { return (bytes + kWord - 1) / kWord; }
 
 // The pools start on 8-byte boundaries (ModsHud), so they copy as whole words; a copy rounds
-// up to a whole word, which stays inside the pool.
+// up to a whole word, which stays inside the pool. Words are stored with release and loaded with
+// acquire (plain moves on x86-64): a reader that sees a word of a later tick is then sure to see
+// the sequence that tick's publication moved, and retries.
 void Store(std::atomic<u64> *dst, const void *src, size_t bytes) {
     const u64 *s = static_cast<const u64 *>(src);
     const size_t words = WordsOf(bytes);
 #pragma GCC unroll 8
-    for (size_t k = 0; k < words; k++) dst[k].store(s[k], std::memory_order_relaxed);
+    for (size_t k = 0; k < words; k++) dst[k].store(s[k], std::memory_order_release);
 }
 
 // Bytes into the words from byte `at` on; a word only partly written keeps its other bytes (the
@@ -99,7 +101,7 @@ void PutBytes(std::atomic<u64> *words, size_t at, const void *src, size_t n) {
         const size_t w = at / kWord, off = at % kWord, take = n < kWord - off ? n : kWord - off;
         u64 v = take == kWord ? 0 : words[w].load(std::memory_order_relaxed);
         memcpy(reinterpret_cast<unsigned char *>(&v) + off, s, take);
-        words[w].store(v, std::memory_order_relaxed);
+        words[w].store(v, std::memory_order_release);
         at += take, s += take, n -= take;
     }
 }
@@ -121,7 +123,7 @@ void Load(void *dst, const std::atomic<u64> *src, size_t bytes) {
     u64 *d = static_cast<u64 *>(dst);
     const size_t words = WordsOf(bytes);
 #pragma GCC unroll 8
-    for (size_t k = 0; k < words; k++) d[k] = src[k].load(std::memory_order_relaxed);
+    for (size_t k = 0; k < words; k++) d[k] = src[k].load(std::memory_order_acquire);
 }
 
 bool Full() { return sBuild.count >= kModsHudCmds; }
@@ -553,12 +555,12 @@ void ModsHud_Begin() {
 
 void ModsHud_Publish() {
     Published &b = Built();
-    b.head[0].store(Pair(Bits(sBuild.w), static_cast<u32>(sBuild.count)), std::memory_order_relaxed);
-    b.head[1].store(Pair(sBuild.chars, sBuild.points), std::memory_order_relaxed);
-    b.head[2].store(Pair(sBuild.colours, 0), std::memory_order_relaxed);
+    b.head[0].store(Pair(Bits(sBuild.w), static_cast<u32>(sBuild.count)), std::memory_order_release);
+    b.head[1].store(Pair(sBuild.chars, sBuild.points), std::memory_order_release);
+    b.head[2].store(Pair(sBuild.colours, 0), std::memory_order_release);
     sSeq.fetch_add(1, std::memory_order_relaxed);  // odd: changing
-    std::atomic_thread_fence(std::memory_order_release);
-    sPublished.store(sBuild.list, std::memory_order_relaxed);
+    // A reader that takes the new list from here on also sees the odd sequence, and retries.
+    sPublished.store(sBuild.list, std::memory_order_release);
     sSeq.fetch_add(1, std::memory_order_release);  // even: whole
     sPubCount.store(sBuild.count, std::memory_order_relaxed);
     sHidePub.store(sHide, std::memory_order_relaxed);
@@ -573,10 +575,10 @@ int Mods_HudRead(ModsHud *out) {
     for (int attempt = 0; attempt < kReadTries; attempt++) {
         const u32 before = sSeq.load(std::memory_order_acquire);
         if (before & 1) continue;
-        const Published &pub = sList[sPublished.load(std::memory_order_relaxed)];
-        const u64 h0 = pub.head[0].load(std::memory_order_relaxed);
-        const u64 h1 = pub.head[1].load(std::memory_order_relaxed);
-        const u64 h2 = pub.head[2].load(std::memory_order_relaxed);
+        const Published &pub = sList[sPublished.load(std::memory_order_acquire)];
+        const u64 h0 = pub.head[0].load(std::memory_order_acquire);
+        const u64 h1 = pub.head[1].load(std::memory_order_acquire);
+        const u64 h2 = pub.head[2].load(std::memory_order_acquire);
         const u32 wBits = static_cast<u32>(h0);
         memcpy(&out->w, &wBits, sizeof wBits);
         out->count = static_cast<s32>(h0 >> 32);
@@ -590,7 +592,6 @@ int Mods_HudRead(ModsHud *out) {
         Load(out->text, pub.text, out->chars);
         Load(out->pts, pub.pts, out->points * sizeof out->pts[0]);
         Load(out->cols, pub.cols, out->colours * sizeof out->cols[0]);
-        std::atomic_thread_fence(std::memory_order_acquire);
         if (sSeq.load(std::memory_order_relaxed) == before) return out->count > 0 ? 1 : 0;
     }
     return 0;

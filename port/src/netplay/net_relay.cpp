@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,8 +33,11 @@ constexpr int kSendLogCount = 8;
 constexpr int kChannelHeader = 4;
 constexpr int kTxnPool = 64 * kStunTxnSize;
 
-// Process: the installed allocation (reset by Relay_Close and Relay_ResetForTest).
+// Process: the installed allocation (reset by Relay_Close and Relay_ResetForTest). The match
+// thread fills it while sInstalled is 0 and then stores sR.active there with release; the game
+// thread's calls read sR only after loading a non-zero sInstalled with acquire.
 RelayState sR;
+std::atomic<int> sInstalled;
 int sSendsLogged;
 u64 (*sClock)();
 
@@ -44,6 +48,8 @@ u64 NowMs() {
     clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     return static_cast<u64>(ts.tv_sec) * 1000u + static_cast<u64>(ts.tv_nsec) / 1000000u;
 }
+
+bool Installed() { return sInstalled.load(std::memory_order_acquire) != 0; }
 
 bool Logging() { return Port_GetEnv(Sw::RelayLog) != nullptr; }
 bool NoChannels() { return Port_GetEnv(Sw::RelayNoChan) != nullptr; }
@@ -295,7 +301,10 @@ void Relay_NewTxn(u8 txn[kStunTxnSize]) {
 }
 
 int Relay_Allocate(int sock, const char *server, const char *username, const char *password, char *out, int size) {
-    return RelayAllocate(sR, sock, server, username, password, out, size, kAllocateRounds, nullptr);
+    sInstalled.store(0, std::memory_order_relaxed);
+    const int ok = RelayAllocate(sR, sock, server, username, password, out, size, kAllocateRounds, nullptr);
+    sInstalled.store(sR.active, std::memory_order_release);
+    return ok;
 }
 
 RelayState *Relay_PrepareRoom(int sock, const char *server, const char *username, const char *password, char *out,
@@ -308,14 +317,18 @@ RelayState *Relay_PrepareRoom(int sock, const char *server, const char *username
 
 void Relay_FinishRoom(RelayState *prepared, int install) {
     if (!prepared) return;
-    if (install) sR = *prepared;
+    if (install) {
+        sInstalled.store(0, std::memory_order_relaxed);
+        sR = *prepared;
+        sInstalled.store(sR.active, std::memory_order_release);
+    }
     delete prepared;
 }
 
-int Relay_Active() { return sR.active; }
+int Relay_Active() { return Installed(); }
 
 void Relay_Permit(int sock, const sockaddr_in *addr) {
-    if (!sR.active || !addr) return;
+    if (!Installed() || !addr) return;
     for (int i = 0; i < sR.permits; i++)
         if (sR.permit[i].sin_addr.s_addr == addr->sin_addr.s_addr) return;
     SendPermission(sock, sR, *addr);
@@ -324,7 +337,7 @@ void Relay_Permit(int sock, const sockaddr_in *addr) {
 }
 
 void Relay_RoomPeer(int sock, const sockaddr_in *addr) {
-    if (!sR.active || !addr) return;
+    if (!Installed() || !addr) return;
     Relay_Permit(sock, addr);
     RelayPeer *p = SlotOf(sR, *addr);
     if (!p) {
@@ -341,7 +354,7 @@ void Relay_RoomPeer(int sock, const sockaddr_in *addr) {
 }
 
 void Relay_Tick(int sock) {
-    if (!sR.active) return;
+    if (!Installed()) return;
     const u64 now = NowMs();
     if (!NoChannels())
         for (RelayPeer &p : sR.peer) {
@@ -362,7 +375,7 @@ void Relay_Tick(int sock) {
 }
 
 int Relay_Unwrap(int, void *pkt, int *n, sockaddr_in *from) {
-    if (!sR.active || !pkt || !n || !from || !SameAddr(*from, sR.server)) return kRelayDirect;
+    if (!Installed() || !pkt || !n || !from || !SameAddr(*from, sR.server)) return kRelayDirect;
     u8 *msg = static_cast<u8 *>(pkt);
     const int len = *n;
     if (len < kChannelHeader) return kRelayOwn;
@@ -447,14 +460,14 @@ int Relay_Unwrap(int, void *pkt, int *n, sockaddr_in *from) {
 }
 
 int Relay_IsPeer(const sockaddr_in *to) {
-    if (!sR.active || !to) return 0;
+    if (!Installed() || !to) return 0;
     for (const RelayPeer &p : sR.peer)
         if (p.chan && p.via && SameAddr(p.addr, *to)) return 1;
     return 0;
 }
 
 int Relay_Wrap(const void *data, int len, const sockaddr_in *to, u8 *out, int size) {
-    if (!sR.active || !data || !to || len < 0 || len > kRelayDataMax) return 0;
+    if (!Installed() || !data || !to || len < 0 || len > kRelayDataMax) return 0;
     RelayPeer *slot = SlotOf(sR, *to);
     if (slot && slot->chanBound && !NoChannels()) {
         if (len + kChannelHeader > size) return 0;
@@ -488,13 +501,14 @@ int Relay_Send(int sock, const void *buf, int n, const sockaddr_in *to) {
 }
 
 void Relay_SawDirect(const sockaddr_in *from) {
-    if (!from) return;
+    if (!Installed() || !from) return;
     for (RelayPeer &p : sR.peer)
         if (p.chan && SameAddr(p.addr, *from)) p.via = 0;
 }
 
 void Relay_Close(int sock) {
-    if (sR.active && sock >= 0) SendRefresh(sock, sR, 0);
+    if (Installed() && sock >= 0) SendRefresh(sock, sR, 0);
+    sInstalled.store(0, std::memory_order_relaxed);
     sR.active = 0;
     sR.permits = 0;
     for (RelayPeer &p : sR.peer) p = {};
@@ -503,7 +517,10 @@ void Relay_Close(int sock) {
 
 RelayState *Relay_StateForTest() { return &sR; }
 
+void Relay_InstallForTest() { sInstalled.store(sR.active, std::memory_order_release); }
+
 void Relay_ResetForTest() {
+    sInstalled.store(0, std::memory_order_relaxed);
     sR = {};
     sSendsLogged = 0;
     sClock = nullptr;

@@ -151,6 +151,8 @@ int Relay_Wrap(const void *data, int len, const sockaddr_in *to, u8 *out, int si
 
 // ---- test hooks ----
 RelayState *Relay_StateForTest();
+// After a test filled Relay_StateForTest() by hand: the game thread's calls use it (as an allocation).
+void Relay_InstallForTest();
 void Relay_ResetForTest();
 void Relay_SetClockForTest(u64 (*ms)());
 // Fills the transaction id from the system's random source.

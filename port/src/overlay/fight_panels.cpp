@@ -21,7 +21,9 @@ constexpr int kMarkerMax = 100000;
 constexpr int kNameBytes = 60;  // a unit is written while fewer bytes than this were written
 constexpr int kKindClock = 1, kKindStats = 2, kKindHits = 3, kKindDamage = 4, kKindMessage = 5;
 
-// A record shared between the game thread and readers: the words of T, each atomic.
+// A record shared between the game thread and readers: the words of T, each atomic. Words are
+// stored with release and loaded with acquire (plain moves on x86-64), so a reader that sees a
+// word of a later publication also sees its odd sequence, and retries.
 template <typename T>
 struct Published {
     static_assert(sizeof(T) % 4 == 0);
@@ -32,17 +34,15 @@ struct Published {
     void Publish(const T &from) {
         u32 w[kWords];
         memcpy(w, &from, sizeof w);
-        seq.fetch_add(1, std::memory_order_seq_cst);  // odd: writing
-        std::atomic_thread_fence(std::memory_order_release);
-        for (size_t i = 0; i < kWords; i++) words[i].store(w[i], std::memory_order_relaxed);
+        seq.fetch_add(1, std::memory_order_relaxed);  // odd: writing
+        for (size_t i = 0; i < kWords; i++) words[i].store(w[i], std::memory_order_release);
         seq.fetch_add(1, std::memory_order_release);  // even: stable
     }
     bool TryRead(T *out) const {
         const u32 before = seq.load(std::memory_order_acquire);
         if (before & 1) return false;
         u32 w[kWords];
-        for (size_t i = 0; i < kWords; i++) w[i] = words[i].load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+        for (size_t i = 0; i < kWords; i++) w[i] = words[i].load(std::memory_order_acquire);
         if (seq.load(std::memory_order_relaxed) != before) return false;
         memcpy(out, w, sizeof w);
         return true;

@@ -32,6 +32,11 @@ u32 gPortLiveBlanks;
 u64 gPortSleptNs;
 u32 gPortPaceShiftNs;
 int gPortResim;
+namespace {
+std::atomic<u32> sBlanksSeen;  // gPortVBlanks, for other threads
+}  // namespace
+
+u32 Port_VBlanksSeen() { return sBlanksSeen.load(std::memory_order_relaxed); }
 
 namespace {
 constexpr u64 kBlankNsTimesMilli = 16683350000ull;  // 59.94 Hz at speed 1,000
@@ -341,6 +346,7 @@ void Port_VBlank() {
     Port_LagMark('V');
 
     gPortVBlanks++;
+    sBlanksSeen.store(gPortVBlanks, std::memory_order_relaxed);
     if (!gPortResim) gPortLiveBlanks++;
     sHooks.netBeginTick(gPortVBlanks);
     Port_AdxTick();
@@ -369,6 +375,7 @@ void Port_BlankSetHooksForTest(const PortBlankHooks *hooks) { sHooks = hooks ? *
 
 void Port_VBlankResetForTest() {
     gPortVBlanks = gPortLiveBlanks = 0;
+    sBlanksSeen.store(0, std::memory_order_relaxed);
     gPortSleptNs = 0;
     gPortPaceShiftNs = 0;
     gPortResim = 0;

@@ -511,6 +511,8 @@ void Update_Shutdown() {
 
 void Update_ResetForTest(const char *root) {
     Update_Shutdown();
+    // Before the paths' lock: the last result's lock is always taken first (Update_LastResult).
+    updrec::ResetInstallForTest();
     std::lock_guard<std::mutex> guard(sU.lock);
     sU.state.store(UPD_IDLE);
     sU.latest[0] = sU.page[0] = sU.why[0] = sU.cannot[0] = sU.sha[0] = 0;
@@ -520,7 +522,6 @@ void Update_ResetForTest(const char *root) {
     sU.canInstall = 0;
     sU.got = 0;
     sU.root[0] = 0;
-    updrec::ResetInstallForTest();
     if (root) {
         snprintf(sU.root, sizeof sU.root, "%s", root);
         snprintf(sU.work, sizeof sU.work, "%supdate/", sU.root);

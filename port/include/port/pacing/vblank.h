@@ -7,9 +7,11 @@
 // One vertical blank (the console's sceGsSyncV, port/console/sce_gs.h, is this).
 void Port_VBlank();
 
-// Blank counters: all blanks, and those that were not re-simulated.
+// Blank counters: all blanks, and those that were not re-simulated (game thread only).
 extern u32 gPortVBlanks;
 extern u32 gPortLiveBlanks;
+// gPortVBlanks for other threads (the audio callback's log lines): a copy taken at each blank.
+u32 Port_VBlanksSeen();
 // Nanoseconds slept by pacing and network waits.
 extern u64 gPortSleptNs;
 // A deadline shift requested by the network tick, applied once at the next pacing wait.

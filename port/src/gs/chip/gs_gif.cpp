@@ -198,8 +198,7 @@ void vertex(u32 X, u32 Y, u32 Z, bool kick) {
         SeamSlot &s = sSeam[SeamSlotOf(key)];
         u64 want = key | (1ull << 63);
         if (s.key.load(std::memory_order_acquire) == want) {
-            u32 fx = s.fx.load(std::memory_order_relaxed), fy = s.fy.load(std::memory_order_relaxed);
-            std::atomic_thread_fence(std::memory_order_acquire);
+            u32 fx = s.fx.load(std::memory_order_acquire), fy = s.fy.load(std::memory_order_acquire);
             if (s.key.load(std::memory_order_relaxed) == want) {
                 nv.x = Bits2F(fx) - static_cast<float>(off.ofx()) / 16.0f;
                 nv.y = Bits2F(fy) - static_cast<float>(off.ofy()) / 16.0f;
@@ -481,10 +480,10 @@ void Port_SeamExact(u32 x, u32 y, u32 z, u32 fxBits, u32 fyBits) {
     }
     u64 key = static_cast<u64>((z >> 4) & 0xFFFFFF) << 32 | static_cast<u64>(y & 0xFFFF) << 16 | (x & 0xFFFF);
     SeamSlot &s = sSeam[SeamSlotOf(key)];
+    // A reader that sees either new word also sees the cleared key, and keeps its rounded vertex.
     s.key.store(0, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    s.fx.store(fxBits, std::memory_order_relaxed);
-    s.fy.store(fyBits, std::memory_order_relaxed);
+    s.fx.store(fxBits, std::memory_order_release);
+    s.fy.store(fyBits, std::memory_order_release);
     s.key.store(key | (1ull << 63), std::memory_order_release);
 }
 
