@@ -43,7 +43,12 @@ FakeProject::FakeProject(const TestPki *tls, int index) : index_(index) {
     server_->SetWsHandler([this](int conn, const WsMessage &m) { Ws(conn, m); });
 }
 
-FakeProject::~FakeProject() { server_.reset(); }
+// The server's threads call back into this object (and through server_): they end before either
+// goes.
+FakeProject::~FakeProject() {
+    if (server_) server_->Stop();
+    server_.reset();
+}
 
 std::string FakeProject::Host() const { return "https://127.0.0.1:" + std::to_string(server_->Port()); }
 

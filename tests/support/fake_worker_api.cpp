@@ -33,7 +33,12 @@ FakeWorkerApi::FakeWorkerApi(const TestPki *tls) : tls_(tls != nullptr) {
     server_->SetWsHandler([this](int conn, const WsMessage &m) { Ws(conn, m); });
 }
 
-FakeWorkerApi::~FakeWorkerApi() { server_.reset(); }
+// The server's threads call back into this object (and through server_): they end before either
+// goes.
+FakeWorkerApi::~FakeWorkerApi() {
+    if (server_) server_->Stop();
+    server_.reset();
+}
 
 std::string FakeWorkerApi::Host() const {
     return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(server_->Port());

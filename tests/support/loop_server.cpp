@@ -167,10 +167,15 @@ LoopServer::LoopServer(Kind kind, const TestPki *tls) : kind_(kind), tls_(tls) {
 }
 
 LoopServer::~LoopServer() {
-    stop_ = true;
-    acceptor_.join();
-    for (std::thread &t : workers_) t.join();
+    Stop();
     if (listener_ >= 0) close(listener_);
+}
+
+void LoopServer::Stop() {
+    stop_ = true;
+    if (acceptor_.joinable()) acceptor_.join();
+    for (std::thread &t : workers_)
+        if (t.joinable()) t.join();
 }
 
 std::string LoopServer::Url(const std::string &scheme, const std::string &path) const {

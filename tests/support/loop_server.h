@@ -74,6 +74,9 @@ public:
     // `tls` null: plain. The server listens at once.
     explicit LoopServer(Kind kind, const TestPki *tls = nullptr);
     ~LoopServer();
+    // Stops accepting and joins every connection's thread (the destructor does it too); handlers
+    // that still run may use their owner until this returns.
+    void Stop();
     LoopServer(const LoopServer &) = delete;
     LoopServer &operator=(const LoopServer &) = delete;
 
