@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "net/net_copies.h"
 #include "port/core/data_check.h"
 #include "support/game_run.h"
 #include "support/pad_script.h"
@@ -34,96 +35,11 @@ constexpr int kIdleSeconds = 120;
 
 std::string ReadIfThere(const std::string &path) { return Test_FileExists(path) ? Test_ReadFile(path) : ""; }
 
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
 // A release folder whose base programs the test table accepts.
 std::string Install(const std::string &name) {
     const std::string dir = Test_InstallGame(name);
-    const std::string data = dir + "/gamedata";
-    const auto write = [](const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); };
-    menufile::WriteTitleMenuFiles(data, write);
-    versusfile::WriteVersusFiles(data, write);
-    Test_WriteFile(data + "/disc/BIN/KLX4.BIN", std::string(4096, '\x5A'));
-    std::string table = "# the synthetic data's base programs\n";
-    for (const char *rel : {"disc/MDRV_512.40", "disc/BIN/KLX4.BIN", "disc/BIN/KLXP.BIN"}) {
-        const std::string b = Test_ReadFile(data + "/" + rel);
-        char line[160];
-        const u32 crc = Port_Crc32(0, b.data(), b.size());
-        snprintf(line, sizeof line, "%s %zu %08x %zu %08x\n", rel, b.size(), crc, b.size(), crc);
-        table += line;
-    }
-    Test_WriteFile(dir + "/base-files.txt", table);
-    fs::remove_all(dir + "/saves");
-    Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
+    netcopies::PrepareRelease(dir, "skip_copyright=1\nskip_logos=1\nskip_intro=1\n");
     return dir;
-}
-
-std::vector<std::string> BaseEnv(const std::string &dir) {
-    return {"QOR_DATA",
-            "QOR_SETTINGS=" + dir + "/settings.txt",
-            "QOR_SAVES=" + dir + "/saves",
-            "KRV_RENDER_TEST=1",
-            "KRV_NET_TEST_LOOPBACK=1",
-            "KRV_TEST_BASE_FILES=" + dir + "/base-files.txt",
-            "QOR_PAD",
-            "QOR_MENU_MODE",
-            "QOR_MKO",
-            "QOR_DEMO",
-            "QOR_REPLAY",
-            "QOR_NET_HOST",
-            "QOR_NET_JOIN",
-            "QOR_NET_SESSION",
-            "QOR_MATCH_URL",
-            "QOR_LOBBY_DO",
-            "KRV_LOBBY_TEST_NO_DIRECT",
-            "KRV_MAINMENU_REVIEW"};
-}
-
-// A new game on the card of the release in `dir` (the run ends 30 frames after its presses).
-bool MakeSave(const std::string &dir) {
-    Test_WriteFile(dir + "/new.bin", Test_PadScript({"start", "cross", "cross", "wait", "wait", "wait", "wait", "wait",
-                                                     "wait", "wait", "wait"},
-                                                    140));
-    std::vector<std::string> env = BaseEnv(dir);
-    for (const std::string &s : {std::string("QOR_GS=soft"), "QOR_PAD_PLAY=" + dir + "/new.bin",
-                                 std::string("KRV_PAD_END_QUIT=30"), std::string("QOR_LOBBY")})
-        env.push_back(s);
-    const TestRunResult r = Test_Run({dir + "/Zarnoth"}, env, dir, 120);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r.status == 0 && fs::is_directory(dir + "/saves/card1");
-}
-
-pid_t Launch(const std::string &dir, const std::vector<std::string> &env) {
-    fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int out = open((dir + "/run.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open((dir + "/run.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        for (const std::string &e : env) {
-            const size_t eq = e.find('=');
-            if (eq == std::string::npos) unsetenv(e.c_str());
-            else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-        }
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        const std::string exe = dir + "/Zarnoth";
-        execl(exe.c_str(), exe.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    return pid;
 }
 
 // Waits until `done` holds or a program ended, bounded by the guard.
@@ -171,14 +87,14 @@ bool Gather(const std::string &name, const std::string &script, const std::vecto
             std::vector<pid_t> *pids) {
     const char *names[3] = {"Lobby Owner", "First Member", "Second Member"};
     for (int i = 0; i < 3; i++) out->dir[i] = Install(name + "-" + std::to_string(i));
-    if (!MakeSave(out->dir[0])) return false;
+    if (!netcopies::MakeSave(out->dir[0])) return false;
     for (int i = 1; i < 3; i++) fs::copy(out->dir[0] + "/saves", out->dir[i] + "/saves", fs::copy_options::recursive);
     for (const std::string &dir : out->dir)
         Test_WriteFile(dir + "/menu.bin",
                        Test_PadScript({"start", "cross", "wait", "wait", "wait", "wait", "down", "down"}, 140, 20000));
-    const int port = FreePort();
+    const int port = netcopies::FreeUdpPort();
     const auto env = [&](int i) {
-        std::vector<std::string> e = BaseEnv(out->dir[i]);
+        std::vector<std::string> e = netcopies::BaseEnv(out->dir[i]);
         const std::vector<std::string> more = {"QOR_GS=off",
                                                "QOR_NET_NAME=" + std::string(names[i]),
                                                "QOR_PAD_PLAY=" + out->dir[i] + "/menu.bin",
@@ -193,11 +109,11 @@ bool Gather(const std::string &name, const std::string &script, const std::vecto
         e.insert(e.end(), extra.begin(), extra.end());
         return e;
     };
-    pids->push_back(Launch(out->dir[0], env(0)));
+    pids->push_back(netcopies::Launch(out->dir[0], env(0)));
     if (!WaitFor(*pids, [&] { return out->Has(0, "qor: lobby: made, on port " + std::to_string(port)); })) return false;
-    pids->push_back(Launch(out->dir[1], env(1)));
+    pids->push_back(netcopies::Launch(out->dir[1], env(1)));
     if (!WaitFor(*pids, [&] { return out->Has(1, "qor: lobby: in the lobby (the owner answered)"); })) return false;
-    pids->push_back(Launch(out->dir[2], env(2)));
+    pids->push_back(netcopies::Launch(out->dir[2], env(2)));
     return WaitFor(*pids, [&] { return out->Has(2, "qor: lobby: in the lobby (the owner answered)"); });
 }
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "net/net_copies.h"
 #include "port/core/data_check.h"
 #include "support/game_run.h"
 #include "support/match_service.h"
@@ -38,64 +39,9 @@ std::string ReadIfThere(const std::string &path) { return Test_FileExists(path) 
 // responder.
 std::string Install(const std::string &name, const std::string &stun) {
     const std::string dir = Test_InstallGame(name);
-    const std::string data = dir + "/gamedata";
-    const auto write = [](const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); };
-    menufile::WriteTitleMenuFiles(data, write);
-    versusfile::WriteVersusFiles(data, write);
-    Test_WriteFile(data + "/disc/BIN/KLX4.BIN", std::string(4096, '\x5A'));
-    std::string table = "# the synthetic data's base programs\n";
-    for (const char *rel : {"disc/MDRV_512.40", "disc/BIN/KLX4.BIN", "disc/BIN/KLXP.BIN"}) {
-        const std::string b = Test_ReadFile(data + "/" + rel);
-        char line[160];
-        const u32 crc = Port_Crc32(0, b.data(), b.size());
-        snprintf(line, sizeof line, "%s %zu %08x %zu %08x\n", rel, b.size(), crc, b.size(), crc);
-        table += line;
-    }
-    Test_WriteFile(dir + "/base-files.txt", table);
-    fs::remove_all(dir + "/saves");
-    Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\nnet_stun_1=\"" + stun +
-                                              "\"\nnet_stun_2=\"" + stun + "\"\nnet_stun_alt=\"" + stun + "\"\n");
+    netcopies::PrepareRelease(dir, "skip_copyright=1\nskip_logos=1\nskip_intro=1\nnet_stun_1=\"" + stun +
+                                       "\"\nnet_stun_2=\"" + stun + "\"\nnet_stun_alt=\"" + stun + "\"\n");
     return dir;
-}
-
-// A new game on the card of the release in `dir`: a fresh card would stop the start at the card's
-// questions (the run ends 30 frames after its presses).
-bool MakeSave(const std::string &dir) {
-    Test_WriteFile(dir + "/new.bin", Test_PadScript({"start", "cross", "cross", "wait", "wait", "wait", "wait", "wait",
-                                                     "wait", "wait", "wait"},
-                                                    140));
-    const TestRunResult r = Test_Run(
-        {dir + "/Zarnoth"},
-        {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "QOR_SAVES=" + dir + "/saves", "KRV_RENDER_TEST=1",
-         "KRV_TEST_BASE_FILES=" + dir + "/base-files.txt", "QOR_GS=soft", "QOR_PAD_PLAY=" + dir + "/new.bin",
-         "KRV_PAD_END_QUIT=30", "QOR_PAD", "QOR_MENU_MODE", "QOR_MKO", "QOR_DEMO", "QOR_REPLAY", "QOR_NET_HOST",
-         "QOR_NET_JOIN", "QOR_NET_SESSION", "QOR_LOBBY", "QOR_MATCH_URL", "KRV_MAINMENU_REVIEW"},
-        dir, 120);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r.status == 0 && fs::is_directory(dir + "/saves/card1");
-}
-
-pid_t Launch(const std::string &dir, const std::vector<std::string> &env) {
-    fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int out = open((dir + "/run.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open((dir + "/run.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        for (const std::string &e : env) {
-            const size_t eq = e.find('=');
-            if (eq == std::string::npos) unsetenv(e.c_str());
-            else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-        }
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        const std::string exe = dir + "/Zarnoth";
-        execl(exe.c_str(), exe.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    return pid;
 }
 
 // Waits until `done` holds or a program ended, bounded by the guard; then stops what still runs.
@@ -133,7 +79,7 @@ Pair RunPair(const std::string &name, matchkit::FakeMatchService &service, const
              const std::vector<std::string> &extra, const std::string &there, const std::string &connected) {
     const std::string host = Install(name + "-host", stun.Address()),
                       joiner = Install(name + "-joiner", stun.Address());
-    if (!MakeSave(host)) return {"", "", false};
+    if (!netcopies::MakeSave(host)) return {"", "", false};
     fs::copy(host + "/saves", joiner + "/saves", fs::copy_options::recursive);
     // Each copy continues from its save to the main menu and idles there while matchmaking works.
     for (const std::string *dir : {&host, &joiner})
@@ -166,9 +112,9 @@ Pair RunPair(const std::string &name, matchkit::FakeMatchService &service, const
         e.insert(e.end(), extra.begin(), extra.end());
         return e;
     };
-    const pid_t h = Launch(host, env(host, "host", "Hosting One"));
+    const pid_t h = netcopies::Launch(host, env(host, "host", "Hosting One"));
     const bool hosted = service.WaitFor("host", 1, kTestRunGuardFactor * kIdleSeconds * 1000);
-    const pid_t j = hosted ? Launch(joiner, env(joiner, std::string("join:") + kCode, "Joining Two")) : -1;
+    const pid_t j = hosted ? netcopies::Launch(joiner, env(joiner, std::string("join:") + kCode, "Joining Two")) : -1;
     const auto both = [&](const std::string &text) {
         return ReadIfThere(host + "/run.err").find(text) != std::string::npos &&
                ReadIfThere(joiner + "/run.err").find(text) != std::string::npos;

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "net/net_copies.h"
 #include "port/core/data_check.h"
 #include "support/game_run.h"
 #include "support/pad_script.h"
@@ -42,88 +43,14 @@ constexpr int kAskAt = 2300;
 constexpr int kLeaveAfter = 2100;
 constexpr int kAfterFrom = 1900, kAfterEvery = 30, kAfterShots = 400;
 
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
 std::string ReadIfThere(const std::string &path) { return Test_FileExists(path) ? Test_ReadFile(path) : ""; }
 
 // A release folder with the title, main-menu and versus data, the table that accepts its base
 // programs, an empty card and the first-boot settings.
 std::string Install(const std::string &name) {
     const std::string dir = Test_InstallGame(name);
-    const auto write = [](const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); };
-    menufile::WriteTitleMenuFiles(dir + "/gamedata", write);
-    versusfile::WriteVersusFiles(dir + "/gamedata", write);
-    const std::string data = dir + "/gamedata";
-    Test_WriteFile(data + "/disc/BIN/KLX4.BIN", std::string(4096, '\x5A'));
-    std::string table = "# the synthetic data's base programs\n";
-    for (const char *rel : {"disc/MDRV_512.40", "disc/BIN/KLX4.BIN", "disc/BIN/KLXP.BIN"}) {
-        const std::string b = Test_ReadFile(data + "/" + rel);
-        char line[160];
-        const u32 crc = Port_Crc32(0, b.data(), b.size());
-        snprintf(line, sizeof line, "%s %zu %08x %zu %08x\n", rel, b.size(), crc, b.size(), crc);
-        table += line;
-    }
-    Test_WriteFile(dir + "/base-files.txt", table);
-    fs::remove_all(dir + "/saves");
-    Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\n");
+    netcopies::PrepareRelease(dir, "skip_copyright=1\n");
     return dir;
-}
-
-std::vector<std::string> BaseEnv(const std::string &dir) {
-    return {"QOR_DATA",
-            "QOR_SETTINGS=" + dir + "/settings.txt",
-            "QOR_SAVES=" + dir + "/saves",
-            "KRV_RENDER_TEST=1",
-            "KRV_NET_TEST_LOOPBACK=1",
-            "KRV_TEST_BASE_FILES=" + dir + "/base-files.txt",
-            "QOR_PAD",
-            "QOR_MENU_MODE",
-            "QOR_MKO",
-            "QOR_DEMO",
-            "QOR_REPLAY",
-            "QOR_NET_HOST",
-            "QOR_NET_JOIN",
-            "QOR_NET_SPECTATE",
-            "QOR_NET_SESSION",
-            "QOR_NET_SAVES",
-            "QOR_SESSION_TEST",
-            "QOR_SESSION_LEAVE",
-            "QOR_SESSION_AGAIN",
-            "KRV_MAINMENU_REVIEW"};
-}
-
-// Starts the program in `dir` with `env` on top of the test's own environment, its standard error
-// in `dir`/run.err.
-pid_t Launch(const std::string &dir, const std::vector<std::string> &env) {
-    fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int err = open((dir + "/run.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(err, 2);
-        for (const std::string &e : env) {
-            const size_t eq = e.find('=');
-            if (eq == std::string::npos) unsetenv(e.c_str());
-            else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-        }
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        const std::string exe = dir + "/Zarnoth";
-        execl(exe.c_str(), exe.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    return pid;
 }
 
 // Every file under `dir` with its bytes.
@@ -166,11 +93,11 @@ TEST(SessionRestartE2e, AHostAtTheMainMenuComesBackToItAfterTheSession) {
     pid_t display = -1;
     Test_StartPrivateDisplay(&display);
     const std::string host = Install("net-restart-host"), joiner = Install("net-restart-joiner");
-    const int port = FreePort();
+    const int port = netcopies::FreeUdpPort();
     Test_WriteFile(host + "/pad.bin", Test_PadScript({"start", "cross", "cross"}, kPressFrom));
     const std::string before = host + "/before.png";
     const Test_ShotSeries after{host, "after", kAfterFrom, kAfterEvery, kAfterShots};
-    std::vector<std::string> env = BaseEnv(host);
+    std::vector<std::string> env = netcopies::BaseEnv(host);
     for (const std::string &e : std::vector<std::string>{
              "QOR_GS", "QOR_GPU_API=gl", "QOR_SCALE=1", "QOR_UNCAPPED=1", "QOR_PAD_PLAY=" + host + "/pad.bin",
              "QOR_UI_SHOT=" + std::to_string(kMenuShot) + ":" + before + "," + after.List(),
@@ -178,7 +105,7 @@ TEST(SessionRestartE2e, AHostAtTheMainMenuComesBackToItAfterTheSession) {
              "QOR_SESSION_LEAVE=" + std::to_string(kLeaveAfter)})
         env.push_back(e);
     const std::string hostErr = host + "/run.err", joinerErr = joiner + "/run.err";
-    const pid_t h = Launch(host, env);
+    const pid_t h = netcopies::Launch(host, env);
     // The host's own card as it stands when it asks for the session (its new game saved by then).
     const bool asked = WaitUntil(h, 240, [&] {
         return ReadIfThere(hostErr).find("qor: session test: asked for at blank ") != std::string::npos;
@@ -187,12 +114,12 @@ TEST(SessionRestartE2e, AHostAtTheMainMenuComesBackToItAfterTheSession) {
     const bool menuPictured = Test_FileExists(before);
     pid_t j = -1;
     if (asked) {
-        std::vector<std::string> jenv = BaseEnv(joiner);
+        std::vector<std::string> jenv = netcopies::BaseEnv(joiner);
         for (const std::string &e :
              std::vector<std::string>{"QOR_GS=off", "QOR_PAD_PLAY", "QOR_UI_SHOT", "QOR_NET_SESSION=1",
                                       "QOR_NET_JOIN=127.0.0.1:" + std::to_string(port)})
             jenv.push_back(e);
-        j = Launch(joiner, jenv);
+        j = netcopies::Launch(joiner, jenv);
     }
     // Back from the session: the shots written after the host said it left are of the menu again.
     int newestAtEnd = -1;

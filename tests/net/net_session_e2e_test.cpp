@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "net/net_copies.h"
 #include "port/core/data_check.h"
 #include "support/game_run.h"
 #include "support/pad_script.h"
@@ -29,21 +30,8 @@
 namespace fs = std::filesystem;
 
 namespace {
-void Write(const std::string &path, const std::string &bytes) { Test_WriteFile(path, bytes); }
 
 std::string ReadIfThere(const std::string &path) { return Test_FileExists(path) ? Test_ReadFile(path) : ""; }
-
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 // A release folder with the title, main-menu and versus data and the table that accepts its base
 // programs.
@@ -52,83 +40,15 @@ constexpr s16 kShortFights[8] = {10, 10, 10, 10, 10, 10, 10, 10};
 
 std::string Install(const std::string &name, const std::string &settings) {
     const std::string dir = Test_InstallGame(name);
-    menufile::WriteTitleMenuFiles(dir + "/gamedata", Write);
-    versusfile::WriteVersusFiles(dir + "/gamedata", Write);
-    EXPECT_TRUE(teamfile::WriteResultMenuList(dir, kShortFights));
-    const std::string data = dir + "/gamedata";
-    // An online duel loads its stage's split-screen file: the synthetic stage's, under that entry.
-    fs::copy_file(data + "/phnvus1/01534.bin", data + "/phnvus1/01633.bin", fs::copy_options::overwrite_existing);
-    Test_WriteFile(data + "/disc/BIN/KLX4.BIN", std::string(4096, '\x5A'));
-    std::string table = "# the synthetic data's base programs\n";
-    for (const char *rel : {"disc/MDRV_512.40", "disc/BIN/KLX4.BIN", "disc/BIN/KLXP.BIN"}) {
-        const std::string b = Test_ReadFile(data + "/" + rel);
-        char line[160];
-        const u32 crc = Port_Crc32(0, b.data(), b.size());
-        snprintf(line, sizeof line, "%s %zu %08x %zu %08x\n", rel, b.size(), crc, b.size(), crc);
-        table += line;
-    }
-    Test_WriteFile(dir + "/base-files.txt", table);
-    fs::remove_all(dir + "/saves");
-    Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\n" + settings);
+    netcopies::PrepareRelease(dir, "skip_copyright=1\nskip_logos=1\nskip_intro=1\n" + settings,
+                              [&](const std::string &data) {
+                                  EXPECT_TRUE(teamfile::WriteResultMenuList(dir, kShortFights));
+                                  // An online duel loads its stage's split-screen file: the synthetic
+                                  // stage's, under that entry.
+                                  fs::copy_file(data + "/phnvus1/01534.bin", data + "/phnvus1/01633.bin",
+                                                fs::copy_options::overwrite_existing);
+                              });
     return dir;
-}
-
-// The environment every copy shares: its own folder's data, settings and card, the synthetic base
-// programs accepted, loopback only.
-std::vector<std::string> BaseEnv(const std::string &dir) {
-    return {"QOR_DATA",
-            "QOR_SETTINGS=" + dir + "/settings.txt",
-            "QOR_SAVES=" + dir + "/saves",
-            "KRV_RENDER_TEST=1",
-            "KRV_NET_TEST_LOOPBACK=1",
-            "KRV_TEST_BASE_FILES=" + dir + "/base-files.txt",
-            "QOR_PAD",
-            "QOR_MENU_MODE",
-            "QOR_MKO",
-            "QOR_DEMO",
-            "QOR_REPLAY",
-            "QOR_NET_HOST",
-            "QOR_NET_JOIN",
-            "QOR_NET_SESSION",
-            "KRV_MAINMENU_REVIEW"};
-}
-
-// A new game on the card of the release in `dir` (the run ends 30 frames after its presses).
-bool MakeSave(const std::string &dir) {
-    Test_WriteFile(dir + "/new.bin", Test_PadScript({"start", "cross", "cross", "wait", "wait", "wait", "wait", "wait",
-                                                     "wait", "wait", "wait"},
-                                                    140));
-    std::vector<std::string> env = BaseEnv(dir);
-    for (const std::string &s :
-         std::vector<std::string>{"QOR_GS=soft", "QOR_PAD_PLAY=" + dir + "/new.bin", "KRV_PAD_END_QUIT=30"})
-        env.push_back(s);
-    const TestRunResult r = Test_Run({dir + "/Zarnoth"}, env, dir, 120);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r.status == 0 && fs::is_directory(dir + "/saves/card1");
-}
-
-// Starts the program in `dir` with `env` on top of the test's own environment; output to files.
-pid_t Launch(const std::string &dir, const std::vector<std::string> &env) {
-    fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int out = open((dir + "/run.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open((dir + "/run.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        for (const std::string &e : env) {
-            const size_t eq = e.find('=');
-            if (eq == std::string::npos) unsetenv(e.c_str());
-            else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-        }
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        const std::string exe = dir + "/Zarnoth";
-        execl(exe.c_str(), exe.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    return pid;
 }
 
 // Waits until `done` holds or both programs ended, bounded by the guard; then stops what still
@@ -206,7 +126,7 @@ TEST_P(NetSessionE2e, TwoGamesMeetAtTheSelectAndPlayTheDuelAlike) {
     const std::string host = Install(std::string("net-duel-host-") + c.what, view),
                       joiner = Install(std::string("net-duel-joiner-") + c.what, view);
     // Both cards hold the same save (a fresh card would stop the start at the card's questions).
-    ASSERT_TRUE(MakeSave(host));
+    ASSERT_TRUE(netcopies::MakeSave(host));
     fs::copy(host + "/saves", joiner + "/saves", fs::copy_options::recursive);
     // The versus run's select presses, each side's on its own pad (online, side 1 picks for
     // itself): side 0 takes fighter 4 (Cross on the fighter, the item plates, the costume), side 1
@@ -223,9 +143,9 @@ TEST_P(NetSessionE2e, TwoGamesMeetAtTheSelectAndPlayTheDuelAlike) {
         }
     const std::string script = host + "/pads.bin";
     Test_WriteFile(script, bytes);
-    const int port = FreePort();
+    const int port = netcopies::FreeUdpPort();
     const auto env = [&](const std::string &dir, const std::string &role) {
-        std::vector<std::string> e = BaseEnv(dir);
+        std::vector<std::string> e = netcopies::BaseEnv(dir);
         const std::vector<std::string> more = {"QOR_GS=off",
                                                "QOR_NET_SESSION=1",
                                                "QOR_NET_ROLLBACK=6",
@@ -239,12 +159,11 @@ TEST_P(NetSessionE2e, TwoGamesMeetAtTheSelectAndPlayTheDuelAlike) {
         e.insert(e.end(), more.begin(), more.end());
         return e;
     };
-    const pid_t h = Launch(host, env(host, "QOR_NET_HOST=" + std::to_string(port)));
-    const pid_t j = Launch(joiner, env(joiner, "QOR_NET_JOIN=127.0.0.1:" + std::to_string(port)));
+    const pid_t h = netcopies::Launch(host, env(host, "QOR_NET_HOST=" + std::to_string(port)));
+    const pid_t j = netcopies::Launch(joiner, env(joiner, "QOR_NET_JOIN=127.0.0.1:" + std::to_string(port)));
     // Until both have logged 600 blanks of the duel.
-    const bool ok = WatchPair(h, j, 240, [&] {
-        return FightLines(host + "/hash.txt") >= 600 && FightLines(joiner + "/hash.txt") >= 600;
-    });
+    const bool ok = WatchPair(
+        h, j, 240, [&] { return FightLines(host + "/hash.txt") >= 600 && FightLines(joiner + "/hash.txt") >= 600; });
     const std::string he = ReadIfThere(host + "/run.err"), je = ReadIfThere(joiner + "/run.err");
     EXPECT_TRUE(ok) << "host:\n" << he << "\njoiner:\n" << je;
     for (const std::string *err : {&he, &je}) {
