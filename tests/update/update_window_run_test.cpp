@@ -208,8 +208,10 @@ TEST_F(UpdateWindowRun, StartUpCheckDownloadsAVerifiedReleaseAndTheUpdatesTabSho
                           const std::string err = Test_FileExists(errPath) ? Test_ReadFile(errPath) : "";
                           if (err.find("qor: update check:") == std::string::npos) beforeCheck = newest;
                           if (verifiedBy == -2 && err.find(verified) != std::string::npos) verifiedBy = newest;
-                          // Two pictures later the tab has drawn the state at least once.
-                          return verifiedBy > -2 && shots.Newest() >= verifiedBy + 2;
+                          // Two pictures later the tab has drawn the state at least once; on a busy
+                          // machine the download may be done before the main menu is up.
+                          return verifiedBy > -2 && shots.Newest() >= verifiedBy + 2 &&
+                                 err.find("krv: main menu has 11 entries\n") != std::string::npos;
                       });
     const std::string err = Test_FileExists(errPath) ? Test_ReadFile(errPath) : "";
     ASSERT_TRUE(ok) << err;

@@ -43,6 +43,11 @@ int Threads(const char *name) {
     return n;
 }
 
+// No thread of that name is left: a joined thread may stay listed for a moment after the join.
+bool Gone(const char *name) {
+    return LoopServer::WaitFor([name] { return Threads(name) == 0; }, 2000);
+}
+
 PortVoiceState State() {
     PortVoiceState s{};
     PortVoice_State(&s);
@@ -121,8 +126,8 @@ TEST_F(VoiceThreadTest, DummyDriverListensWithoutAMicrophone) {
     // Threads the voice thread starts carry its name until they name themselves.
     EXPECT_GE(Threads("KRV voice audio"), 1);
     PortVoice_Shutdown();
-    EXPECT_EQ(Threads("KRV voice audio"), 0);
-    EXPECT_EQ(Threads("KRV voice TLS"), 0);
+    EXPECT_TRUE(Gone("KRV voice audio"));
+    EXPECT_TRUE(Gone("KRV voice TLS"));
 }
 
 TEST_F(VoiceThreadTest, RefusedCapabilityIsRetried) {
@@ -140,7 +145,7 @@ TEST_F(VoiceThreadTest, RefusedCapabilityIsRetried) {
         LoopServer::WaitFor([] { return std::string(State().status) == "Voice ready; join an online room."; }, kWaitMs))
         << State().status;
     PortVoice_Shutdown();
-    EXPECT_EQ(Threads("KRV voice TLS"), 0);
+    EXPECT_TRUE(Gone("KRV voice TLS"));
 }
 
 // Tests fork this program to run sessions in children: a child has none of the parent's threads,
@@ -174,7 +179,7 @@ TEST_F(VoiceThreadTest, AForkedChildStartsItsOwnThread) {
         PortVoice_OptionsSet(&o);  // starts a thread, idle without a session
         const bool started = LoopServer::WaitFor([] { return Threads("KRV voice audio") >= 1; }, 10000);
         PortVoice_Shutdown();
-        _exit(started && Threads("KRV voice audio") == 0 ? 0 : 3);
+        _exit(started && Gone("KRV voice audio") ? 0 : 3);
     }
     int status = -1;
     const bool ended = LoopServer::WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, 30000);
@@ -299,7 +304,7 @@ TEST_F(VoiceThreadTest, DuelRoomEndToEnd) {
     stop = true;
     caller.thread.join();
     PortVoice_Shutdown();
-    EXPECT_EQ(Threads("KRV voice audio"), 0);
+    EXPECT_TRUE(Gone("KRV voice audio"));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("krv voice: room authorized\n"), std::string::npos) << err;
     EXPECT_NE(err.find("krv voice devices: backend=host-audio capture=0 playback=1\n"), std::string::npos) << err;
