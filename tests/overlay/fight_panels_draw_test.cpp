@@ -6,6 +6,7 @@
 
 #include "overlay/fight_panels_ui.h"
 #include "overlay_fakes.h"
+#include "port/core/env.h"
 #include "port/core/files.h"
 #include "port/overlay/fight_panels.h"
 #include "support/portrait_file.h"
@@ -184,6 +185,7 @@ TEST_F(FightPanelDraw, AMarginNarrowerThanTheTrimAndEightDrawsNothing) {
 TEST_F(FightPanelDraw, APortraitIsDrawnInItsThemeAndGreyWhenKnockedOut) {
     const std::string dir = Test_TempDir("panels-draw");
     setenv("QOR_DATA", dir.c_str(), 1);
+    Port_EnvResetForTest();  // switches are read once; an earlier test read the data folder unset
     Port_FileResetForTest();
     Test_WriteFile(dir + "/phnvus1/01823.bin", portraitfile::RedFigure());
     gDuel.f[0].m[0].hp = 0;
@@ -191,6 +193,7 @@ TEST_F(FightPanelDraw, APortraitIsDrawnInItsThemeAndGreyWhenKnockedOut) {
     ASSERT_TRUE(Frame(1000));
     ASSERT_TRUE(Frame(3000));
     unsetenv("QOR_DATA");
+    Port_EnvResetForTest();
     Port_FileResetForTest();
     EXPECT_TRUE(PortPanels_DrawnForTest(0).art);
     EXPECT_FALSE(PortPanels_DrawnForTest(1).art);  // fighter 9 has no file here

@@ -1,5 +1,6 @@
 // The lobby record codec: pure functions over caller buffers, no state, no allocation.
 #include "netplay/net_lobby_wire.h"
+#include "common/byte_order.h"
 
 #include <arpa/inet.h>
 
@@ -86,18 +87,10 @@ enum : int {
 };
 constexpr int kMiddleRecords = kLobbyTourMid, kFullRecords = kLobbyEntrants;
 
-u32 Get32(const u8 *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<u32>(p[3]) << 24; }
-u64 Get64(const u8 *p) { return Get32(p) | static_cast<u64>(Get32(p + 4)) << 32; }
-void Put32(u8 *p, u32 v) {
-    p[0] = static_cast<u8>(v);
-    p[1] = static_cast<u8>(v >> 8);
-    p[2] = static_cast<u8>(v >> 16);
-    p[3] = static_cast<u8>(v >> 24);
-}
-void Put64(u8 *p, u64 v) {
-    Put32(p, static_cast<u32>(v));
-    Put32(p + 4, static_cast<u32>(v >> 32));
-}
+using byte_order::Le32;
+using byte_order::Le64;
+using byte_order::PutLe32;
+using byte_order::PutLe64;
 // A text field goes out NUL-padded with its last byte always 0.
 void PutText(u8 *p, int size, const char *text) {
     memset(p, 0, static_cast<size_t>(size));
@@ -108,13 +101,13 @@ void Name(const u8 *p, char out[kNetNameSize]) { LobbyWire_Text(p, kNetNameSize,
 int Begin(LobbyKind kind, int size, u8 *buf, int cap) {
     if (!buf || cap < size) return -1;
     memset(buf, 0, static_cast<size_t>(size));
-    Put32(buf + kOffMagic, kNetMagic);
-    Put32(buf + kOffKind, static_cast<u32>(kind));
+    PutLe32(buf + kOffMagic, kNetMagic);
+    PutLe32(buf + kOffKind, static_cast<u32>(kind));
     return size;
 }
 bool Is(LobbyKind kind, const u8 *buf, int n, int min) {
-    return buf && n >= min && n >= kNetHeader && Get32(buf + kOffMagic) == kNetMagic &&
-           Get32(buf + kOffKind) == static_cast<u32>(kind);
+    return buf && n >= min && n >= kNetHeader && Le32(buf + kOffMagic) == kNetMagic &&
+           Le32(buf + kOffKind) == static_cast<u32>(kind);
 }
 
 int StateSize(int places) {
@@ -157,41 +150,41 @@ sockaddr_in LobbyWire_GetAddr(const u8 *p) {
 int LobbyWire_EncodeHello(const LobbyHello &h, u8 *buf, int cap) {
     const int n = Begin(LobbyKind::Hello, kLobbyHelloSize, buf, cap);
     if (n < 0) return -1;
-    Put32(buf + kOffWord0, h.version);
-    Put32(buf + kOffWord1, h.protocol);
-    Put32(buf + kHelloFpMark, h.fpMark);
-    Put64(buf + kHelloFp, h.fp);
-    Put32(buf + kHelloNonce, h.nonce);
+    PutLe32(buf + kOffWord0, h.version);
+    PutLe32(buf + kOffWord1, h.protocol);
+    PutLe32(buf + kHelloFpMark, h.fpMark);
+    PutLe64(buf + kHelloFp, h.fp);
+    PutLe32(buf + kHelloNonce, h.nonce);
     LobbyWire_PutAddr(buf + kHelloSelf, h.self);
     PutText(buf + kHelloName, kNetNameSize, h.name);
     if (h.hasToken) {
-        Put32(buf + kHelloTokenGen, h.tokenGen);
+        PutLe32(buf + kHelloTokenGen, h.tokenGen);
         memcpy(buf + kHelloToken, h.token, kLobbyTokenBytes);
     }
-    if (h.clash) Put32(buf + kHelloClash, kLobbyTagClash);
-    if (h.tour22) Put32(buf + kHelloTour22, kLobbyTagTour22);
-    if (h.tour34) Put32(buf + kHelloTour34, kLobbyTagTour34);
+    if (h.clash) PutLe32(buf + kHelloClash, kLobbyTagClash);
+    if (h.tour22) PutLe32(buf + kHelloTour22, kLobbyTagTour22);
+    if (h.tour34) PutLe32(buf + kHelloTour34, kLobbyTagTour34);
     return n;
 }
 
 int LobbyWire_DecodeHello(const u8 *buf, int n, LobbyHello *out) {
     if (!Is(LobbyKind::Hello, buf, n, kLobbyHelloMin) || !out) return 0;
     *out = {};
-    out->version = Get32(buf + kOffWord0);
-    out->protocol = Get32(buf + kOffWord1);
-    out->fpMark = Get32(buf + kHelloFpMark);
-    out->fp = Get64(buf + kHelloFp);
-    out->nonce = Get32(buf + kHelloNonce);
+    out->version = Le32(buf + kOffWord0);
+    out->protocol = Le32(buf + kOffWord1);
+    out->fpMark = Le32(buf + kHelloFpMark);
+    out->fp = Le64(buf + kHelloFp);
+    out->nonce = Le32(buf + kHelloNonce);
     out->self = LobbyWire_GetAddr(buf + kHelloSelf);
     Name(buf + kHelloName, out->name);
     if (n >= kLobbyHelloTokenMin) {
         out->hasToken = 1;
-        out->tokenGen = Get32(buf + kHelloTokenGen);
+        out->tokenGen = Le32(buf + kHelloTokenGen);
         memcpy(out->token, buf + kHelloToken, kLobbyTokenBytes);
     }
-    out->clash = n >= kHelloClash + 4 && Get32(buf + kHelloClash) == kLobbyTagClash;
-    out->tour22 = n >= kHelloTour22 + 4 && Get32(buf + kHelloTour22) == kLobbyTagTour22;
-    out->tour34 = n >= kHelloTour34 + 4 && Get32(buf + kHelloTour34) == kLobbyTagTour34;
+    out->clash = n >= kHelloClash + 4 && Le32(buf + kHelloClash) == kLobbyTagClash;
+    out->tour22 = n >= kHelloTour22 + 4 && Le32(buf + kHelloTour22) == kLobbyTagTour22;
+    out->tour34 = n >= kHelloTour34 + 4 && Le32(buf + kHelloTour34) == kLobbyTagTour34;
     return 1;
 }
 
@@ -199,15 +192,15 @@ int LobbyWire_DecodeHello(const u8 *buf, int n, LobbyHello *out) {
 int LobbyWire_EncodeNo(const LobbyNo &r, u8 *buf, int cap) {
     const int n = Begin(LobbyKind::No, kLobbyNoSize, buf, cap);
     if (n < 0) return -1;
-    Put32(buf + kOffWord0, r.reason);
-    Put32(buf + kOffWord1, r.nonce);
+    PutLe32(buf + kOffWord0, r.reason);
+    PutLe32(buf + kOffWord1, r.nonce);
     return n;
 }
 
 int LobbyWire_DecodeNo(const u8 *buf, int n, LobbyNo *out) {
     if (!Is(LobbyKind::No, buf, n, kLobbyNoSize) || !out) return 0;
-    out->reason = Get32(buf + kOffWord0);
-    out->nonce = Get32(buf + kOffWord1);
+    out->reason = Le32(buf + kOffWord0);
+    out->nonce = Le32(buf + kOffWord1);
     return 1;
 }
 
@@ -216,35 +209,35 @@ int LobbyWire_EncodeState(const LobbyState &s, u8 *buf, int cap) {
     const int places = s.places == kLobbyPlaces || s.places == kLobbyPlacesMid ? s.places : kLobbyPlacesSmall;
     const int n = Begin(LobbyKind::State, StateSize(places), buf, cap);
     if (n < 0) return -1;
-    Put32(buf + kOffWord0, s.seq);
-    Put32(buf + kOffWord1, s.you);
-    Put32(buf + kOffWord2, s.ownerId);
-    Put32(buf + kStPhase, s.phase);
-    Put32(buf + kStGen, s.gen);
-    Put32(buf + kStRules, s.rules);
-    Put32(buf + kStRules2, s.rules2);
-    Put32(buf + kStNoteSeq, s.noteSeq);
+    PutLe32(buf + kOffWord0, s.seq);
+    PutLe32(buf + kOffWord1, s.you);
+    PutLe32(buf + kOffWord2, s.ownerId);
+    PutLe32(buf + kStPhase, s.phase);
+    PutLe32(buf + kStGen, s.gen);
+    PutLe32(buf + kStRules, s.rules);
+    PutLe32(buf + kStRules2, s.rules2);
+    PutLe32(buf + kStNoteSeq, s.noteSeq);
     for (int i = 0; i < kLobbyPlacesSmall; i++) {
-        Put32(buf + kStPlaces + 8 * i, s.place[i].id);
-        Put32(buf + kStPlaces + 8 * i + 4, s.place[i].ready);
+        PutLe32(buf + kStPlaces + 8 * i, s.place[i].id);
+        PutLe32(buf + kStPlaces + 8 * i + 4, s.place[i].ready);
         PutText(buf + kStNames + kNetNameSize * i, kNetNameSize, s.place[i].name);
     }
     PutText(buf + kStNote, kLobbyNoteSize, s.note);
     PutText(buf + kStCode, kLobbyCodeSize, s.code);
-    Put32(buf + kStNonce, s.nonce);
+    PutLe32(buf + kStNonce, s.nonce);
     const LobbyStateTour &t = s.tour;
     buf[kStTourBytes] = t.mode;
     buf[kStTourBytes + 1] = t.state;
     buf[kStTourBytes + 2] = t.size;
     buf[kStTourBytes + 3] = t.count;
-    Put32(buf + kStTourGen, t.gen);
-    Put32(buf + kStTourSeed, t.seed);
+    PutLe32(buf + kStTourGen, t.gen);
+    PutLe32(buf + kStTourSeed, t.seed);
     buf[kStTourMatch] = static_cast<u8>(t.cur);
     buf[kStTourMatch + 1] = static_cast<u8>(t.champ);
     buf[kStTourMatch + 2] = static_cast<u8>(t.playing);
     buf[kStTourMatch + 3] = t.entrantPlaces;
     for (int i = 0; i < kLobbyTourSmall; i++) {
-        Put32(buf + kStTourIds + 4 * i, t.id[i]);
+        PutLe32(buf + kStTourIds + 4 * i, t.id[i]);
         PutText(buf + kStTourNames + kNetNameSize * i, kNetNameSize, t.name[i]);
         buf[kStTourLeaf + i] = static_cast<u8>(t.leaf[i]);
         buf[kStTourBack + i] = t.back[i];
@@ -257,11 +250,11 @@ int LobbyWire_EncodeState(const LobbyState &s, u8 *buf, int cap) {
     buf[kStTourReady] = t.readyByte;
     buf[kStTourChoose] = static_cast<u8>(t.choose);
     if (places > kLobbyPlacesSmall) {
-        Put32(buf + kStOffered, s.offered);
+        PutLe32(buf + kStOffered, s.offered);
         for (int i = kLobbyPlacesSmall; i < places; i++) {
             u8 *p = buf + kStMore + kStMoreRecord * (i - kLobbyPlacesSmall);
-            Put32(p, s.place[i].id);
-            Put32(p + 4, s.place[i].ready);
+            PutLe32(p, s.place[i].id);
+            PutLe32(p + 4, s.place[i].ready);
             PutText(p + 8, kNetNameSize, s.place[i].name);
         }
     }
@@ -271,22 +264,22 @@ int LobbyWire_EncodeState(const LobbyState &s, u8 *buf, int cap) {
 int LobbyWire_DecodeState(const u8 *buf, int n, LobbyState *out) {
     if (!Is(LobbyKind::State, buf, n, kLobbyStateAnswerMin) || !out) return 0;
     *out = {};
-    out->seq = Get32(buf + kOffWord0);
-    out->you = Get32(buf + kOffWord1);
-    out->ownerId = Get32(buf + kOffWord2);
-    out->phase = Get32(buf + kStPhase);
-    out->gen = Get32(buf + kStGen);
-    out->rules = Get32(buf + kStRules);
-    out->rules2 = Get32(buf + kStRules2);
-    out->noteSeq = Get32(buf + kStNoteSeq);
+    out->seq = Le32(buf + kOffWord0);
+    out->you = Le32(buf + kOffWord1);
+    out->ownerId = Le32(buf + kOffWord2);
+    out->phase = Le32(buf + kStPhase);
+    out->gen = Le32(buf + kStGen);
+    out->rules = Le32(buf + kStRules);
+    out->rules2 = Le32(buf + kStRules2);
+    out->noteSeq = Le32(buf + kStNoteSeq);
     for (int i = 0; i < kLobbyPlacesSmall; i++) {
-        out->place[i].id = Get32(buf + kStPlaces + 8 * i);
-        out->place[i].ready = Get32(buf + kStPlaces + 8 * i + 4);
+        out->place[i].id = Le32(buf + kStPlaces + 8 * i);
+        out->place[i].ready = Le32(buf + kStPlaces + 8 * i + 4);
         Name(buf + kStNames + kNetNameSize * i, out->place[i].name);
     }
     LobbyWire_Text(buf + kStNote, kLobbyNoteSize, out->note, false);
     LobbyWire_Text(buf + kStCode, kLobbyCodeSize, out->code, false);
-    out->nonce = Get32(buf + kStNonce);
+    out->nonce = Le32(buf + kStNonce);
     out->places = kLobbyPlacesSmall;
     if (n < kLobbyStateSmall) return 1;
     out->whole = 1;
@@ -295,14 +288,14 @@ int LobbyWire_DecodeState(const u8 *buf, int n, LobbyState *out) {
     t.state = buf[kStTourBytes + 1];
     t.size = buf[kStTourBytes + 2];
     t.count = buf[kStTourBytes + 3];
-    t.gen = Get32(buf + kStTourGen);
-    t.seed = Get32(buf + kStTourSeed);
+    t.gen = Le32(buf + kStTourGen);
+    t.seed = Le32(buf + kStTourSeed);
     t.cur = static_cast<s8>(buf[kStTourMatch]);
     t.champ = static_cast<s8>(buf[kStTourMatch + 1]);
     t.playing = static_cast<s8>(buf[kStTourMatch + 2]);
     t.entrantPlaces = buf[kStTourMatch + 3];
     for (int i = 0; i < kLobbyTourSmall; i++) {
-        t.id[i] = Get32(buf + kStTourIds + 4 * i);
+        t.id[i] = Le32(buf + kStTourIds + 4 * i);
         Name(buf + kStTourNames + kNetNameSize * i, t.name[i]);
         t.leaf[i] = static_cast<s8>(buf[kStTourLeaf + i]);
         t.back[i] = buf[kStTourBack + i];
@@ -318,11 +311,11 @@ int LobbyWire_DecodeState(const u8 *buf, int n, LobbyState *out) {
     const int places = n == kLobbyStateFull ? kLobbyPlaces : n == kLobbyStateMid ? kLobbyPlacesMid : kLobbyPlacesSmall;
     out->places = places;
     if (places == kLobbyPlacesSmall) return 1;
-    out->offered = Get32(buf + kStOffered);
+    out->offered = Le32(buf + kStOffered);
     for (int i = kLobbyPlacesSmall; i < places; i++) {
         const u8 *p = buf + kStMore + kStMoreRecord * (i - kLobbyPlacesSmall);
-        out->place[i].id = Get32(p);
-        out->place[i].ready = Get32(p + 4);
+        out->place[i].id = Le32(p);
+        out->place[i].ready = Le32(p + 4);
         Name(p + 8, out->place[i].name);
     }
     return 1;
@@ -332,37 +325,37 @@ int LobbyWire_DecodeState(const u8 *buf, int n, LobbyState *out) {
 int LobbyWire_EncodeAlive(const LobbyAlive &a, u8 *buf, int cap) {
     const int n = Begin(LobbyKind::Alive, kLobbyAliveSize, buf, cap);
     if (n < 0) return -1;
-    Put32(buf + kOffWord0, a.id);
-    Put32(buf + kOffWord1, a.seqSeen);
-    Put32(buf + kOffWord2, a.ready);
-    Put32(buf + kAlGoGen, a.goGen);
-    Put32(buf + kAlInGen, a.inGen);
-    Put32(buf + kAlConnected, a.connected);
-    Put32(buf + kAlResGen, a.resGen);
-    Put32(buf + kAlRes, static_cast<u32>(a.res));
-    Put32(buf + kAlTourGen, a.tourGen);
-    Put32(buf + kAlMatchReady, a.matchReady);
+    PutLe32(buf + kOffWord0, a.id);
+    PutLe32(buf + kOffWord1, a.seqSeen);
+    PutLe32(buf + kOffWord2, a.ready);
+    PutLe32(buf + kAlGoGen, a.goGen);
+    PutLe32(buf + kAlInGen, a.inGen);
+    PutLe32(buf + kAlConnected, a.connected);
+    PutLe32(buf + kAlResGen, a.resGen);
+    PutLe32(buf + kAlRes, static_cast<u32>(a.res));
+    PutLe32(buf + kAlTourGen, a.tourGen);
+    PutLe32(buf + kAlMatchReady, a.matchReady);
     return n;
 }
 
 int LobbyWire_DecodeAlive(const u8 *buf, int n, LobbyAlive *out) {
     if (!Is(LobbyKind::Alive, buf, n, kLobbyAliveMin) || !out) return 0;
     *out = {};
-    out->id = Get32(buf + kOffWord0);
-    out->seqSeen = Get32(buf + kOffWord1);
-    out->ready = Get32(buf + kOffWord2);
-    out->goGen = Get32(buf + kAlGoGen);
-    out->inGen = Get32(buf + kAlInGen);
-    out->connected = Get32(buf + kAlConnected);
+    out->id = Le32(buf + kOffWord0);
+    out->seqSeen = Le32(buf + kOffWord1);
+    out->ready = Le32(buf + kOffWord2);
+    out->goGen = Le32(buf + kAlGoGen);
+    out->inGen = Le32(buf + kAlInGen);
+    out->connected = Le32(buf + kAlConnected);
     if (n >= kLobbyAliveResultMin) {
         out->hasResult = 1;
-        out->resGen = Get32(buf + kAlResGen);
-        out->res = static_cast<s32>(Get32(buf + kAlRes));
+        out->resGen = Le32(buf + kAlResGen);
+        out->res = static_cast<s32>(Le32(buf + kAlRes));
     }
     if (n >= kLobbyAliveSize) {
         out->hasConfirm = 1;
-        out->tourGen = Get32(buf + kAlTourGen);
-        out->matchReady = Get32(buf + kAlMatchReady);
+        out->tourGen = Le32(buf + kAlTourGen);
+        out->matchReady = Le32(buf + kAlMatchReady);
     }
     return 1;
 }
@@ -371,31 +364,31 @@ int LobbyWire_DecodeAlive(const u8 *buf, int n, LobbyAlive *out) {
 int LobbyWire_EncodeGo(const LobbyGo &g, u8 *buf, int cap) {
     const int n = Begin(LobbyKind::Go, kLobbyGoSize, buf, cap);
     if (n < 0) return -1;
-    Put32(buf + kOffWord0, g.gen);
-    Put32(buf + kOffWord1, g.role);
-    Put32(buf + kOffWord2, g.rules);
-    Put32(buf + kGoRollback, static_cast<u32>(g.rollback));
-    Put32(buf + kGoDelay, static_cast<u32>(g.delay));
+    PutLe32(buf + kOffWord0, g.gen);
+    PutLe32(buf + kOffWord1, g.role);
+    PutLe32(buf + kOffWord2, g.rules);
+    PutLe32(buf + kGoRollback, static_cast<u32>(g.rollback));
+    PutLe32(buf + kGoDelay, static_cast<u32>(g.delay));
     LobbyWire_PutAddr(buf + kGoTarget, g.target);
     LobbyWire_PutAddr(buf + kGoTargetSelf, g.targetSelf);
     LobbyWire_PutAddr(buf + kGoKnock, g.knock);
     LobbyWire_PutAddr(buf + kGoKnockSelf, g.knockSelf);
-    Put32(buf + kGoOpponent, g.opponentId);
+    PutLe32(buf + kGoOpponent, g.opponentId);
     return n;
 }
 
 int LobbyWire_DecodeGo(const u8 *buf, int n, LobbyGo *out) {
     if (!Is(LobbyKind::Go, buf, n, kLobbyGoSize) || !out) return 0;
-    out->gen = Get32(buf + kOffWord0);
-    out->role = Get32(buf + kOffWord1);
-    out->rules = Get32(buf + kOffWord2);
-    out->rollback = static_cast<s32>(Get32(buf + kGoRollback));
-    out->delay = static_cast<s32>(Get32(buf + kGoDelay));
+    out->gen = Le32(buf + kOffWord0);
+    out->role = Le32(buf + kOffWord1);
+    out->rules = Le32(buf + kOffWord2);
+    out->rollback = static_cast<s32>(Le32(buf + kGoRollback));
+    out->delay = static_cast<s32>(Le32(buf + kGoDelay));
     out->target = LobbyWire_GetAddr(buf + kGoTarget);
     out->targetSelf = LobbyWire_GetAddr(buf + kGoTargetSelf);
     out->knock = LobbyWire_GetAddr(buf + kGoKnock);
     out->knockSelf = LobbyWire_GetAddr(buf + kGoKnockSelf);
-    out->opponentId = Get32(buf + kGoOpponent);
+    out->opponentId = Le32(buf + kGoOpponent);
     return 1;
 }
 
@@ -404,14 +397,14 @@ int LobbyWire_EncodeNoted(LobbyKind kind, const LobbyNoted &b, u8 *buf, int cap)
     if (kind != LobbyKind::Back && kind != LobbyKind::Close) return -1;
     const int n = Begin(kind, kLobbyBackSize, buf, cap);
     if (n < 0) return -1;
-    Put32(buf + kOffWord0, b.word);
+    PutLe32(buf + kOffWord0, b.word);
     PutText(buf + kNotedNote, kLobbyNoteSize, b.note);
     return n;
 }
 
 int LobbyWire_DecodeNoted(LobbyKind kind, const u8 *buf, int n, LobbyNoted *out) {
     if ((kind != LobbyKind::Back && kind != LobbyKind::Close) || !Is(kind, buf, n, kLobbyBackSize) || !out) return 0;
-    out->word = Get32(buf + kOffWord0);
+    out->word = Le32(buf + kOffWord0);
     LobbyWire_Text(buf + kNotedNote, kLobbyNoteSize, out->note, false);
     return 1;
 }
@@ -421,13 +414,13 @@ int LobbyWire_EncodeWord(LobbyKind kind, u32 word, u8 *buf, int cap) {
     if (kind != LobbyKind::Leave && kind != LobbyKind::Invite) return -1;
     const int n = Begin(kind, kLobbyLeaveSize, buf, cap);
     if (n < 0) return -1;
-    Put32(buf + kOffWord0, word);
+    PutLe32(buf + kOffWord0, word);
     return n;
 }
 
 int LobbyWire_DecodeWord(LobbyKind kind, const u8 *buf, int n, u32 *out) {
     if ((kind != LobbyKind::Leave && kind != LobbyKind::Invite) || !Is(kind, buf, n, kLobbyLeaveSize) || !out) return 0;
-    *out = Get32(buf + kOffWord0);
+    *out = Le32(buf + kOffWord0);
     return 1;
 }
 
@@ -452,19 +445,19 @@ int LobbyWire_EncodeChat(const LobbyChat &c, u8 *buf, int cap) {
     const u32 len = TextLength(c.text);
     const int n = Begin(LobbyKind::Chat, kLobbyChatHead + static_cast<int>(len), buf, cap);
     if (n < 0) return -1;
-    Put32(buf + kOffWord0, c.id);
-    Put32(buf + kOffWord1, c.seq);
-    Put32(buf + kOffWord2, len);
+    PutLe32(buf + kOffWord0, c.id);
+    PutLe32(buf + kOffWord1, c.seq);
+    PutLe32(buf + kOffWord2, len);
     memcpy(buf + kChatText, c.text, len);
     return n;
 }
 
 int LobbyWire_DecodeChat(const u8 *buf, int n, LobbyChat *out) {
     if (!Is(LobbyKind::Chat, buf, n, kLobbyChatHead) || !out) return 0;
-    const u32 len = Get32(buf + kOffWord2);
+    const u32 len = Le32(buf + kOffWord2);
     if (len > static_cast<u32>(kLobbyTextMax) || len > static_cast<u32>(n - kLobbyChatHead)) return 0;
-    out->id = Get32(buf + kOffWord0);
-    out->seq = Get32(buf + kOffWord1);
+    out->id = Le32(buf + kOffWord0);
+    out->seq = Le32(buf + kOffWord1);
     out->length = len;
     TakeText(buf + kChatText, len, out->text);
     return 1;
@@ -474,8 +467,8 @@ int LobbyWire_EncodeSaid(const LobbySaid &s, u8 *buf, int cap) {
     const u32 len = TextLength(s.text);
     const int n = Begin(LobbyKind::Said, kLobbySaidHead + static_cast<int>(len), buf, cap);
     if (n < 0) return -1;
-    Put32(buf + kOffWord0, s.seq);
-    Put32(buf + kOffWord1, len);
+    PutLe32(buf + kOffWord0, s.seq);
+    PutLe32(buf + kOffWord1, len);
     PutText(buf + kSaidName, kNetNameSize, s.name);
     memcpy(buf + kSaidText, s.text, len);
     return n;
@@ -483,9 +476,9 @@ int LobbyWire_EncodeSaid(const LobbySaid &s, u8 *buf, int cap) {
 
 int LobbyWire_DecodeSaid(const u8 *buf, int n, LobbySaid *out) {
     if (!Is(LobbyKind::Said, buf, n, kLobbySaidHead) || !out) return 0;
-    const u32 len = Get32(buf + kOffWord1);
+    const u32 len = Le32(buf + kOffWord1);
     if (len > static_cast<u32>(kLobbyTextMax) || len > static_cast<u32>(n - kLobbySaidHead)) return 0;
-    out->seq = Get32(buf + kOffWord0);
+    out->seq = Le32(buf + kOffWord0);
     out->length = len;
     Name(buf + kSaidName, out->name);
     TakeText(buf + kSaidText, len, out->text);
@@ -496,9 +489,9 @@ int LobbyWire_DecodeSaid(const u8 *buf, int n, LobbySaid *out) {
 int LobbyWire_EncodeToken(const LobbyToken &t, u8 *buf, int cap) {
     const int n = Begin(LobbyKind::Token, kLobbyTokenSize, buf, cap);
     if (n < 0) return -1;
-    Put32(buf + kOffWord0, t.gen);
-    Put32(buf + kOffWord1, t.action);
-    Put32(buf + kTokEntrant, t.entrant);
+    PutLe32(buf + kOffWord0, t.gen);
+    PutLe32(buf + kOffWord1, t.action);
+    PutLe32(buf + kTokEntrant, t.entrant);
     memcpy(buf + kTokBytes, t.token, kLobbyTokenBytes);
     PutText(buf + kTokCode, kLobbyCodeSize, t.code);
     return n;
@@ -506,9 +499,9 @@ int LobbyWire_EncodeToken(const LobbyToken &t, u8 *buf, int cap) {
 
 int LobbyWire_DecodeToken(const u8 *buf, int n, LobbyToken *out) {
     if (!Is(LobbyKind::Token, buf, n, kLobbyTokenSize) || !out) return 0;
-    out->gen = Get32(buf + kOffWord0);
-    out->action = Get32(buf + kOffWord1);
-    out->entrant = Get32(buf + kTokEntrant);
+    out->gen = Le32(buf + kOffWord0);
+    out->action = Le32(buf + kOffWord1);
+    out->entrant = Le32(buf + kTokEntrant);
     memcpy(out->token, buf + kTokBytes, kLobbyTokenBytes);
     LobbyWire_Text(buf + kTokCode, kLobbyCodeSize, out->code, false);
     return 1;
@@ -516,14 +509,14 @@ int LobbyWire_DecodeToken(const u8 *buf, int n, LobbyToken *out) {
 
 // ---- ROUTE ----
 int LobbyWire_EncodeRoute(u32 gen, u32 sender, u32 addressee, const u8 *inner, int innerLength, u8 *buf, int cap) {
-    if (!inner || innerLength < kNetHeader || innerLength > kLobbyRouteMax || Get32(inner) != kNetMagic ||
-        Get32(inner + kOffKind) == static_cast<u32>(LobbyKind::Route))
+    if (!inner || innerLength < kNetHeader || innerLength > kLobbyRouteMax || Le32(inner) != kNetMagic ||
+        Le32(inner + kOffKind) == static_cast<u32>(LobbyKind::Route))
         return -1;
     const int n = Begin(LobbyKind::Route, kLobbyRouteHead + innerLength, buf, cap);
     if (n < 0) return -1;
-    Put32(buf + kOffWord0, gen);
-    Put32(buf + kOffWord1, sender);
-    Put32(buf + kOffWord2, addressee);
+    PutLe32(buf + kOffWord0, gen);
+    PutLe32(buf + kOffWord1, sender);
+    PutLe32(buf + kOffWord2, addressee);
     memcpy(buf + kLobbyRouteHead, inner, static_cast<size_t>(innerLength));
     return n;
 }
@@ -532,10 +525,10 @@ int LobbyWire_DecodeRoute(const u8 *buf, int n, LobbyRoute *out) {
     if (!Is(LobbyKind::Route, buf, n, kLobbyRouteHead + kNetHeader) || n > kLobbyRouteHead + kLobbyRouteMax || !out)
         return 0;
     const u8 *inner = buf + kLobbyRouteHead;
-    if (Get32(inner) != kNetMagic || Get32(inner + kOffKind) == static_cast<u32>(LobbyKind::Route)) return 0;
-    out->gen = Get32(buf + kOffWord0);
-    out->sender = Get32(buf + kOffWord1);
-    out->addressee = Get32(buf + kOffWord2);
+    if (Le32(inner) != kNetMagic || Le32(inner + kOffKind) == static_cast<u32>(LobbyKind::Route)) return 0;
+    out->gen = Le32(buf + kOffWord0);
+    out->sender = Le32(buf + kOffWord1);
+    out->addressee = Le32(buf + kOffWord2);
     out->inner = inner;
     out->innerLength = n - kLobbyRouteHead;
     return 1;
@@ -546,9 +539,9 @@ int LobbyWire_EncodeBracket(const LobbyBracket &b, u8 *buf, int cap) {
     const int records = b.records == kFullRecords ? kFullRecords : kMiddleRecords;
     const int n = Begin(LobbyKind::Bracket, BracketSize(records), buf, cap);
     if (n < 0) return -1;
-    Put32(buf + kOffWord0, b.stateSeq);
-    Put32(buf + kOffWord1, b.gen);
-    Put32(buf + kOffWord2, b.seed);
+    PutLe32(buf + kOffWord0, b.stateSeq);
+    PutLe32(buf + kOffWord1, b.gen);
+    PutLe32(buf + kOffWord2, b.seed);
     buf[kBrBytes] = b.state;
     buf[kBrBytes + 1] = b.size;
     buf[kBrBytes + 2] = b.count;
@@ -557,10 +550,10 @@ int LobbyWire_EncodeBracket(const LobbyBracket &b, u8 *buf, int cap) {
     buf[kBrMatchBytes + 1] = b.champ;
     buf[kBrMatchBytes + 2] = b.playing;
     buf[kBrMatchBytes + 3] = b.choose;
-    Put32(buf + kBrPlaces, b.entrantPlaces);
+    PutLe32(buf + kBrPlaces, b.entrantPlaces);
     for (int i = 0; i < records; i++) {
         u8 *p = buf + kBrEntrants + kBrEntrant * i;
-        Put32(p, b.e[i].id);
+        PutLe32(p, b.e[i].id);
         PutText(p + 4, kNetNameSize, b.e[i].name);
         p[24] = b.e[i].out;
         p[25] = b.e[i].back;
@@ -582,9 +575,9 @@ int LobbyWire_DecodeBracket(const u8 *buf, int n, LobbyBracket *out) {
     if (!records || !Is(LobbyKind::Bracket, buf, n, BracketSize(kMiddleRecords)) || !out) return 0;
     *out = {};
     out->records = records;
-    out->stateSeq = Get32(buf + kOffWord0);
-    out->gen = Get32(buf + kOffWord1);
-    out->seed = Get32(buf + kOffWord2);
+    out->stateSeq = Le32(buf + kOffWord0);
+    out->gen = Le32(buf + kOffWord1);
+    out->seed = Le32(buf + kOffWord2);
     out->state = buf[kBrBytes];
     out->size = buf[kBrBytes + 1];
     out->count = buf[kBrBytes + 2];
@@ -593,10 +586,10 @@ int LobbyWire_DecodeBracket(const u8 *buf, int n, LobbyBracket *out) {
     out->champ = buf[kBrMatchBytes + 1];
     out->playing = buf[kBrMatchBytes + 2];
     out->choose = buf[kBrMatchBytes + 3];
-    out->entrantPlaces = Get32(buf + kBrPlaces);
+    out->entrantPlaces = Le32(buf + kBrPlaces);
     for (int i = 0; i < records; i++) {
         const u8 *p = buf + kBrEntrants + kBrEntrant * i;
-        out->e[i].id = Get32(p);
+        out->e[i].id = Le32(p);
         Name(p + 4, out->e[i].name);
         out->e[i].out = p[24];
         out->e[i].back = p[25];

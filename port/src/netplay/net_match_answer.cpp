@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/byte_order.h"
 #include "netplay/net_match_internal.h"
 
 namespace {
@@ -70,15 +71,10 @@ void Clean(char *text) {
         if (static_cast<unsigned char>(*c) < 32 || *c == 127) *c = '?';
 }
 
-u16 Get16(const u8 *p) { return static_cast<u16>(p[0] << 8 | p[1]); }
-u32 Get32(const u8 *p) { return static_cast<u32>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
-void Put16(u8 *p, u16 v) {
-    p[0] = static_cast<u8>(v >> 8);
-    p[1] = static_cast<u8>(v);
-}
-void Put32(u8 *p, u32 v) {
-    for (int i = 0; i < 4; i++) p[i] = static_cast<u8>(v >> (24 - 8 * i));
-}
+using byte_order::Be16;
+using byte_order::Be32;
+using byte_order::PutBe16;
+using byte_order::PutBe32;
 
 bool Ipv4(const char *text, in_addr *out) { return inet_pton(AF_INET, text, out) == 1; }
 
@@ -213,33 +209,33 @@ int MatchAddr_Parse(const char *text, sockaddr_in *out) {
 }
 
 void MatchStun_Request(u8 out[kMatchStunHeader], const u8 txn[kMatchStunTxn]) {
-    Put16(out, kBindingRequest);
-    Put16(out + 2, 0);
-    Put32(out + 4, kStunCookie);
+    PutBe16(out, kBindingRequest);
+    PutBe16(out + 2, 0);
+    PutBe32(out + 4, kStunCookie);
     memcpy(out + 8, txn, kMatchStunTxn);
 }
 
 void MatchStun_Indication(u8 out[kMatchStunHeader]) {
-    Put16(out, kBindingIndication);
-    Put16(out + 2, 0);
-    Put32(out + 4, kStunCookie);
+    PutBe16(out, kBindingIndication);
+    PutBe16(out + 2, 0);
+    PutBe32(out + 4, kStunCookie);
     memset(out + 8, 0, kMatchStunTxn);
 }
 
 int MatchStun_Read(const u8 *msg, int n, const u8 txn[kMatchStunTxn], char *out, int size) {
     if (!msg || n < kMatchStunHeader + 4 || !out || size <= 0) return 0;
-    if (Get16(msg) != kBindingSuccess || Get32(msg + 4) != kStunCookie || memcmp(msg + 8, txn, kMatchStunTxn) != 0)
+    if (Be16(msg) != kBindingSuccess || Be32(msg + 4) != kStunCookie || memcmp(msg + 8, txn, kMatchStunTxn) != 0)
         return 0;
     // The attributes the message length names, as far as the datagram holds them.
-    int end = kMatchStunHeader + Get16(msg + 2);
+    int end = kMatchStunHeader + Be16(msg + 2);
     if (end > n) end = n;
     for (int at = kMatchStunHeader; at + 4 <= end;) {
-        const u16 type = Get16(msg + at), len = Get16(msg + at + 2);
+        const u16 type = Be16(msg + at), len = Be16(msg + at + 2);
         const u8 *v = msg + at + 4;
         if (at + 4 + len > end) break;
         if ((type == kXorMappedAddress || type == kMappedAddress) && len >= kAddressValueMin && v[1] == kFamilyIpv4) {
-            u16 port = Get16(v + 2);
-            u32 ip = Get32(v + 4);
+            u16 port = Be16(v + 2);
+            u32 ip = Be32(v + 4);
             if (type == kXorMappedAddress) {
                 port ^= static_cast<u16>(kStunCookie >> 16);
                 ip ^= kStunCookie;

@@ -3,6 +3,7 @@
 // inside the datagram.
 #include <cstring>
 
+#include "common/byte_order.h"
 #include "netplay/net_relay_internal.h"
 
 namespace {
@@ -12,18 +13,10 @@ constexpr int kVerifyMax = 2048;  // a signed answer longer than this is not bel
 constexpr u16 kPortMask = 0x2112;
 constexpr u8 kFamilyIpv4 = 1;
 
-u16 Be16(const u8 *p) { return static_cast<u16>(p[0] << 8 | p[1]); }
-u32 Be32(const u8 *p) {
-    return static_cast<u32>(p[0]) << 24 | static_cast<u32>(p[1]) << 16 | static_cast<u32>(p[2]) << 8 | p[3];
-}
-void Put16(u8 *p, u16 v) {
-    p[0] = static_cast<u8>(v >> 8);
-    p[1] = static_cast<u8>(v);
-}
-void Put32(u8 *p, u32 v) {
-    Put16(p, static_cast<u16>(v >> 16));
-    Put16(p + 2, static_cast<u16>(v));
-}
+using byte_order::Be16;
+using byte_order::Be32;
+using byte_order::PutBe16;
+using byte_order::PutBe32;
 int Padded(int n) { return (n + 3) & ~3; }
 
 // The end of the message: the header's length, which the caller checked against the datagram.
@@ -33,9 +26,9 @@ int MessageEnd(const u8 *msg) { return kStunHeader + Be16(msg + 2); }
 void Stun_Begin(StunBuild *b, u8 *buf, int size, StunType type, const u8 txn[kStunTxnSize]) {
     *b = {buf, size, 0, size < kStunHeader};
     if (b->full) return;
-    Put16(buf, static_cast<u16>(type));
-    Put16(buf + 2, 0);
-    Put32(buf + 4, kStunCookie);
+    PutBe16(buf, static_cast<u16>(type));
+    PutBe16(buf + 2, 0);
+    PutBe32(buf + 4, kStunCookie);
     memcpy(buf + 8, txn, kStunTxnSize);
     b->len = kStunHeader;
 }
@@ -46,24 +39,24 @@ void Stun_Add(StunBuild *b, StunAttr attr, const void *value, int n) {
         return;
     }
     u8 *p = b->buf + b->len;
-    Put16(p, static_cast<u16>(attr));
-    Put16(p + 2, static_cast<u16>(n));
+    PutBe16(p, static_cast<u16>(attr));
+    PutBe16(p + 2, static_cast<u16>(n));
     if (n) memcpy(p + kAttrHeader, value, static_cast<size_t>(n));
     memset(p + kAttrHeader + n, 0, static_cast<size_t>(Padded(n) - n));
     b->len += kAttrHeader + Padded(n);
-    Put16(b->buf + 2, static_cast<u16>(b->len - kStunHeader));
+    PutBe16(b->buf + 2, static_cast<u16>(b->len - kStunHeader));
 }
 
 void Stun_AddU32(StunBuild *b, StunAttr attr, u32 v) {
     u8 p[4];
-    Put32(p, v);
+    PutBe32(p, v);
     Stun_Add(b, attr, p, sizeof p);
 }
 
 void Stun_AddAddress(StunBuild *b, StunAttr attr, const sockaddr_in &addr) {
     u8 v[8] = {0, kFamilyIpv4};
-    Put16(v + 2, static_cast<u16>(ntohs(addr.sin_port) ^ kPortMask));
-    Put32(v + 4, ntohl(addr.sin_addr.s_addr) ^ kStunCookie);
+    PutBe16(v + 2, static_cast<u16>(ntohs(addr.sin_port) ^ kPortMask));
+    PutBe32(v + 4, ntohl(addr.sin_addr.s_addr) ^ kStunCookie);
     Stun_Add(b, attr, v, sizeof v);
 }
 
@@ -76,7 +69,7 @@ void Stun_Sign(StunBuild *b, const RelayState &s) {
         return;
     }
     // The length covers the integrity attribute before it is computed.
-    Put16(b->buf + 2, static_cast<u16>(b->len + kIntegrityAttr - kStunHeader));
+    PutBe16(b->buf + 2, static_cast<u16>(b->len + kIntegrityAttr - kStunHeader));
     u8 mac[20];
     RelayDigest_HmacSha1(s.key, sizeof s.key, b->buf, static_cast<size_t>(b->len), mac);
     Stun_Add(b, StunAttr::Integrity, mac, sizeof mac);
@@ -133,7 +126,7 @@ bool Stun_IntegrityOk(const u8 *msg, int n, const u8 key[16]) {
     // The digest covers everything before the attribute, with the length ending at the attribute.
     u8 copy[kVerifyMax];
     memcpy(copy, msg, static_cast<size_t>(v.at));
-    Put16(copy + 2, static_cast<u16>(v.at + kIntegrityAttr - kStunHeader));
+    PutBe16(copy + 2, static_cast<u16>(v.at + kIntegrityAttr - kStunHeader));
     u8 mac[20];
     RelayDigest_HmacSha1(key, 16, copy, static_cast<size_t>(v.at), mac);
     // Compared in full whatever the first difference: the time says nothing of the digest.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/byte_order.h"
 #include "netplay/net_session_internal.h"
 #include "netplay/net_watch_internal.h"
 #include "port/core/env.h"
@@ -181,7 +182,7 @@ u64 Now() { return NetSession_NowMs(); }
 bool SameAddr(const sockaddr_in &a, const sockaddr_in &b) {
     return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
 }
-u32 Get32(const u8 *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<u32>(p[3]) << 24; }
+using byte_order::Le32;
 
 void SendWordTo(NetKind kind, u32 value, const sockaddr_in &to) {
     u8 buf[16];
@@ -544,7 +545,7 @@ void SpecSetup(const u8 *pkt, int n) {
     NetSpecSetup s;
     if (!NetWire_DecodeSpecSetup(pkt, n, &s)) return;
     sS.heardMs = Now();
-    if (Get32(pkt + kNetHeader) != kNetSpecVersion || s.version != kNetVersion) {
+    if (Le32(pkt + kNetHeader) != kNetSpecVersion || s.version != kNetVersion) {
         sS.refused = kNoVersion;
         return;
     }

@@ -14,6 +14,7 @@
 
 #include <stb_image_write.h>
 
+#include "common/byte_order.h"
 #include "fight_panels_ui.h"
 #include "port/a11y/game_text.h"
 #include "port/core/env.h"
@@ -33,10 +34,10 @@ constexpr long kFileMax = 32L << 20;  // a portrait file is far smaller; refuse 
 constexpr int kBpeStack = 512, kBpeStepsPerByte = 512, kBpeSlack = 2048;
 constexpr u64 kTexHeader = 96, kIndexBytes = 131072, kPaletteBytes = 1024;
 constexpr int kIndexWordsW = 128, kIndexWordsH = 256;  // the index data as written, 32-bit words
-constexpr int kCt32Width = 2, kT8Width = 4;              // buffer widths in 64-pixel units
+constexpr int kCt32Width = 2, kT8Width = 4;            // buffer widths in 64-pixel units
 constexpr int kConsoleOpaque = 128;
 
-u32 Get32(const u8 *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<u32>(p[3]) << 24; }
+using byte_order::Le32;
 
 // Per-byte and per-texel loops: a fuzz build leaves them out of its coverage feedback (the pair
 // tables, block sizes and offsets that steer them keep theirs). Tracing their comparisons took
@@ -496,12 +497,12 @@ constexpr int kTrLineBytes = 80, kNameBytes = 256;
 
 bool PortPanels_PortraitDecode(const u8 *file, size_t size, u8 *rgba) {
     if (!file || size < 8) return false;
-    const u32 want = Get32(file), packed = Get32(file + 4);
+    const u32 want = Le32(file), packed = Le32(file + 4);
     if (want < 1 || want > kUnpackedMax || static_cast<u64>(packed) + 8 > size) return false;
     std::vector<u8> data(static_cast<size_t>(want) + 16, 0);
     if (!Unpack(file + 8, packed, data.data(), want)) return false;
     if (want < kTexHeader) return false;
-    const u64 index = kTexHeader + 4ull * Get32(&data[32]), palette = kTexHeader + 4ull * Get32(&data[36]);
+    const u64 index = kTexHeader + 4ull * Le32(&data[32]), palette = kTexHeader + 4ull * Le32(&data[36]);
     if (index + kIndexBytes > want || palette + kPaletteBytes > want) return false;
     u8 colours[256][4];
     for (u32 k = 0; k < 256; k++) {
@@ -547,7 +548,8 @@ void PortPanels_PortraitAnalyse(const u8 *rgba, PortraitLook *out) {
     }
     float fx = 0, fy = 0;
     if (FaceByRegions(rgba, skinRows, scanFrom, &fx, &fy) ||
-        FaceByRows(rgba, scanFrom, std::min(static_cast<int>(l.hy) + kScanReach, kPortraitH - 1), colLo, colHi, &fx, &fy))
+        FaceByRows(rgba, scanFrom, std::min(static_cast<int>(l.hy) + kScanReach, kPortraitH - 1), colLo, colHi, &fx,
+                   &fy))
         l.fx = fx, l.fy = fy;
     Theme(rgba, l.theme);
     *out = l;
@@ -581,8 +583,8 @@ int PortPanels_FacesParse(const char *text, size_t size) {
     return accepted;
 }
 
-void PortPanels_FacePoint(const char *path, int chara, int costume, u32 signature, float artFx, float artFy,
-                          float *fx, float *fy) {
+void PortPanels_FacePoint(const char *path, int chara, int costume, u32 signature, float artFx, float artFy, float *fx,
+                          float *fy) {
     ReadFaces();
     *fx = artFx, *fy = artFy;
     if (chara < 0 || chara >= kFaceOwnIds) return;
