@@ -11,6 +11,8 @@
 
 #include "fuzz_support.h"
 #include "online/online_private.h"
+#include "port/core/env.h"
+#include "port/core/settings.h"
 
 namespace onlinefuzz {
 
@@ -31,8 +33,14 @@ inline uint64_t Ticks() { return gNow; }
 inline int64_t Unix() { return 1800000000; }
 inline const char *Project() { return gProject; }
 
-// Once per process: every consumer listens (nothing opens the service).
+// Once per process: every consumer listens (nothing opens the service). No settings file is
+// written, and voice stays off: a room's descriptor would otherwise start a voice session with
+// its audio thread and relay for every input.
 inline void Initialize() {
+    setenv("QOR_SETTINGS", "", 1);
+    Port_EnvResetForTest();
+    Port_SettingsResetForTest();
+    Port_SettingSave("voice_enabled", 0);
     krvonline::SetCommandForTest(Record);
     krvonline::SetClocksForTest(Ticks, Unix);
     krvonline::SetProjectForTest(Project);

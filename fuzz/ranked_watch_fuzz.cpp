@@ -73,16 +73,11 @@ void CheckSent() {
 }  // namespace
 
 extern "C" int FUZZ_INITIALIZE(int *, char ***) {
-    setenv("QOR_SETTINGS", "", 1);  // no settings file is written
-    Port_EnvResetForTest();
-    Port_SettingsResetForTest();
     onlinefuzz::Initialize();
     krvonline::SetWatcherThreadForTest(false);
     krvonline::SetRankedBattleForTest(&kBattle);
     krvonline::SetZorvaneNoticeForTest(Notice);
     Port_SettingTextSave("online_worker_host", kProjects[0]);
-    // A room's descriptor also starts the voice session: no audio thread or relay while fuzzing.
-    Port_SettingSave("voice_enabled", 0);
     const int32_t counts[2] = {600, 600};
     for (int side = 0; side < 2; side++)
         memcpy(sTracks.data() + side * krvonline::kTrackBytes + krvonline::kTrackCountAt, &counts[side], 4);
