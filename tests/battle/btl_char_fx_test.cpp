@@ -18,6 +18,7 @@
 #include "battle/fighter/btl_char_snd.h"
 #include "battle/fighter/btl_partner.h"
 #include "battle/object/btl_obj.h"
+#include "battle/stage/stage.h"
 #include "battle/stage/stg_fx.h"
 #include "btl_char_fixture.h"
 #include "port/core/pending.h"
@@ -43,6 +44,7 @@ class BtlFxTest : public BtlCharTest {
 protected:
     void SetUp() override {
         BtlCharTest::SetUp();
+        BtlStage_ResetForTest();  // no water or stage left over from a battle run before
         StgBlur_Init();
         StgTint_Init();
         gNotes.clear();
