@@ -24,18 +24,21 @@
 namespace {
 
 constexpr double kUnchangedShare = 0.1, kCachedTextSprites = 6.0;
-constexpr int kReferenceRuns = 200;
+constexpr int kReferenceRuns = 50, kReferenceBatch = 200;
 constexpr const char *kCaption =
     "Create an online tournament for up to 32 players. Follow the bracket and watch the matches as they are "
     "played, round after round.";
 
+// The best of a number of timed batches, per call: one call of a sprite is shorter than the
+// clock's own step, so each sample times a batch.
 template <typename Fn>
 double ReferenceUs(Fn fn) {
     double best = 1e30;
     for (int k = 0; k < kReferenceRuns; k++) {
         const auto t0 = std::chrono::steady_clock::now();
-        fn();
-        const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        for (int i = 0; i < kReferenceBatch; i++) fn();
+        const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
+                          kReferenceBatch;
         best = us < best ? us : best;
     }
     return best;
