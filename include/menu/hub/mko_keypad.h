@@ -48,6 +48,9 @@ s32 Mk_PadUpdateOn(const MkKeypad &pad);
 enum MkText : s32 { MK_TEXT_CODE, MK_TEXT_ADDR, MK_TEXT_NAME, MK_TEXT_CHAT, MK_TEXT_TAG_CHAT, MK_TEXTS };
 enum : s32 { kMkCodeMax = 6, kMkAddrMax = 47, kMkNameMax = 19, kMkChatMax = 60, kMkTagChatMax = 150 };
 s32 Mk_TextMax(MkText text);
+// Brings `*len` back inside 0..most (a length outside it is read again from `buf`, cut to the most)
+// and terminates the text there; the most, or 0 for no text.
+s32 Mk_TextLen(MkText text, char *buf, s32 *len);
 // The character a key (typed, pasted or from a keypad: any value) adds to a text, or 0 when the
 // text takes none: the code raises letters and takes letters and digits; the address lowers
 // letters and takes a..z, 0..9, ':', '.' and '-'; the nickname takes a space and the letters
@@ -57,8 +60,8 @@ s32 Mk_TextChar(MkText text, s32 key);
 // terminator) when the text takes it and has room; 1 when it did. `*len` outside 0..most is read
 // as the terminated length of `buf` cut to the most.
 s32 Mk_TextAdd(MkText text, char *buf, s32 *len, s32 key);
-// Deletes the last character (nothing when empty).
-void Mk_TextBack(char *buf, s32 *len);
+// Deletes the last character (nothing when empty); `*len` is read as for Mk_TextAdd.
+void Mk_TextBack(MkText text, char *buf, s32 *len);
 
 // The record's texts. Adds play the cursor sound when they take the key (the tag chat is silent);
 // deletes play sound 2. A code that reaches six characters puts the cursor on "JOIN".

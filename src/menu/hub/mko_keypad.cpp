@@ -171,11 +171,18 @@ s32 Mk_TextChar(MkText text, s32 key) {
     }
 }
 
-s32 Mk_TextAdd(MkText text, char *buf, s32 *len, s32 key) {
+// The text's length as kept, else read again from its bytes: 0 for no text.
+s32 Mk_TextLen(MkText text, char *buf, s32 *len) {
     const s32 most = Mk_TextMax(text);
     if (!buf || !len || most <= 0) return 0;
     if (*len < 0 || *len > most) *len = static_cast<s32>(strnlen(buf, static_cast<size_t>(most)));
     buf[*len] = 0;
+    return most;
+}
+
+s32 Mk_TextAdd(MkText text, char *buf, s32 *len, s32 key) {
+    const s32 most = Mk_TextLen(text, buf, len);
+    if (!most) return 0;
     const s32 c = Mk_TextChar(text, key);
     if (!c || *len >= most) return 0;
     buf[(*len)++] = static_cast<char>(c);
@@ -183,8 +190,8 @@ s32 Mk_TextAdd(MkText text, char *buf, s32 *len, s32 key) {
     return 1;
 }
 
-void Mk_TextBack(char *buf, s32 *len) {
-    if (!buf || !len || *len <= 0) return;
+void Mk_TextBack(MkText text, char *buf, s32 *len) {
+    if (!Mk_TextLen(text, buf, len) || *len == 0) return;
     buf[--*len] = 0;
 }
 
@@ -200,7 +207,7 @@ s32 Mk_CodeAdd(s32 key) {
     return took;
 }
 void Mk_CodeBack() {
-    if (MkoScreen *m = Mk()) Mk_TextBack(m->code, &m->codeLen);
+    if (MkoScreen *m = Mk()) Mk_TextBack(MK_TEXT_CODE, m->code, &m->codeLen);
     Sound(kSoundRefuse);
 }
 
@@ -212,7 +219,7 @@ s32 Mk_AddrAdd(s32 key) {
     return took;
 }
 void Mk_AddrBack() {
-    if (MkoScreen *m = Mk()) Mk_TextBack(m->addr, &m->addrLen);
+    if (MkoScreen *m = Mk()) Mk_TextBack(MK_TEXT_ADDR, m->addr, &m->addrLen);
     Sound(kSoundRefuse);
 }
 
@@ -224,7 +231,7 @@ s32 Mk_NameAdd(s32 c) {
     return took;
 }
 void Mk_NameBack() {
-    if (MkoScreen *m = Mk()) Mk_TextBack(m->typed, &m->typedLen);
+    if (MkoScreen *m = Mk()) Mk_TextBack(MK_TEXT_NAME, m->typed, &m->typedLen);
     Sound(kSoundRefuse);
 }
 
@@ -236,7 +243,7 @@ s32 Mk_ChatAdd(s32 key) {
     return took;
 }
 void Mk_ChatBack() {
-    if (MkoScreen *m = Mk()) Mk_TextBack(m->chat, &m->chatLen);
+    if (MkoScreen *m = Mk()) Mk_TextBack(MK_TEXT_CHAT, m->chat, &m->chatLen);
     Sound(kSoundRefuse);
 }
 
@@ -245,5 +252,5 @@ s32 Mk_TagChatAdd(s32 key) {
     return m ? Mk_TextAdd(MK_TEXT_TAG_CHAT, m->tagChat, &m->tagChatLen, key) : 0;
 }
 void Mk_TagChatBack() {
-    if (MkoScreen *m = Mk()) Mk_TextBack(m->tagChat, &m->tagChatLen);
+    if (MkoScreen *m = Mk()) Mk_TextBack(MK_TEXT_TAG_CHAT, m->tagChat, &m->tagChatLen);
 }
