@@ -30,6 +30,7 @@ constexpr f32 kScaleValue = F32(0x3F0A3D70);       // 0.54
 constexpr f32 kScaleKey = F32(0x3F0CCCCC);         // 0.55
 constexpr f32 kScaleHeading = F32(0x3F0F5C28);     // 0.56
 constexpr f32 kScaleButton = F32(0x3F199999);      // 0.6
+constexpr f32 kHostSlideShare = F32(0x3F199999);   // 0.6
 constexpr f32 kScalePick = F32(0x3F1EB851);        // 0.62
 constexpr f32 kScaleLabel = F32(0x3F28F5C2);       // 0.66
 constexpr f32 kScalePresence = F32(0x3F2E147A);    // 0.68
