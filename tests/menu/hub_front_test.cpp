@@ -635,3 +635,92 @@ TEST_F(FrontTest, TheTopTenListDrawsItsEntriesWithTokensAndOffsets) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrontTest, ATagQuickMatchOpensARoomSizedByItsQueue) {
+    struct Row {
+        s32 queue;
+        int fingerprint, connect;
+        s32 wantQueue, perTeam;
+        std::string note;
+        s32 page;
+    };
+    const Row rows[] = {
+        {1, 1, 1, 1, 3, "", MKO_PAGE_TAG_ROOM},
+        {2, 1, 1, 2, 2, "", MKO_PAGE_TAG_ROOM},
+        {3, 1, 1, 3, 5, "", MKO_PAGE_TAG_ROOM},
+        {0, 1, 1, 2, 2, "", MKO_PAGE_TAG_ROOM},  // a queue outside 1..3 is "2 vs 2"
+        {1, 0, 1, 1, 0, "", MKO_PAGE_QUICK},     // no fingerprint: nothing starts, no notice
+        {1, 1, 0, 1, 0, "no coordinator\x01", MKO_PAGE_QUICK},
+    };
+    static int fingerprint, connect, opened;
+    static std::vector<int> modes;
+    for (const Row &r : rows) {
+        SetUp();
+        fingerprint = r.fingerprint, connect = r.connect, opened = 0;
+        modes.clear();
+        front.tagFingerprint = [](u64 *content) {
+            *content = 0x1234;
+            return fingerprint;
+        };
+        front.tagConnect = [](const char *) { return connect; };
+        front.tagError = [] { return "no coordinator\x01"; };
+        front.tagModeOptions = [](int ffa, int quick) { modes = {ffa, quick}; };
+        front.tagOpen = [](int size, int limit, int, const char *, u64 content) {
+            opened = content == 0x1234 && limit == 4 ? size : -1;
+        };
+        Mk_SetFrontNeighboursForTest(&front);
+        Mk_SetMode(MKO_PAGE_QUICK);
+        m->quickFromTag = 1;
+        m->queue = r.queue;
+        m->qkCur = 2;
+        Frame(kGameCross);
+        EXPECT_EQ(m->mode, r.page) << r.queue;
+        EXPECT_EQ(m->queue, r.wantQueue);
+        EXPECT_EQ(opened, r.perTeam);
+        EXPECT_EQ(Note(), r.note.empty() ? "" : "no coordinator ") << "the error text is shown cleaned";
+        EXPECT_EQ(w.settingsSaved["krv_quick_mode"], r.wantQueue);
+        if (r.page == MKO_PAGE_TAG_ROOM) {
+            EXPECT_EQ(m->tagQuick, 2 * r.perTeam);
+            EXPECT_EQ(modes, (std::vector<int>{r.wantQueue == 1, 1}));
+        }
+        EXPECT_TRUE(w.starts.empty()) << "no duel queue";
+    }
+}
+
+TEST_F(FrontTest, TheJoinPagesDrawTheirCellsBlinkingCursorAndKeypad) {
+    Mk_SetMode(MKO_PAGE_JOIN_CODE);
+    for (char c : std::string("ab")) Mk_CodeAdd(c);
+    m->keyRow = 1;
+    m->keyCol = 3;  // "M"
+    m->frames = 16;
+    Frame();
+    EXPECT_TRUE(Drawn("A") && Drawn("B") && Drawn("_")) << "the third cell shows the cursor";
+    const Sprite *sel = nullptr;
+    for (const Sprite &s : gSprites)
+        if (s.id == MKO_KIT_SEL_COMPACT && s.y0 > 160 && s.y0 < 180 && !sel) sel = &s;
+    ASSERT_NE(sel, nullptr) << "the selected key's bar (a short bar is drawn compact)";
+    EXPECT_NEAR(sel->x0, 24 + 36 * 3 - 2, 0.1f);
+    EXPECT_NEAR(sel->y0, 138 + 34 - 2, 0.1f);
+    EXPECT_TRUE(Drawn("BY ADDRESS"));
+    m->frames = 32;
+    gSprites.clear();
+    Mk_PageTexts();
+    EXPECT_FALSE(Drawn("_")) << "for the next 16 frames a space";
+
+    // The address field shows the typed address with its cursor; the hint while it is empty.
+    Mk_SetMode(MKO_PAGE_JOIN_ADDRESS);
+    m->addr[0] = 0;
+    m->addrLen = 0;
+    m->frames = 16;
+    Frame();
+    EXPECT_TRUE(Drawn("THE OWNER'S ADDRESS:PORT"));
+    for (char c : std::string("Host:7000")) Mk_AddrAdd(c);
+    m->frames = 16;
+    Frame();
+    EXPECT_TRUE(Drawn("host:7000_"));
+    EXPECT_TRUE(Drawn("z") && Drawn("PASTE"));
+}
+
+}  // namespace
