@@ -724,3 +724,83 @@ TEST_F(FrontTest, TheJoinPagesDrawTheirCellsBlinkingCursorAndKeypad) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Bounds {
+    int active = -1;
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+Bounds gBounds;
+int gCommunityOpened, gCommunityClicks, gCards;
+
+TEST_F(FrontTest, TheFooterTheProfileAndACancelledSearch) {
+    gBounds = {};
+    gCommunityOpened = gCommunityClicks = gCards = 0;
+    front.communityBounds = [](int active, f32 l, f32 t, f32 r, f32 b) {
+        gBounds = {active, Host(l), Host(t), Host(r), Host(b)};
+    };
+    front.communityTake = [] { return gCommunityClicks > 0 ? gCommunityClicks-- : 0; };
+    front.communityOpen = [] { gCommunityOpened++; };
+    front.profileCard = [] { gCards++; };
+    Mk_SetFrontNeighboursForTest(&front);
+
+    // The footer: the key pill ends 12 units from the right edge, the click area spans the emblem,
+    // the label and the pill, from y 413 to 437, while input is live.
+    Mk_SetMode(MKO_PAGE_HUB);
+    Frame();
+    gSprites.clear();
+    Mk_HubFooter();
+    EXPECT_EQ(gBounds.active, 1);
+    // (screen units of the page fit)
+    EXPECT_FLOAT_EQ(gBounds.right, Host(Ps_X(f32::fromInt(500))));
+    EXPECT_FLOAT_EQ(gBounds.top, Host(Ps_Y(f32::fromInt(413))));
+    EXPECT_FLOAT_EQ(gBounds.bottom, Host(Ps_Y(f32::fromInt(437))));
+    EXPECT_LT(gBounds.left, gBounds.right - 100.0f) << "room for the emblem and the label";
+    bool emblem = false;
+    for (const Sprite &s : gSprites) emblem = emblem || s.id == MKO_DISCORD;
+    EXPECT_TRUE(emblem);
+    // A click on it (or select) opens the community invite and takes the frame.
+    gCommunityClicks = 1;
+    m->hubCur = 0;
+    Frame(kGameCross);
+    EXPECT_EQ(gCommunityOpened, 1);
+    EXPECT_EQ(m->mode, MKO_PAGE_HUB) << "the cross of that frame is not taken";
+    Frame(kGameSelect);
+    EXPECT_EQ(gCommunityOpened, 2);
+    m->leaving = 1;
+    Mk_HubFooter();
+    EXPECT_EQ(gBounds.active, 0) << "no click area while the hub leaves";
+    m->leaving = 0;
+
+    // The profile page: square opens the card editor, triangle saves the room rules and goes home.
+    Mk_SetMode(MKO_PAGE_PROFILE);
+    m->battle = 2, m->time = 1, m->speed = 120, m->port = 7100, m->delay = 3, m->roll = 6;
+    Frame(kGameSquare);
+    EXPECT_EQ(gCards, 1);
+    Frame(kGameTriangle);
+    EXPECT_EQ(m->mode, MKO_PAGE_HUB);
+    EXPECT_EQ(w.settingsSaved, (std::map<std::string, int>{{"mko_battle", 2},
+                                                           {"mko_time", 1},
+                                                           {"net_speed_host", 120},
+                                                           {"net_port", 7100},
+                                                           {"net_delay2", 3},
+                                                           {"net_rollback2", 6}}));
+
+    // Circle cancels a search that has no rival yet: back where it came from, the help line gone.
+    Searching(MKO_PAGE_QUICK);
+    Mk_Say("searching");
+    Frame(kGameCircle);
+    EXPECT_EQ(m->mode, MKO_PAGE_QUICK);
+    EXPECT_EQ(m->say, 0);
+    EXPECT_EQ(w.cancels, 1);
+    // Square trains while waiting; triangle there goes back to the search.
+    Searching(MKO_PAGE_QUICK);
+    Frame(kGameSquare);
+    EXPECT_EQ(m->mode, MKO_PAGE_SPARRING);
+    EXPECT_EQ(m->spCur, 2);
+    Frame(kGameTriangle);
+    EXPECT_EQ(m->mode, MKO_PAGE_SEARCHING);
+}
+
+}  // namespace
