@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -801,6 +802,48 @@ TEST_F(FrontTest, TheFooterTheProfileAndACancelledSearch) {
     EXPECT_EQ(m->spCur, 2);
     Frame(kGameTriangle);
     EXPECT_EQ(m->mode, MKO_PAGE_SEARCHING);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrontTest, TheCreateQuickAndSparringPagesShowTheirValues) {
+    struct Row {
+        s32 page;
+        std::function<void(MkoScreen *)> set;
+        std::vector<std::string> shown;
+    };
+    const Row rows[] = {
+        {MKO_PAGE_CREATE,
+         [](MkoScreen *r) { r->roll = 4, r->delay = 1, r->speed = 120, r->time = 4, r->battle = 3; },
+         {"UP TO 4 FRAMES", "1 FRAME", "120%", "No limit", "15 TP", "Room Code", "Automatic", "CREATE MATCH"}},
+        {MKO_PAGE_CREATE,
+         [](MkoScreen *r) { r->roll = 10, r->delay = -1, r->createAddress = 1, r->port = 7001; },
+         {"Automatic", "By Address", "7001"}},
+        {MKO_PAGE_CREATE, [](MkoScreen *r) { r->roll = 0, r->delay = 3; }, {"Off", "3 FRAMES"}},
+        {MKO_PAGE_QUICK,
+         [](MkoScreen *r) { r->queue = 0, r->region = 3; },
+         {"ONE ON ONE", "EUROPE", "PLAYERS THERE FIRST, EVERYONE AFTER 40 S", "One on One", "Teams"}},
+        {MKO_PAGE_QUICK,
+         [](MkoScreen *r) { r->queue = 1, r->region = 0; },
+         {"TEAMS (UP TO 5)", "AUTO", "NO TIME LIMIT - 114% SPEED"}},
+        {MKO_PAGE_QUICK, [](MkoScreen *r) { r->quickFromTag = 1, r->queue = 3; }, {"5 vs 5", "Free for All", "2 vs 2"}},
+        {MKO_PAGE_SPARRING,
+         [](MkoScreen *r) { r->spMe = 200, r->spFoe = -1, r->host = 0; },
+         {"-", "JOINING A LOBBY", "You", "Partner", "Start Training"}},
+    };
+    for (const Row &r : rows) {
+        SetUp();
+        Mk_SetMode(r.page);
+        r.set(m);
+        gSprites.clear();
+        gLineText.clear();
+        Ps_PageSet();
+        Mk_PageShapes();
+        Mk_PageTexts();
+        for (const std::string &t : r.shown) EXPECT_TRUE(Drawn(t)) << r.page << ": " << t;
+    }
 }
 
 }  // namespace
