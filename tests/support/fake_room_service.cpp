@@ -36,7 +36,7 @@ unsigned Capacity(const nlohmann::json &profile) {
 
 nlohmann::json Error(const char *code) { return nlohmann::json{{"error", code}}; }
 
-constexpr size_t kSignalsKept = 256;   // per room
+constexpr size_t kSignalsKept = 256;               // per room
 constexpr const char *kVoiceQueue = "\x01voice|";  // voice rendezvous in the waiting list
 constexpr const char *kVoiceWire = "krv-voice-direct-1";
 constexpr size_t kSignalsPerGet = 32;  // per "get_signals" answer

@@ -144,9 +144,10 @@ TEST(VoiceSelfTestRun, WithoutARelayTheCopiesMeetThroughTheBackendAndTalkDirectl
         std::filesystem::copy_file(FAKE_DATACHANNEL, dirs[k] + "/lib/libdatachannel.so",
                                    std::filesystem::copy_options::overwrite_existing);
         Test_WriteFile(dirs[k] + "/speech.wav", voicetest::ToneWav(16000, 2, 12000));
-        Test_WriteFile(dirs[k] + "/settings.txt",
-                       "voice_mic_muted=0\nvoice_mode=1\nonline_worker_host=" + host +
-                           "\nonline_primary_host=\"http://127.0.0.1:9\"\nonline_secondary_host=\"http://127.0.0.1:9\"\n");
+        Test_WriteFile(
+            dirs[k] + "/settings.txt",
+            "voice_mic_muted=0\nvoice_mode=1\nonline_worker_host=" + host +
+                "\nonline_primary_host=\"http://127.0.0.1:9\"\nonline_secondary_host=\"http://127.0.0.1:9\"\n");
         env[k] = SelfTestEnv(dirs[k], k, keyhex, 14);
         env[k].push_back("KRV_VOICE_SERVER");
         env[k].push_back("KRV_SIGNAL_TEST_CA=" + pki.CaPath());

@@ -121,7 +121,8 @@ std::string Wav(int format, int channels, int rate, int bits, const std::string 
     return w;
 }
 
-template <typename T> std::string Samples(std::initializer_list<T> values, size_t repeat) {
+template <typename T>
+std::string Samples(std::initializer_list<T> values, size_t repeat) {
     std::string s;
     for (size_t r = 0; r < repeat; r++)
         for (T v : values) s.append(reinterpret_cast<const char *>(&v), sizeof v);

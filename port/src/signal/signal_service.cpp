@@ -424,7 +424,8 @@ int KrvSignal_Read(int consumer, char *out, size_t capacity) {
         // Consumer 4's and voice's readers already use buffers for the longest message they
         // keep: one that still does not fit cannot be read, and left at the head it would stop
         // every message behind it.
-        if (consumer == static_cast<int>(SignalConsumer::Profiles) || consumer == static_cast<int>(SignalConsumer::Voice))
+        if (consumer == static_cast<int>(SignalConsumer::Profiles) ||
+            consumer == static_cast<int>(SignalConsumer::Voice))
             inbox.pop_front();
         return -1;
     }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "port/signal/curl_ws.h"
@@ -319,6 +320,9 @@ bool EndpointAllowed(const std::string &endpoint);
 // The thread's network step of a direct session: the manual room's requests, the roster, one pass
 // over inbox 2 and the repair of peers that are not connected.
 void DirectStep(ThreadState &t, const Snapshot &s);
+// One inbox-2 message of the session: a room descriptor (manual rooms) is handed to
+// PortVoice_P2PSession (true: a new session, read no further), a voice signal of this room applied.
+bool DirectInboxMessage(std::string_view text, const Snapshot &s);
 // One voice signal event's body ("from", "kind", "body" with its "revision").
 void directVoiceSignal(const Sj &message);
 // A fresh connection for the slot's player; the offering side makes its next revision's offer.

@@ -163,6 +163,20 @@ void directVoiceSignal(const Sj &message) {
     }
 }
 
+bool DirectInboxMessage(std::string_view text, const Snapshot &s) {
+    const Sj message = krvsignal::parse(text);
+    if (!message.is_object()) return false;
+    auto body = message.find("body");
+    if (body == message.end() || !body->is_object()) return false;
+    if (s.manualRoom && Descriptor(*body)) {
+        PortVoice_P2PSession(1, Compact(*body).c_str(), nullptr, 0);
+        // A new room: what follows is read in that session, under its generation.
+        return true;
+    }
+    if (VoiceSignal(message, *body, s.cap)) directVoiceSignal(*body);
+    return false;
+}
+
 void DirectStep(ThreadState &t, const Snapshot &s) {
     const uint64_t now = Now();
     if (s.manualRoom) {
@@ -188,16 +202,7 @@ void DirectStep(ThreadState &t, const Snapshot &s) {
             continue;
         }
         if (got == 0) break;
-        const Sj message = krvsignal::parse(std::string_view(sInbox, strnlen(sInbox, sizeof sInbox)));
-        if (!message.is_object()) continue;
-        auto body = message.find("body");
-        if (body == message.end() || !body->is_object()) continue;
-        if (s.manualRoom && Descriptor(*body)) {
-            PortVoice_P2PSession(1, Compact(*body).c_str(), nullptr, 0);
-            // A new room: what follows is read in that session, under its generation.
-            break;
-        }
-        if (VoiceSignal(message, *body, s.cap)) directVoiceSignal(*body);
+        if (DirectInboxMessage(std::string_view(sInbox, strnlen(sInbox, sizeof sInbox)), s)) break;
     }
     // Repair: the answering side asks for a new offer, the offering side makes one.
     const uint32_t self = SelfId().load();

@@ -16,7 +16,7 @@
 
 namespace voice {
 namespace {
-constexpr size_t kWavFileMax = 16u << 20;  // larger files are not read
+constexpr size_t kWavFileMax = 16u << 20;        // larger files are not read
 constexpr size_t kWavSamplesMax = 16000u * 600;  // ten minutes at 16 kHz
 constexpr int kGamePeriodMin = 500, kGamePeriodDefault = 4000;
 constexpr int kAuditPhaseMs = 6000, kAuditLineMs = 1000;
