@@ -1,10 +1,11 @@
 // The voice self-test in the whole program: two copies of the game on this computer run it against
 // each other (seats 0 and 1) with a WAV file for a microphone, in a room of a random key the test
-// hands both. Through the fake relay each hears the other's relayed frames; without a relay they
-// meet through the fake worker API's rendezvous, negotiate their WebRTC connection through its
-// "signal" commands with the stand-in library in lib/, and hear each other directly only.
+// hands both; one of them audits its microphone through the phases of its options. Through the fake relay each hears
+// the other's relayed frames; without a relay they meet through the fake worker API's rendezvous, negotiate their
+// WebRTC connection through its "signal" commands with the stand-in library in lib/, and hear each other directly only.
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -105,14 +106,26 @@ TEST(VoiceSelfTestRun, TwoCopiesHearEachOtherThroughTheRelay) {
     for (int k = 0; k < 2; k++) {
         Test_WriteFile(dirs[k] + "/speech.wav", voicetest::ToneWav(22050, 3, 12000));
         Test_WriteFile(dirs[k] + "/settings.txt", "voice_mic_muted=0\nvoice_mode=1\n");
-        env[k] = SelfTestEnv(dirs[k], k, keyhex, 8);
+        env[k] = SelfTestEnv(dirs[k], k, keyhex, 20);
         env[k].push_back("KRV_VOICE_SERVER=" + relay.Endpoint());
         env[k].push_back("KRV_SIGNAL_TEST_CA=" + pki.CaPath());
     }
+    env[0].push_back("KRV_VOICE_TEST_MUTE=1");  // seat 0 audits its microphone as it goes
     TestRunResult r[2];
     RunBoth(dirs, env, r);
+    // Phase 1 (6 to 12 s) mutes the microphone, phase 3 (from 18 s) chooses none.
+    EXPECT_TRUE(std::regex_search(
+        r[0].err, std::regex("krv mic audit: ms=\\d+ phase=1 status=2 sent=\\d+ received=\\d+ capture=1\n")))
+        << r[0].err;
+    EXPECT_TRUE(std::regex_search(
+        r[0].err, std::regex("krv mic audit: ms=\\d+ phase=3 status=2 sent=\\d+ received=\\d+ capture=0\n")))
+        << r[0].err;
+    EXPECT_EQ(r[1].err.find("krv mic audit:"), std::string::npos);
     const auto stats = relay.Get();
-    ASSERT_EQ(stats.members.size(), 2u);
+    // The audit's change of microphone restarts seat 0's session: it joins again.
+    std::set<std::string> names;
+    for (const auto &m : stats.members) names.insert(m.name + "/" + std::to_string(m.seat));
+    EXPECT_EQ(names, (std::set<std::string>{"Voice A/0", "Voice B/1"}));
     EXPECT_EQ(stats.badFrames, 0);
     for (int k = 0; k < 2; k++) {
         EXPECT_EQ(r[k].status, 0) << k << ": " << r[k].err;
@@ -122,13 +135,12 @@ TEST(VoiceSelfTestRun, TwoCopiesHearEachOtherThroughTheRelay) {
         EXPECT_GT(c.received, 20u);
         EXPECT_GT(c.decoded, 20u);
         EXPECT_EQ(c.received, c.relay) << "no library: everything came through the relay";
-        EXPECT_EQ(c.peers, 1);
+        EXPECT_GE(c.peers, 1);
         EXPECT_NE(r[k].err.find("krv voice: room authorized\n"), std::string::npos);
         EXPECT_NE(r[k].err.find("krv voice stats: peers=1 "), std::string::npos);
         EXPECT_EQ(r[k].err.find(keyhex.substr(16)), std::string::npos) << "the key never reaches a log";
         EXPECT_GT(HeardShare(dirs[k] + "/received.pcm"), 0.3) << "the other copy's tone was played";
     }
-    EXPECT_EQ(stats.members[0].name == "Voice A" ? stats.members[1].name : stats.members[0].name, "Voice B");
 }
 
 TEST(VoiceSelfTestRun, WithoutARelayTheCopiesMeetThroughTheBackendAndTalkDirectly) {
@@ -148,7 +160,7 @@ TEST(VoiceSelfTestRun, WithoutARelayTheCopiesMeetThroughTheBackendAndTalkDirectl
             dirs[k] + "/settings.txt",
             "voice_mic_muted=0\nvoice_mode=1\nonline_worker_host=" + host +
                 "\nonline_primary_host=\"http://127.0.0.1:9\"\nonline_secondary_host=\"http://127.0.0.1:9\"\n");
-        env[k] = SelfTestEnv(dirs[k], k, keyhex, 14);
+        env[k] = SelfTestEnv(dirs[k], k, keyhex, 20);
         env[k].push_back("KRV_VOICE_SERVER");
         env[k].push_back("KRV_SIGNAL_TEST_CA=" + pki.CaPath());
     }
