@@ -34,8 +34,6 @@ std::string Compact(const Sj &value) { return value.dump(-1, ' ', false, Sj::err
 // Process lifetime: the tests' stand-in for the signalling service's command queue.
 std::atomic<CommandSink> sCommandSink{nullptr};
 
-void Command(const char *op, const Sj &args) { DirectCommand(op, args); }
-
 // A signal applied through the control parser, as if the relay had sent it.
 void Deliver(uint32_t from, const std::string &kind, Sj body) {
     VoicePeer *p = PeerById(from);
@@ -89,7 +87,8 @@ void DirectPost(const Sj &message, const std::string &generation) {
     Sj body = *signal;
     const std::string kind = JsonString(body, "type");
     body.erase("type");
-    Command("signal", Sj{{"generation", generation}, {"to", to}, {"channel", "voice"}, {"kind", kind}, {"body", body}});
+    DirectCommand("signal",
+                  Sj{{"generation", generation}, {"to", to}, {"channel", "voice"}, {"kind", kind}, {"body", body}});
 }
 
 void reopenDirectVoice(VoicePeer &p, uint32_t revision) {
@@ -182,11 +181,11 @@ void DirectStep(ThreadState &t, const Snapshot &s) {
     if (s.manualRoom) {
         const uint32_t self = SelfId().load();
         if (self == 0 && (t.voiceAskAt == 0 || now - t.voiceAskAt > static_cast<uint64_t>(kVoiceAskMs - 1))) {
-            Command("voice", Sj{{"token", s.rendezvous}, {"seat", s.seat}, {"name", s.name}});
+            DirectCommand("voice", Sj{{"token", s.rendezvous}, {"seat", s.seat}, {"name", s.name}});
             t.voiceAskAt = now ? now : 1;
         }
         if (self == 1 && now >= t.leaseAt) {
-            Command("lease", Sj::object());
+            DirectCommand("lease", Sj::object());
             t.leaseAt = now + kLeaseMs;
         }
     }
