@@ -849,6 +849,78 @@ void VoiceRtpSeeds() {
              record(6, rtp(0x80, 111, 9, Bytes(30, 'g'))));
 }
 
+// Direct voice's inbox messages (records: kind, 16-bit length, message) and the WAV reader.
+void VoiceDirectSeeds() {
+    auto record = [](u8 kind, const Bytes &msg) {
+        Bytes s;
+        s.push_back(static_cast<char>(kind));
+        Put(s, msg.size(), 2);
+        return s + msg;
+    };
+    const Bytes room = "00000000-0000-4000-a000-000000000042";
+    auto event = [&](int from, const Bytes &kind, const Bytes &body) {
+        return "{\"event\":\"krv.signal\",\"body\":{\"generation\":\"" + room + "\",\"from\":" + std::to_string(from) +
+               ",\"channel\":\"voice\",\"kind\":\"" + kind + "\",\"body\":" + body + "}}";
+    };
+    Bytes early;
+    for (int i = 0; i < 26; i++)
+        early += record(0, event(2, "candidate",
+                                 "{\"candidate\":\"candidate:" + std::to_string(i) +
+                                     " 1 udp 1 127.0.0.1 9 typ host\",\"mid\":\"voice\",\"revision\":5}"));
+    Seed("voice_direct", "revisions",
+         early + record(0, event(2, "offer", "{\"sdp\":\"v=0 r3\",\"revision\":3}")) +
+             record(0, event(2, "offer", "{\"sdp\":\"v=0 r2\",\"revision\":2}")) +
+             record(0, event(2, "offer", "{\"sdp\":\"v=0 r5\",\"revision\":5}")) +
+             record(4, event(9, "answer", "{\"sdp\":\"v=0 answer\",\"revision\":1}")) +
+             record(0, event(9, "candidate", "{\"candidate\":\"c\",\"mid\":\"voice\",\"revision\":1}")) +
+             record(2, event(9, "restart", "{}")) + record(2, event(2, "restart", "{}")));
+    Seed("voice_direct", "limits",
+         record(0, event(2, "offer", "{\"sdp\":\"" + Bytes(14001, 's') + "\",\"revision\":1}")) +
+             record(0, event(2, "offer", "{\"sdp\":\"v=0\",\"revision\":-1}")) +
+             record(0, event(2, "candidate", "{\"candidate\":\"" + Bytes(2049, 'c') + "\",\"mid\":\"voice\",\"revision\":1}")) +
+             record(0, event(2, "candidate", "{\"candidate\":\"c\",\"mid\":\"" + Bytes(33, 'm') + "\",\"revision\":1}")) +
+             record(0, event(7, "offer", "{\"sdp\":\"v=0\",\"revision\":1}")) +
+             record(0, "{\"event\":\"krv.signal\",\"body\":{\"generation\":\"other\",\"from\":2,\"channel\":\"voice\"}}") +
+             record(0, "{\"event\":\"krv.signal\",\"body\":[1,2]}") + record(0, "{\"event\":\"reply\",\"body\":{") +
+             record(0, Bytes(200, '[')));
+    Seed("voice_direct", "descriptor",
+         record(1, "{\"event\":\"reply\",\"serial\":30001,\"body\":{\"state\":\"waiting\"}}") +
+             record(1, "{\"event\":\"krv.room\",\"body\":{\"generation\":\"" + room +
+                           "\",\"self\":1,\"members\":[{\"peer\":1,\"name\":\"A\"},{\"peer\":2,\"name\":\"B\"}],"
+                           "\"wire\":\"krv-voice-direct-1\"}}") +
+             record(1, "{\"event\":\"reply\",\"body\":{\"generation\":\"short\",\"self\":1,\"members\":[],"
+                       "\"wire\":\"krv-voice-direct-1\"}}") +
+             record(3, "{\"event\":\"reply\",\"body\":{\"generation\":\"" + room +
+                           "\",\"self\":2,\"members\":" + Bytes("[{},{},{},{},{},{},{},{},{},{},{}]") +
+                           ",\"wire\":\"krv-voice-direct-1\"}}"));
+
+    auto wav = [](int format, int channels, int rate, int bits, const Bytes &samples, size_t claimed) {
+        Bytes w = "RIFF";
+        Put(w, 36 + samples.size(), 4);
+        w += "WAVEfmt ";
+        Put(w, 16, 4);
+        Put(w, static_cast<uint32_t>(format), 2);
+        Put(w, static_cast<uint32_t>(channels), 2);
+        Put(w, static_cast<uint32_t>(rate), 4);
+        Put(w, static_cast<uint32_t>(rate * channels * bits / 8), 4);
+        Put(w, static_cast<uint32_t>(channels * bits / 8), 2);
+        Put(w, static_cast<uint32_t>(bits), 2);
+        w += "data";
+        Put(w, claimed, 4);
+        return w + samples;
+    };
+    Bytes tone;
+    for (int i = 0; i < 800; i++) Put(tone, static_cast<uint16_t>(static_cast<int16_t>(8000 * ((i / 10) % 2 ? 1 : -1))), 2);
+    Seed("voice_wav", "mono-16k", wav(1, 1, 16000, 16, tone, tone.size()));
+    Seed("voice_wav", "stereo-44k", wav(1, 2, 44100, 16, tone, tone.size()));
+    Seed("voice_wav", "8-bit-8k", wav(1, 1, 8000, 8, Bytes(400, '\xC0'), 400));
+    Seed("voice_wav", "24-bit", wav(1, 1, 48000, 24, Bytes(600, '\x20'), 600));
+    Seed("voice_wav", "float", wav(3, 1, 16000, 32, Bytes(400, '\x3F'), 400));
+    Seed("voice_wav", "claims-more", wav(1, 1, 16000, 16, tone, 0xFFFFFFF0u));
+    Seed("voice_wav", "compressed", wav(2, 1, 16000, 4, Bytes(100, 'x'), 100));
+    Seed("voice_wav", "low-rate", wav(1, 8, 1000, 32, Bytes(64, 'y'), 64));
+}
+
 // Online identity files.
 void IdentityFileSeeds() {
     std::string user = "00000000-0000-4000-8000-000000000001";
@@ -6143,6 +6215,7 @@ int main(int argc, char **argv) {
     RpcReplySeeds();
     VoiceRelaySeeds();
     VoiceRtpSeeds();
+    VoiceDirectSeeds();
     IdentityFileSeeds();
     OnlineRoomSeeds();
     ProfileCodecSeeds();

@@ -8,3 +8,9 @@ if(TARGET test_voice)
                              FAKE_DATACHANNEL_NO_TRACK="$<TARGET_FILE:fake_datachannel_no_track>"
                              FAKE_DATACHANNEL_FAIL="$<TARGET_FILE:fake_datachannel_fail>")
 endif()
+# The self-test's and the gameplay fixture's fixed room keys exist only in builds with tests: a
+# release build's copies meet in a test room only by a key the test hands them.
+if(ZARNOTH_TESTS)
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/port/src/voice/voice_selftest.cpp PROPERTIES
+                              COMPILE_DEFINITIONS ZARNOTH_VOICE_FIXTURE_KEYS)
+endif()

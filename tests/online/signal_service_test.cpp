@@ -177,7 +177,8 @@ TEST_P(SignalRead, TooSmallBufferKeepsOrLosesTheMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SignalRead,
-                         ::testing::Values(ReadCase{0, 100, -1, 1}, ReadCase{4, 100, -1, 0}, ReadCase{0, 101, 1, 0},
+                         ::testing::Values(ReadCase{0, 100, -1, 1}, ReadCase{4, 100, -1, 0}, ReadCase{2, 100, -1, 0},
+                                           ReadCase{0, 101, 1, 0},
                                            ReadCase{5, 0, 0, 1}));
 
 TEST_F(OnlineTest, ReadRefusesBadArguments) {

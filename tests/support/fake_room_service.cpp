@@ -36,7 +36,9 @@ unsigned Capacity(const nlohmann::json &profile) {
 
 nlohmann::json Error(const char *code) { return nlohmann::json{{"error", code}}; }
 
-constexpr size_t kSignalsKept = 256;   // per room
+constexpr size_t kSignalsKept = 256;               // per room
+constexpr const char *kVoiceQueue = "\x01voice|";  // voice rendezvous in the waiting list
+constexpr const char *kVoiceWire = "krv-voice-direct-1";
 constexpr size_t kSignalsPerGet = 32;  // per "get_signals" answer
 
 constexpr const char *kOps[] = {"create",
@@ -66,7 +68,8 @@ constexpr const char *kOps[] = {"create",
                                 "quick_rock",
                                 "quelm_tube_submit",
                                 "quelm_tube_preview_save",
-                                "match_report"};
+                                "match_report",
+                                "voice"};
 
 }  // namespace
 
@@ -126,6 +129,7 @@ nlohmann::json FakeRoomService::Descriptor(const Room &room, const std::string &
                     {"code", room.code},
                     {"members", members},
                     {"udp", Json::array()}};
+    if (!Text(room.profile, "wire").empty()) descriptor["wire"] = Text(room.profile, "wire");
     if (Text(room.profile, "mode") == "tag") {
         descriptor["room"] = room.id;
         descriptor["host"] = room.members.empty() ? 0u : room.members.front().peer;
@@ -293,6 +297,33 @@ bool FakeRoomService::Answer(const std::string &op, const Json &args, const std:
         Room *room = RoomOf(user);
         bool waits = std::any_of(waiting_.begin(), waiting_.end(), [&](const Waiting &w) { return w.user == user; });
         out = room ? Descriptor(*room, user) : waits ? Json{{"state", "waiting"}} : Error("ROOM_NOT_FOUND");
+    } else if (op == "voice") {
+        // Direct voice's rendezvous: two players with the same token meet in a voice room.
+        const std::string token = Text(args, "token");
+        Room *room = nullptr;
+        for (Room &r : rooms_)
+            for (const Member &m : r.members)
+                if (m.user == user && Text(r.profile, "token") == token) room = &r;
+        const std::string queue = std::string(kVoiceQueue) + token;
+        auto other = std::find_if(waiting_.begin(), waiting_.end(),
+                                  [&](const Waiting &w) { return w.user != user && w.queue == queue; });
+        if (room) {
+            out = Descriptor(*room, user);
+        } else if (token.size() != 64) {
+            out = Error("BAD_TOKEN");
+        } else if (other == waiting_.end()) {
+            std::erase_if(waiting_, [&](const Waiting &w) { return w.user == user && w.queue == queue; });
+            waiting_.push_back({user, queue, args, false});
+            out = Json{{"state", "waiting"}};
+        } else {
+            Waiting first = *other;
+            waiting_.erase(other);
+            Room &voice = NewRoom(Json{{"mode", "voice"}, {"token", token}, {"wire", kVoiceWire}});
+            voice.members.push_back({first.user, voice.nextPeer++, Text(first.profile, "name"), "player"});
+            voice.members.push_back({user, voice.nextPeer++, Text(args, "name"), "player"});
+            out = Descriptor(voice, user);
+            Notify(voice, user, push);
+        }
     } else if (op == "lease") {
         out = RoomOf(user) ? Json{{"state", "leased"}} : Error("ROOM_NOT_FOUND");
     } else if (op == "leave") {
@@ -302,10 +333,15 @@ bool FakeRoomService::Answer(const std::string &op, const Json &args, const std:
         std::erase_if(waiting_, [&](const Waiting &w) { return w.user == user; });
         out = Json{{"state", "cancelled"}};
     } else if (op == "signal") {
-        Room *room = RoomOf(user);
+        // The room named by its generation: a player may be in a duel room and its voice room.
+        Room *room = nullptr;
+        for (Room &r : rooms_)
+            if (r.generation == Text(args, "generation"))
+                for (const Member &m : r.members)
+                    if (m.user == user) room = &r;
         unsigned to = Peer(args, "to"), from = 0;
         const Member *target = nullptr;
-        if (room && room->generation == Text(args, "generation"))
+        if (room)
             for (const Member &m : room->members) {
                 if (m.user == user) from = m.peer;
                 if (m.peer == to) target = &m;

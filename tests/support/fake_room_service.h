@@ -7,7 +7,10 @@
 // 15), rock proofs, the shared replay and its clip, and match reports. Tag rooms' descriptors also
 // carry their room id and host member (1, the first member), and their codes only the tag
 // alphabet's letters. Accounts are the worker API's users; events go out through
-// the push function the fake gives. Every call is logged by operation.
+// the push function the fake gives. Direct voice's "voice" pairs two players who send the same
+// token into a voice room (descriptor "wire" "krv-voice-direct-1", to each: the answer to the
+// second, "krv.room" to the first); its "signal", "lease" and "leave" are the rooms' own. Every
+// call is logged by operation.
 #pragma once
 #include <functional>
 #include <map>

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -43,6 +44,28 @@ protected:
         voice::SetClockForTest(Clock);
     }
 };
+
+// A mono 16-bit WAV file of a 440 Hz tone.
+inline std::string ToneWav(int rate, int seconds, int amplitude) {
+    const uint32_t samples = static_cast<uint32_t>(rate * seconds), bytes = samples * 2;
+    std::string w = "RIFF";
+    auto u32 = [&](uint32_t v) { w.append(reinterpret_cast<const char *>(&v), 4); };
+    auto u16 = [&](uint16_t v) { w.append(reinterpret_cast<const char *>(&v), 2); };
+    u32(36 + bytes);
+    w += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(static_cast<uint32_t>(rate));
+    u32(static_cast<uint32_t>(rate * 2));
+    u16(2);
+    u16(16);
+    w += "data";
+    u32(bytes);
+    for (uint32_t i = 0; i < samples; i++)
+        u16(static_cast<uint16_t>(static_cast<int16_t>(amplitude * std::sin(2 * M_PI * 440.0 * i / rate))));
+    return w;
+}
 
 inline std::string Cap(size_t n = 64, char c = 'c') { return std::string(n, c); }
 

@@ -3,7 +3,8 @@
 // and with voice activation sends the microphone's tone (the disk driver recording from a WAV's
 // samples) as "VXV1" frames the relay checks; the capability never appears in the output. Two
 // games with the stand-in WebRTC library in their lib/ folders meet in one room, negotiate through
-// the relay and go on hearing each other with the relay's audio stopped.
+// the relay and go on hearing each other with the relay's audio stopped. The gameplay fixture
+// switches voice off and on during a tag battle.
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -148,6 +149,46 @@ TEST(VoiceGameRun, TwoGamesHearEachOtherDirectly) {
         // gives 20 ms, and at most 40 ms of concealment after it).
         EXPECT_GT(SoundShare(dirs[k] + "/played.raw"), 0.45) << k << ": " << stats.frames.size() << " relayed";
     }
+}
+
+// The gameplay fixture in a headless ten-actor tag battle of the synthetic data: every world call
+// of the fight (mode 2) drives it, so voice goes on and off each period while the battle runs.
+TEST(VoiceGameRun, TheGameplayFixtureSwitchesVoiceDuringATagBattle) {
+    const std::string dir = Test_InstallGame("voice-gameplay-fixture");
+    // As the tag battle runs elsewhere: fighters without motions and bodies, no time limit, and
+    // Start taps to skip the opening lines.
+    for (const char *f : {"phnvus2/01754.bin", "phnvus2/01759.bin", "phnvus2/02250.bin", "phnvus2/02251.bin",
+                          "phnvus2/02252.bin", "phnvus2/02253.bin", "phnvus2/02254.bin", "phnvus2/02255.bin"})
+        Test_WriteFile(dir + "/gamedata/" + f, std::string(2048, '\0'));
+    Test_WriteFile(dir + "/duel.rep", Test_DuelReplayFile(0, 0, 3000, 1, false, 0));
+    std::string pad;
+    const std::string held("\xF7\xFF\x80\x80\x80\x80\0\0\0\0\0\0\0\0\0\0\0\0", 18);
+    const std::string released("\xFF\xFF\x80\x80\x80\x80\0\0\0\0\0\0\0\0\0\0\0\0", 18);
+    for (int i = 0; i < 4000; i++) pad += held + held + released + released;
+    Test_WriteFile(dir + "/start.pad", pad);
+    const TestRunResult r =
+        Test_Run({dir + "/Zarnoth"},
+                 {"QOR_DATA", "QOR_SETTINGS=" + dir + "/settings.txt", "KRV_RENDER_TEST=1", "KRV_BATTLE_FRAMES=420",
+                  "QOR_PACED=1", "KRV_SEQ_TRACE=1", "QOR_GS=off", "QOR_NOSOUND=1", "SDL_AUDIO_DRIVER=dummy",
+                  "QOR_REPLAY=" + dir + "/duel.rep", "QOR_PAD_PLAY=" + dir + "/start.pad", "KRV_TAG_ACTOR_TEST=10",
+                  // A relay where nothing listens on this computer.
+                  "KRV_VOICE_SERVER=https://127.0.0.1:9", "KRV_VOICE_GAME_TEST=1", "KRV_VOICE_GAME_PERIOD=300"},
+                 dir, 120);
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_NE(r.err.find("battle sequence: state 3"), std::string::npos) << r.err;
+    // Phases of 500 ms (300 is raised): on, off, on ...
+    const size_t on = r.err.find("voice gameplay fixture: phase=0 enabled=1\n");
+    const size_t off = r.err.find("voice gameplay fixture: phase=1 enabled=0\n");
+    const size_t again = r.err.find("voice gameplay fixture: phase=2 enabled=1\n");
+    ASSERT_NE(on, std::string::npos) << r.err;
+    ASSERT_NE(off, std::string::npos) << r.err;
+    ASSERT_NE(again, std::string::npos) << r.err;
+    EXPECT_LT(on, off);
+    EXPECT_LT(off, again);
+    // Each phase saved the options it set: muted, no microphone.
+    const std::string settings = Test_FileExists(dir + "/settings.txt") ? Test_ReadFile(dir + "/settings.txt") : "";
+    EXPECT_NE(settings.find("voice_mic_muted=1"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("voice_input=\"@none\""), std::string::npos) << settings;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 
+#include "port/signal/signal.h"
 #include "voice_fixture.h"
 
 namespace {
@@ -466,12 +467,246 @@ TEST_F(VoiceRtcTest, WithoutAWholeLibraryEveryPeerIsRelayOnly) {
     SDL_UnloadObject(lib);
 }
 
-TEST_F(VoiceRtcTest, DirectSessionsOpenNoConnectionYet) {
-    voice::DirectMedia() = true;
+// ---- Direct sessions: signals through the backend ----
+struct Sent {
+    uint32_t serial;
+    std::string op;
+    Sj args;
+};
+std::vector<Sent> gSent;
+void SinkCommand(uint32_t serial, const char *op, const char *args) {
+    gSent.push_back(Sent{serial, op, Sj::parse(args, nullptr, false)});
+}
+const std::string kGeneration = "00000000-0000-4000-a000-000000000042";
+
+class VoiceDirectTest : public VoiceRtcTest {
+protected:
+    void SetUp() override {
+        VoiceRtcTest::SetUp();
+        ASSERT_TRUE(voice::opus.load()) << "a reopened slot needs a decoder: the test needs libopus.so.0";
+        gSent.clear();
+        voice::SetCommandSinkForTest(SinkCommand);
+        voice::ResetSignaling(true, kGeneration);
+        voice::DirectSessionSetUp(true, kGeneration);
+        voice::DirectMedia() = true;
+    }
+    void TearDown() override {
+        voice::DirectMedia() = false;
+        voice::SetCommandSinkForTest(nullptr);
+        voice::ResetSignaling(false, "");
+        KrvSignal_Listen(2, 0);
+        VoiceRtcTest::TearDown();
+    }
+    // A voice signal event's body from `from`.
+    static Sj Event(uint32_t from, const std::string &kind, uint32_t revision, Sj body = Sj::object()) {
+        if (revision) body["revision"] = revision;
+        return Sj{{"generation", kGeneration}, {"from", from}, {"channel", "voice"}, {"kind", kind}, {"body", body}};
+    }
+    static void Apply(const Sj &event) { voice::directVoiceSignal(event); }
+    static voice::Snapshot Session(bool manual = false) {
+        voice::Snapshot s;
+        s.direct = true;
+        s.manualRoom = manual;
+        s.cap = manual ? "" : kGeneration;
+        s.rendezvous = std::string(64, 'e');
+        s.seat = 1;
+        s.name = "Near";
+        return s;
+    }
+    std::vector<std::string> Remotes() const {
+        std::vector<std::string> sdp;
+        for (const Call &c : gRec.calls)
+            if (c.what == "remote") sdp.push_back(c.a);
+        return sdp;
+    }
+};
+
+TEST_F(VoiceDirectTest, TheOfferingSideSendsRevisionsAndTakesOnlyItsAnswers) {
+    // Self 4 with peers 9 (4 offers) and 2 (2 offers).
+    Control(Hello(4, {{9, 1}, {2, 2}}));
+    voice::VoicePeer *high = SlotOf(9), *low = SlotOf(2);
+    ASSERT_TRUE(high && low);
+    EXPECT_EQ(gRec.Count("local"), 1) << "only the offer to 9";
+    EXPECT_EQ(high->revision.load(), 1u);
+    EXPECT_EQ(low->revision.load(), 0u);
+    // The library's offer and candidate leave as "signal" commands with the revision.
+    voice::rtcDescription(high->pc.load(), "v=0 four", "offer", high);
+    voice::rtcCandidate(high->pc.load(), "candidate:1 1 UDP 1 127.0.0.1 4000 typ host", "voice", high);
+    ASSERT_EQ(gSent.size(), 2u);
+    EXPECT_EQ(gSent[0].serial, 30001u) << "the first command's serial";
+    EXPECT_EQ(gSent[1].serial, 30002u);
+    EXPECT_EQ(gSent[0].op, "signal");
+    EXPECT_EQ(gSent[0].args, (Sj{{"generation", kGeneration},
+                                 {"to", 9},
+                                 {"channel", "voice"},
+                                 {"kind", "offer"},
+                                 {"body", {{"sdp", "v=0 four"}, {"revision", 1}}}}));
+    EXPECT_EQ(gSent[1].args["kind"], "candidate");
+    EXPECT_EQ(gSent[1].args["body"]["revision"], 1);
+    EXPECT_EQ(gSent[1].args["body"]["mid"], "voice");
+    // Pings and other messages never reach the backend.
+    voice::post(Sj{{"type", "ping"}});
+    voice::post(Sj{{"type", "signal"}, {"signal", {{"type", "offer"}}}});  // no peer named
+    EXPECT_EQ(gSent.size(), 2u);
+
+    // Answers: a stale revision, one from the peer that offers itself and one without a revision
+    // are ignored; the current one is set.
+    Apply(Event(9, "answer", 2, {{"sdp", "v=0 stale"}}));
+    Apply(Event(9, "answer", 0, {{"sdp", "v=0 none"}}));
+    Apply(Event(2, "answer", 1, {{"sdp", "v=0 from two"}}));
+    Apply(Event(9, "answer", 1, {{"sdp", "v=0 nine"}}));
+    EXPECT_EQ(Remotes(), std::vector<std::string>{"v=0 nine"});
+    // The current revision's candidates go in; older ones do not.
+    Apply(Event(9, "candidate", 1, {{"candidate", "c-now"}, {"mid", "voice"}}));
+    Apply(Event(9, "candidate", 0, {{"candidate", "c-none"}, {"mid", "voice"}}));
+    ASSERT_EQ(gRec.Count("candidate"), 1);
+    // Unknown peers and kinds change nothing.
+    Apply(Event(30, "answer", 1, {{"sdp", "v=0"}}));
+    Apply(Event(9, "pranswer", 1, {{"sdp", "v=0"}}));
+    EXPECT_EQ(Remotes().size(), 1u);
+}
+
+TEST_F(VoiceDirectTest, TheAnsweringSideTakesOffersByRevisionAndKeepsEarlyCandidates) {
+    Control(Hello(9, {{4, 1}}));
+    ASSERT_NE(SlotOf(4), nullptr);
+    EXPECT_EQ(gRec.Count("local"), 0) << "9 never offers to 4";
+    // Candidates of revision 5 come before their offer: 24 are kept, the 25th is dropped.
+    for (int i = 0; i < 25; i++)
+        Apply(Event(4, "candidate", 5, {{"candidate", "c" + std::to_string(i)}, {"mid", "voice"}}));
+    EXPECT_EQ(voice::PendingCandidatesForTest(4), 24u);
+    EXPECT_EQ(gRec.Count("candidate"), 0);
+    // Offer 3: a fresh connection answers it; offer 2 after it, and offer 3 again, are ignored.
+    Apply(Event(4, "offer", 3, {{"sdp", "v=0 r3"}}));
+    const int created = gRec.Count("create");
+    EXPECT_EQ(created, 2);
+    EXPECT_EQ(SlotOf(4)->revision.load(), 3u);
+    Apply(Event(4, "offer", 2, {{"sdp", "v=0 r2"}}));
+    Apply(Event(4, "offer", 3, {{"sdp", "v=0 r3 again"}}));
+    EXPECT_EQ(Remotes(), std::vector<std::string>{"v=0 r3"});
+    EXPECT_EQ(gRec.Count("create"), created);
+    EXPECT_EQ(voice::PendingCandidatesForTest(4), 24u) << "still waiting for offer 5";
+    // Offer 5: set, answered, and the kept candidates applied right after it, in order.
+    gRec.calls.clear();
+    Apply(Event(4, "offer", 5, {{"sdp", "v=0 r5"}}));
+    std::vector<std::string> order;
+    for (const Call &c : gRec.calls)
+        if (c.what == "remote" || c.what == "local" || c.what == "candidate") order.push_back(c.what + ":" + c.a);
+    ASSERT_EQ(order.size(), 26u);
+    EXPECT_EQ(order[0], "remote:v=0 r5");
+    EXPECT_EQ(order[1], "local:answer");
+    for (int i = 0; i < 24; i++) EXPECT_EQ(order[2 + i], "candidate:c" + std::to_string(i));
+    EXPECT_EQ(voice::PendingCandidatesForTest(4), 0u);
+    // The answer leaves with the offer's revision.
+    voice::rtcDescription(SlotOf(4)->pc.load(), "v=0 answer", "answer", SlotOf(4));
+    ASSERT_EQ(gSent.size(), 1u);
+    EXPECT_EQ(gSent[0].args["kind"], "answer");
+    EXPECT_EQ(gSent[0].args["body"]["revision"], 5);
+}
+
+TEST_F(VoiceDirectTest, PeersNotConnectedAreRepairedOnTheirTimers) {
+    UseClock(10000);
     Control(Hello(4, {{9, 1}}));
-    voice::DirectMedia() = false;
-    ASSERT_NE(SlotOf(9), nullptr);
-    EXPECT_EQ(gRec.Count("create"), 0);
+    voice::VoicePeer *p = SlotOf(9);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->revision.load(), 1u);
+    // A restart request within a second of the offer does nothing; after it, a new offer.
+    gNow = 10999;
+    Apply(Event(9, "restart", 0));
+    EXPECT_EQ(gRec.Count("create"), 1);
+    gNow = 11001;
+    Apply(Event(9, "restart", 0));
+    EXPECT_EQ(gRec.Count("create"), 2);
+    EXPECT_EQ(SlotOf(9)->revision.load(), 2u);
+    // The offering side's repair: a new offer 5 s after the last, not before; none while connected.
+    voice::ThreadState t;
+    const voice::Snapshot s = Session();
+    gNow = 16000;
+    voice::DirectStep(t, s);
+    EXPECT_EQ(gRec.Count("create"), 2);
+    gNow = 16001;
+    voice::DirectStep(t, s);
+    EXPECT_EQ(gRec.Count("create"), 3);
+    EXPECT_EQ(SlotOf(9)->revision.load(), 3u);
+    voice::voiceRtcState(SlotOf(9)->pc.load(), RTC_CONNECTED, SlotOf(9));
+    gNow = 30000;
+    voice::DirectStep(t, s);
+    EXPECT_EQ(gRec.Count("create"), 3);
+
+    // The answering side asks for a restart at once and then every 5 s.
+    voice::CloseAllPeers();
+    Control(Hello(9, {{4, 1}}));
+    gSent.clear();
+    voice::DirectStep(t, s);
+    gNow = 34999;
+    voice::DirectStep(t, s);
+    gNow = 35000;
+    voice::DirectStep(t, s);
+    ASSERT_EQ(gSent.size(), 2u);
+    EXPECT_EQ(gSent[0].args, (Sj{{"generation", kGeneration},
+                                 {"to", 4},
+                                 {"channel", "voice"},
+                                 {"kind", "restart"},
+                                 {"body", Sj::object()}}));
+}
+
+TEST_F(VoiceDirectTest, TheInboxCarriesSignalsOfThisRoomAndTheManualRoomsDescriptor) {
+    KrvSignal_Listen(2, 1);
+    voice::ThreadState t;
+    Control(Hello(9, {{4, 1}}));
+    // Only "krv.signal" events of this generation and the voice channel are applied.
+    Sj other = Event(4, "offer", 1, {{"sdp", "v=0 other room"}});
+    other["generation"] = "00000000-0000-4000-a000-000000000099";
+    Sj duel = Event(4, "offer", 1, {{"sdp", "v=0 duel"}});
+    duel["channel"] = "duel";
+    krvsignal::emit(2, Sj{{"event", "krv.signal"}, {"body", other}});
+    krvsignal::emit(2, Sj{{"event", "krv.signal"}, {"body", duel}});
+    krvsignal::emit(2, Sj{{"event", "reply"}, {"body", Event(4, "offer", 1, {{"sdp", "v=0 reply"}})}});
+    krvsignal::emit(2, Sj{{"event", "krv.signal"}, {"body", "text"}});
+    krvsignal::emit(2, Sj{{"event", "krv.signal"}, {"body", Event(4, "offer", 1, {{"sdp", "v=0 here"}})}});
+    voice::DirectStep(t, Session());
+    EXPECT_EQ(Remotes(), std::vector<std::string>{"v=0 here"});
+    char buf[64];
+    EXPECT_EQ(KrvSignal_Read(2, buf, sizeof buf), 0) << "the inbox was read";
+
+    // A manual room asks for its room every 5 s while unauthorised, and passes the descriptor on.
+    voice::CloseAllPeers();
+    voice::SelfId() = 0;
+    UseClock(50000);
+    gSent.clear();
+    const voice::Snapshot manual = Session(true);
+    voice::DirectStep(t, manual);
+    gNow = 54999;
+    voice::DirectStep(t, manual);
+    EXPECT_EQ(gSent.size(), 1u);
+    gNow = 55000;
+    voice::DirectStep(t, manual);
+    ASSERT_EQ(gSent.size(), 2u);
+    EXPECT_EQ(gSent[1].op, "voice");
+    EXPECT_EQ(gSent[1].args, (Sj{{"token", std::string(64, 'e')}, {"seat", 1}, {"name", "Near"}}));
+    const Sj descriptor = {{"generation", kGeneration},
+                           {"self", 1},
+                           {"members", {{{"peer", 1}, {"name", "Near"}}, {{"peer", 2}, {"name", "Far"}}}},
+                           {"wire", "krv-voice-direct-1"}};
+    krvsignal::emit(2, Sj{{"event", "reply"}, {"serial", 30002}, {"body", descriptor}});
+    voice::DirectStep(t, manual);
+    {
+        std::lock_guard<std::mutex> guard(voice::V().lock);
+        EXPECT_TRUE(voice::V().direct);
+        EXPECT_TRUE(voice::V().manualRoom);
+        EXPECT_EQ(voice::V().cap, kGeneration);
+        EXPECT_NE(voice::V().directRoster.find("\"self\":1"), std::string::npos);
+    }
+    // Peer 1 leases the room at once and then once a minute.
+    voice::SelfId() = 1;
+    gSent.clear();
+    voice::DirectStep(t, manual);
+    gNow = 114999;
+    voice::DirectStep(t, manual);
+    gNow = 115000;
+    voice::DirectStep(t, manual);
+    std::vector<std::string> ops;
+    for (const Sent &c : gSent) ops.push_back(c.op);
+    EXPECT_EQ(ops, (std::vector<std::string>{"lease", "lease"}));
 }
 
 }  // namespace

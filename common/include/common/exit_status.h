@@ -34,6 +34,7 @@ enum class ExitStatus : int {
     AuditFailed = 6,           // the camera audit, the HUD fixture or the viewer's pause check failed
     ViewerNotResumed = 7,      // the viewer fixture: playback did not resume
     VoiceTestFailed = 4,       // the voice self-test failed
+    VoiceTestNotRun = -1,      // the voice self-test's switches are not both set: nothing ran
     SignPostRefused = 1,       // the signing check's post: the matchmaking address is not this computer's
     InterpCacheMismatch = 97,  // the in-between picture cache differs from a full build
     Interrupted = 130,         // SIGINT or SIGTERM and the game did not reach a frame's end in time

@@ -421,8 +421,12 @@ int KrvSignal_Read(int consumer, char *out, size_t capacity) {
     if (inbox.empty()) return 0;
     const std::string &head = inbox.front();
     if (head.size() + 1 > capacity) {
-        // Consumer 4's reader already uses the largest buffer: the message cannot be read.
-        if (consumer == static_cast<int>(SignalConsumer::Profiles)) inbox.pop_front();
+        // Consumer 4's and voice's readers already use buffers for the longest message they
+        // keep: one that still does not fit cannot be read, and left at the head it would stop
+        // every message behind it.
+        if (consumer == static_cast<int>(SignalConsumer::Profiles) ||
+            consumer == static_cast<int>(SignalConsumer::Voice))
+            inbox.pop_front();
         return -1;
     }
     memcpy(out, head.c_str(), head.size() + 1);

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "port/core/env.h"
-#include "port/core/pending.h"
 #include "port/core/settings.h"
 #include "port/core/test_lines.h"
 #include "port/signal/online_settings.h"
@@ -197,8 +196,17 @@ void Status(const char *text) {
     snprintf(sV.state.status, sizeof sV.state.status, "%.*s", static_cast<int>(kStatusMax), text);
 }
 
+void EnableForTestRun() {
+    std::lock_guard<std::mutex> guard(sV.lock);
+    InitLocked();
+    sV.options.enabled = 1;
+}
+
 void ResetForTest() {
     PortVoice_Shutdown();
+    ResetDirectForTest();
+    ResetSelfTestForTest();
+    sDirectSerial = 30000;
     CloseAllPeers();
     for (VoicePeer &p : sPeers) {
         p.muted = 0;
@@ -474,8 +482,7 @@ void PortVoice_Leave(int mode) {
     if (mode != sV.sessionMode) return;
     KrvSignal_ReleaseRoom(sV.cap.c_str());
     if (sV.manualRoom && KrvSignal_Status() == 1) {
-        const std::string args = Sj{{"generation", sV.cap}}.dump();
-        KrvSignal_Command(2, NextDirectSerial(), "leave", args.c_str());
+        DirectCommand("leave", Sj{{"generation", sV.cap}});
     }
     if (sV.direct) KrvSignal_Listen(2, 0);
     sV.direct = sV.manualRoom = false;
@@ -489,6 +496,7 @@ void PortVoice_Leave(int mode) {
 }
 
 void PortVoice_World(int mode, int listener, int count, const float *positions) {
+    GameFixture(mode);
     if (count > kWorldMax || count < 0 || !positions) return;
     std::lock_guard<std::mutex> guard(sV.lock);
     InitLocked();

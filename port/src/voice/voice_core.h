@@ -5,10 +5,12 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "port/signal/curl_ws.h"
@@ -56,7 +58,14 @@ enum : int {
     kRtpHeaderBytes = 12,
     kRtpPayloadType = 111,
     kRtpTicksPerFrame = 960,  // 48 kHz clock, 20 ms
+    kInboxBytes = 24577,      // the longest message inbox 2 keeps, and its end
+    kInboxReadsMax = 64,      // inbox messages read per loop
+    kRepairMs = 5000,         // a peer not connected gets a new offer or asks for one this often
+    kRestartGapMs = 1000,     // a restart request makes no new offer sooner after the last
+    kVoiceAskMs = 5000,       // a manual room asks the backend again while not authorised
+    kLeaseMs = 60000,
 };
+inline constexpr const char kDirectWire[] = "krv-voice-direct-1";
 inline constexpr uint32_t kSsrcBase = 0x56580000;
 inline constexpr uint32_t kFrameMagic = 0x31565856;  // "VXV1"
 inline constexpr float kSpeakLevel = 0.008f;
@@ -167,6 +176,15 @@ struct ThreadState {
     PortVoicePeer views[kVoicePeers] = {};
     int16_t out[kFrameSamples] = {};  // the last mixed output frame
     bool ownAudio = false;            // the thread started the audio subsystem (thread lifetime)
+    // Thread lifetime (not reset at a set-up): the manual room's last "voice" (0 none yet) and
+    // its next lease.
+    uint64_t voiceAskAt = 0, leaseAt = 0;
+    // Thread lifetime: the sound file in place of the microphone (16 kHz mono) and the file of
+    // mixed output; the file's position restarts at each set-up.
+    std::vector<int16_t> fileSource;
+    size_t filePos = 0;
+    FILE *receivePcm = nullptr;
+    uint64_t statsAt = 0;  // the last statistics line (0 none yet)
 };
 
 // The clock of the voice thread and its queues (SDL ticks, ms); tests replace it.
@@ -209,6 +227,7 @@ bool RelayFrameIn(const uint8_t *data, size_t size, uint64_t receivedAt, uint64_
 
 // Control messages from the relay (or a direct session's roster): hello, signal.
 void control(const uint8_t *data, size_t size);
+void ControlObject(const Sj &message);
 // An outgoing control message (relay: compact JSON text; dropped without a connection).
 void post(const Sj &message);
 // The ICE server list for new peer connections.
@@ -296,6 +315,47 @@ uint32_t NextDirectSerial();
 
 // The relay URL a session may open: https/wss, plain only to 127.0.0.1 or [::1] in test runs.
 bool EndpointAllowed(const std::string &endpoint);
+
+// ---- Direct sessions (voice_direct.cpp) ----
+// The thread's network step of a direct session: the manual room's requests, the roster, one pass
+// over inbox 2 and the repair of peers that are not connected.
+void DirectStep(ThreadState &t, const Snapshot &s);
+// One inbox-2 message of the session: a room descriptor (manual rooms) is handed to
+// PortVoice_P2PSession (true: a new session, read no further), a voice signal of this room applied.
+bool DirectInboxMessage(std::string_view text, const Snapshot &s);
+// One voice signal event's body ("from", "kind", "body" with its "revision").
+void directVoiceSignal(const Sj &message);
+// A fresh connection for the slot's player; the offering side makes its next revision's offer.
+void reopenDirectVoice(VoicePeer &p, uint32_t revision);
+// A set-up: the revisions and kept candidates go unless the session is direct with the same
+// generation as the previous direct session.
+void DirectSessionSetUp(bool direct, const std::string &cap);
+// The revision of a new offer to this peer (1 first).
+uint32_t NextOutgoingRevision(uint32_t id);
+// An outgoing signal as the backend's "signal" command of the room `generation`; others dropped.
+void DirectPost(const Sj &message, const std::string &generation);
+// A backend command of consumer 2 with the next serial.
+void DirectCommand(const char *op, const Sj &args);
+// Tests: commands go to this function instead of the signalling service (null: the service).
+using CommandSink = void (*)(uint32_t serial, const char *op, const char *args);
+void SetCommandSinkForTest(CommandSink sink);
+// Inbox-2 messages too long to read, dropped.
+unsigned DirectInboxDrops();
+size_t PendingCandidatesForTest(uint32_t id);
+void ResetDirectForTest();
+
+// ---- Self-test run and diagnostics (voice_selftest.cpp) ----
+// A WAV file's samples as 16 kHz mono 16-bit; false (out empty) for anything it cannot read.
+bool ReadWav(const uint8_t *data, size_t size, std::vector<int16_t> &out);
+// The file of "KRV_VOICE_TEST_FILE" read with a size cap and converted; empty on failure.
+std::vector<int16_t> LoadWavFile(const char *path);
+// The gameplay fixture's part of a world call (mode 2, under the test switches).
+void GameFixture(int mode);
+// The fixture's period in ms ("KRV_VOICE_GAME_PERIOD", at least 500).
+int GamePeriodForTest();
+void ResetSelfTestForTest();
+// The self-test's start: the record initialised and voice on (not saved).
+void EnableForTestRun();
 
 // Tests: stops the thread and puts the record, the peer table and the shared lists back to
 // their start (the codec stays loaded).

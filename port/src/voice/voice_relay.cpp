@@ -234,14 +234,18 @@ void ResetIceServers() {
 void post(const Sj &message) {
     std::shared_ptr<VoiceWs> ws;
     bool direct;
+    std::string generation;
     {
         std::lock_guard<std::mutex> guard(sSignalingLock);
         ws = sSignaling;
         direct = sDirectSignaling;
+        generation = sDirectGeneration;
     }
-    // Direct sessions hand their signals to the backend once direct connections exist; a ping
-    // never goes there.
-    if (direct || !ws) return;
+    if (direct) {
+        DirectPost(message, generation);
+        return;
+    }
+    if (!ws) return;
     ws->text(message.dump(-1, ' ', false, Sj::error_handler_t::replace));
 }
 
@@ -270,7 +274,10 @@ bool RelayFrameIn(const uint8_t *data, size_t size, uint64_t receivedAt, uint64_
 
 void control(const uint8_t *data, size_t size) {
     if (!data || size == 0 || size > static_cast<size_t>(kWsMessageMax)) return;
-    const Sj m = krvsignal::parse(std::string_view(reinterpret_cast<const char *>(data), size));
+    ControlObject(krvsignal::parse(std::string_view(reinterpret_cast<const char *>(data), size)));
+}
+
+void ControlObject(const Sj &m) {
     if (!m.is_object()) return;
     const std::string type = JsonString(m, "type");
     if (type == "hello") Hello(m);

@@ -126,10 +126,14 @@ void openPeer(VoicePeer &p) {
     p.pc = -1;
     p.track = -1;
     p.connected = 0;
-    // Direct sessions have no relay to carry the signals; their peers wait for the backend's.
-    if (sDirectMedia.load() || Port_GetEnv(Sw::VoiceForceRelay) || !rtc.load()) return;
+    if (Port_GetEnv(Sw::VoiceForceRelay) || !rtc.load()) return;
     const uint32_t self = SelfId().load(), id = p.id.load();
     const bool offers = self < id;
+    // In a direct session every offer has a revision of its own: stale answers are told apart.
+    if (sDirectMedia.load() && offers) {
+        p.revision = NextOutgoingRevision(id);
+        p.offerAt = Now();
+    }
     const std::vector<std::string> servers = IceServers();
     std::vector<const char *> urls;
     for (const std::string &s : servers) urls.push_back(s.c_str());
@@ -205,7 +209,9 @@ void CloseAllPeers() {
 void rtcDescription(int pc, const char *sdp, const char *type, void *slot) {
     VoicePeer *p = Slot(slot);
     if (!p || pc != p->pc.load() || !sdp || !type) return;
-    PostSignal(*p, Sj{{"type", type}, {"sdp", sdp}});
+    Sj signal{{"type", type}, {"sdp", sdp}};
+    if (sDirectMedia.load()) signal["revision"] = p->revision.load();
+    PostSignal(*p, std::move(signal));
 }
 
 void rtcCandidate(int pc, const char *candidate, const char *mid, void *slot) {
@@ -213,7 +219,9 @@ void rtcCandidate(int pc, const char *candidate, const char *mid, void *slot) {
     if (!p || pc != p->pc.load() || !candidate || !mid || !p->id.load()) return;
     if (Port_EnvOn(Sw::RenderTest) && strstr(candidate, " typ relay"))
         TEST_LINE(VoiceRoom, "TURN relay candidate gathered");
-    PostSignal(*p, Sj{{"type", "candidate"}, {"candidate", candidate}, {"mid", mid}});
+    Sj signal{{"type", "candidate"}, {"candidate", candidate}, {"mid", mid}};
+    if (sDirectMedia.load()) signal["revision"] = p->revision.load();
+    PostSignal(*p, std::move(signal));
 }
 
 void voiceRtcState(int pc, rtcState state, void *slot) {

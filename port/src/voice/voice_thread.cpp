@@ -37,17 +37,20 @@ void Nap(int ms) {
     }
 }
 
+// One mixed frame as raw 16-bit little-endian samples.
+void WritePcm(FILE *f, const int16_t *samples) {
+    uint8_t bytes[kFrameBytes];
+    for (int i = 0; i < kFrameSamples; i++) {
+        const uint16_t v = static_cast<uint16_t>(samples[i]);
+        bytes[2 * i] = static_cast<uint8_t>(v);
+        bytes[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    fwrite(bytes, 1, sizeof bytes, f);
+}
+
 float Distance(const float *a, const float *b) {
     const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
     return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-// A direct session's network step: its roster becomes a room hello. The backend's inbox and the
-// peers' repair timers come with direct connections.
-void DirectStep(ThreadState &t, const Snapshot &s) {
-    if (s.directRoster == t.lastRoster) return;
-    t.lastRoster = s.directRoster;
-    control(reinterpret_cast<const uint8_t *>(t.lastRoster.data()), t.lastRoster.size());
 }
 
 // The audio subsystem is the game's when it runs; a process without it (tests, a game without
@@ -73,8 +76,33 @@ bool StartEncoder(ThreadState &t, const Snapshot &s) {
     return true;
 }
 
+// The sound file in place of the microphone: its next frame, looping; silent while muted or with
+// no microphone chosen.
+bool FileCapture(ThreadState &t, const Snapshot &s) {
+    t.capture.close();
+    t.captureOpened = false;
+    if (s.muted || s.inputName == "@none") {
+        memset(t.frame, 0, sizeof t.frame);
+        return false;
+    }
+    for (int i = 0; i < kFrameSamples; i++) {
+        if (t.filePos >= t.fileSource.size()) t.filePos = 0;
+        t.frame[i] = t.fileSource[t.filePos++];
+    }
+    if (s.gain > 0) return true;
+    memset(t.frame, 0, sizeof t.frame);
+    return false;
+}
+
+// Push-to-talk with the sound file: quiet for 2 s after the set-up, then talking 5 s of every 7.
+bool FileTalks(const ThreadState &t, uint64_t now) {
+    const uint64_t elapsed = now - t.sessionStart;
+    return elapsed >= 2000 && (elapsed - 2000) % 7000 < 5000;
+}
+
 // Capture of one frame into t.frame; true when it is voiced.
 bool Capture(ThreadState &t, const Snapshot &s) {
+    if (!t.fileSource.empty()) return FileCapture(t, s);
     if (s.muted) {
         // Muted releases the device.
         t.capture.close();
@@ -209,6 +237,7 @@ void receiveAudio(VoicePeer &p, uint16_t seq, const uint8_t *data, size_t size, 
 
 void SessionSetUp(ThreadState &t, const Snapshot &s) {
     ResetSignaling(s.direct, s.direct ? s.cap : "");
+    DirectSessionSetUp(s.direct, s.cap);
     t.ws.reset();
     t.lastRoster.clear();
     DirectMedia() = s.direct;
@@ -226,6 +255,7 @@ void SessionSetUp(ThreadState &t, const Snapshot &s) {
         st.level = 0;
     }
     t.captureOpened = false;
+    t.filePos = 0;
     t.sequence = 0;
     t.lastVoice = 0;
     t.reconnectAt = 0;
@@ -238,7 +268,7 @@ void AudioTick(ThreadState &t, const Snapshot &s) {
 
     const bool voiced = Capture(t, s);
     const float level = GainAndLevel(t.frame, kFrameSamples, s.gain);
-    const bool ptt = V().pttKey.load() || V().pttPad.load();
+    const bool ptt = t.fileSource.empty() ? V().pttKey.load() || V().pttPad.load() : FileTalks(t, now);
     const Gate gate = TalkGate(voiced, level, s.mode, s.threshold, ptt, now, t.lastVoice);
 
     const uint32_t mask = RelayMask();
@@ -304,6 +334,7 @@ void AudioTick(ThreadState &t, const Snapshot &s) {
     }
 
     for (int k = 0; k < kFrameSamples; k++) t.out[k] = Clamp16(t.mix[k] * (s.volume / 100.0));
+    if (t.receivePcm) WritePcm(t.receivePcm, t.out);
     if (SDL_AudioStream *play = t.playback.stream) {
         if (SDL_GetAudioStreamQueued(play) <= kPlaybackQueuedMax) {
             if (SDL_PutAudioStreamData(play, t.out, kFrameBytes)) t.playback.submitted += kFrameSamples;
@@ -319,9 +350,16 @@ void AudioTick(ThreadState &t, const Snapshot &s) {
     st.count = count;
     st.level = level;
     memcpy(st.peers, t.views, sizeof st.peers);
-    st.capture = t.capture.stream != nullptr;
+    st.capture = t.fileSource.empty() ? t.capture.stream != nullptr : s.inputName != "@none";
     const char *text = TickStatus(t.playback.stream != nullptr, s.muted != 0, st.capture != 0, count, direct);
     snprintf(st.status, sizeof st.status, "%s", text);
+    if (Port_EnvOn(Sw::RenderTest) && (t.statsAt == 0 || now - t.statsAt > 1999)) {
+        t.statsAt = now ? now : 1;
+        int64_t played = t.playback.submitted;
+        if (SDL_AudioStream *play = t.playback.stream) played -= SDL_GetAudioStreamQueued(play) / 2;
+        TEST_LINE(VoiceStats, st.count, st.sent, st.received, st.direct, st.relayed, st.capture,
+                  static_cast<unsigned>(played > 0 ? played : 0));
+    }
 }
 
 void ThreadEnd(ThreadState &t) {
@@ -338,6 +376,10 @@ void ThreadEnd(ThreadState &t) {
 int voiceThread(void *) {
     auto t = std::make_unique<ThreadState>();
     t->nextTick = Now();
+    if (Port_EnvOn(Sw::RenderTest)) {
+        if (const char *path = Port_GetEnv(Sw::VoiceTestFile)) t->fileSource = LoadWavFile(path);
+        if (const char *path = Port_GetEnv(Sw::VoiceTestReceivePcm)) t->receivePcm = fopen(path, "wb");
+    }
     while (!V().quit.load()) {
         const Snapshot s = TakeSnapshot();
         if (s.generation != t->seenGeneration) {
@@ -377,6 +419,7 @@ int voiceThread(void *) {
         SDL_Delay(2);
     }
     ThreadEnd(*t);
+    if (t->receivePcm) fclose(t->receivePcm);
     if (t->ownAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return 0;
 }

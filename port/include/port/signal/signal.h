@@ -49,7 +49,7 @@ const char *KrvSignal_Project();
 // 1 when queued, 0 when refused.
 int KrvSignal_Command(int consumer, unsigned serial, const char *op, const char *args);
 // 1 copied and removed; 0 nothing (or bad arguments); -1 too small (the message stays, except on
-// consumer 4, which loses it).
+// consumers 4 and 2, which lose it).
 int KrvSignal_Read(int consumer, char *out, size_t capacity);
 void KrvSignal_Listen(int consumer, int enabled);
 void KrvSignal_ReleaseRoom(const char *generation);
