@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "../tag_room/tag_room_fixture.h"
 #include "common/tagroom/tag_kernel.h"
 #include "port/update/update_sign.h"
-#include "tag_room/tag_room_fixture.h"
 #include "tagnet/tag_direct_session.h"
 
 namespace directstub {
