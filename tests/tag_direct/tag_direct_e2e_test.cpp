@@ -1,9 +1,9 @@
-// End to end: the stand-in coordinator's taglink and two copies of the player program, each in its
-// own folder with the WebRTC library stand-in in lib/. The taglink admits both by ticket, makes
-// player 1 the host, prepares the armed room and commits once both report ready (their data
-// channel beats the relay); frames then reach both players by channel and relay. After 200 frames
-// the stand-in sends "relay": the fight goes on by the relay alone. 600 frames, the running hash of
-// every 30th equal on both sides (tests/tag_direct/peer/direct_peer_main.cpp).
+// End to end: the stand-in coordinator's taglink over TLS and two copies of the player program, each in its
+// own folder with the WebRTC library stand-in and the test's certificate authority in lib/. The taglink admits both by
+// ticket, makes player 1 the host, prepares the armed room and commits once both report ready (their data channel beats
+// the relay); frames then reach both players by channel and relay. After 200 frames the stand-in sends "relay": the
+// fight goes on by the relay alone. 600 frames, the running hash of every 30th equal on both sides
+// (tests/tag_direct/peer/direct_peer_main.cpp).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -36,7 +36,8 @@ struct Player {
     int status = -1;
 };
 
-Player Start(const std::string &name, const std::string &endpoint, const std::string &ticket, u32 member, u32 epoch) {
+Player Start(const std::string &name, const std::string &endpoint, const std::string &ca, const std::string &ticket,
+             u32 member, u32 epoch) {
     Player p;
     p.dir = Test_TempDir(name);
     std::error_code ec;
@@ -44,6 +45,7 @@ Player Start(const std::string &name, const std::string &endpoint, const std::st
     if (ec) std::filesystem::copy_file(TAG_DIRECT_PEER, p.dir + "/tag_direct_peer");
     std::filesystem::create_directories(p.dir + "/lib");
     std::filesystem::copy_file(FAKE_DATACHANNEL, p.dir + "/lib/libdatachannel.so");
+    std::filesystem::copy_file(ca, p.dir + "/lib/cacert.pem");
     const std::string exe = p.dir + "/tag_direct_peer", m = std::to_string(member), e = std::to_string(epoch),
                       n = std::to_string(kFrames);
     std::vector<char *> argv = {const_cast<char *>(exe.c_str()),       const_cast<char *>(endpoint.c_str()),
@@ -98,13 +100,14 @@ void Wait(Player &p, u64 start) {
 TEST(TagDirectTwoPlayers, CommitThenChannelAndRelayThenRelayAlone) {
     const directstub::Armed armed = directstub::ArmedRoom();
     ASSERT_FALSE(armed.snapshot.empty());
-    loopkit::TagCoordinator coordinator(loopkit::TagCoordinator::Link::WebSocket);
+    loopkit::TestPki pki(Test_TempDir("direct_e2e_ca"), "ca");
+    loopkit::TagCoordinator coordinator(loopkit::TagCoordinator::Link::WebSocket, &pki);
     coordinator.AddTaglink(directstub::kCode, armed.snapshot, directstub::kHost,
                            {{kTicketA, directstub::kHost}, {kTicketB, directstub::kGuest}});
-    const std::string endpoint = coordinator.Url("http");
+    const std::string endpoint = coordinator.Url("https");
     const u64 start = SDL_GetTicks();
-    Player host = Start("direct_e2e_host", endpoint, kTicketA, directstub::kHost, armed.epoch);
-    Player guest = Start("direct_e2e_guest", endpoint, kTicketB, directstub::kGuest, armed.epoch);
+    Player host = Start("direct_e2e_host", endpoint, pki.CaPath(), kTicketA, directstub::kHost, armed.epoch);
+    Player guest = Start("direct_e2e_guest", endpoint, pki.CaPath(), kTicketB, directstub::kGuest, armed.epoch);
     ASSERT_GT(host.pid, 0);
     ASSERT_GT(guest.pid, 0);
 
