@@ -36,6 +36,7 @@ constexpr int kWsBinary = 2;
 constexpr std::size_t kLinkFrameBytes = 528;
 constexpr std::uint32_t kLinkMagic = 0x314B4C54;  // "TLK1"
 constexpr int kGenerationBytes = 8;
+constexpr std::uint8_t kDirectOffered = 4;  // TTW_TRANSPORT byte 44, bit 2
 constexpr int kWsClose = 8;
 constexpr int kWsPing = 9;
 constexpr int kWsPong = 10;
@@ -462,7 +463,7 @@ void TagCoordinator::Handle(const std::shared_ptr<Conn> &c, const std::uint8_t *
         return;
     }
     case TTW_CAPS: {
-        // Paced input is offered to every room; this stand-in grants no direct route.
+        // Paced input is offered to every room; the direct route only at a taglink's commit.
         k.paced_input = 1;
         std::uint8_t out[kTtwRecordBytes];
         Ttw_Request(out, TTW_TRANSPORT, k.room.epoch);
@@ -470,6 +471,7 @@ void TagCoordinator::Handle(const std::shared_ptr<Conn> &c, const std::uint8_t *
         out[ttw::kArg0] = 1;
         Ttw_Write(out + ttw::kTransportProtocol, kTtwPacingProtocol);
         Ttw_Write(out + ttw::kTransportEpoch, k.room.epoch);
+        if (offerDirect_) out[ttw::kTransportCaps] = kDirectOffered;
         c->Record(out);
         return;
     }
@@ -527,13 +529,21 @@ void TagCoordinator::Handle(const std::shared_ptr<Conn> &c, const std::uint8_t *
     }
     if (rc == TT_DESYNC) {
         for (auto &m : room->members) Snapshot(*room, *m, rc, 0);
+    } else if (kind == TTW_PING && rc == TT_OK && pingDelayMs_ > 0) {
+        TagKernel_Snapshot(&k, c->member, rc, room->code.c_str());
+        Ttw_Write(k.output + ttw::kSerial, serial);
+        delayedPings_.emplace_back(Clock::now() + std::chrono::milliseconds(pingDelayMs_.load()), c,
+                                   std::string(reinterpret_cast<const char *>(k.output), kTtwRecordBytes));
     } else if (rc != TT_OK || kind == TTW_PING) {
         Snapshot(*room, *c, rc, serial);
     } else if (kind != TTW_HASH) {
         Broadcast(*room);
     }
     auto link = links_.find(room->code);
-    if (link != links_.end() && k.room.phase == TT_ARMED && link->second->armed.empty()) {
+    bool allArmed = k.room.phase == TT_ARMED;
+    for (const TtPlayer &p : k.room.players)
+        if (p.member != 0 && !(p.confirmed && p.loaded && p.armed)) allArmed = false;
+    if (link != links_.end() && allArmed && link->second->armed.empty()) {
         TagKernel_Snapshot(&k, k.room.host, TT_OK, room->code.c_str());
         link->second->armed.assign(k.output, k.output + kTtwRecordBytes);
         link->second->host = k.room.host;
@@ -564,6 +574,11 @@ void TagCoordinator::TickLoop() {
         std::this_thread::sleep_for(std::chrono::microseconds(kTickSleepUs));
         std::lock_guard<std::mutex> guard(lock_);
         auto now = Clock::now();
+        for (std::size_t i = 0; i < delayedPings_.size(); i++) {
+            if (std::get<0>(delayedPings_[i]) > now) continue;
+            std::get<1>(delayedPings_[i])->Record(reinterpret_cast<const std::uint8_t *>(std::get<2>(delayedPings_[i]).data()));
+            delayedPings_.erase(delayedPings_.begin() + static_cast<long>(i--));
+        }
         for (auto &[code, room] : rooms_) {
             FlushDelayed(*room);
             TagKernel &k = room->kernel;
@@ -583,6 +598,11 @@ void TagCoordinator::TickLoop() {
             if (room->nextTick + kTagCatchUpFrames * period < now) room->nextTick = now;
         }
     }
+}
+
+void TagCoordinator::OfferDirect(int pingDelayMs) {
+    offerDirect_ = true;
+    pingDelayMs_ = pingDelayMs;
 }
 
 void TagCoordinator::AddTaglink(const std::string &code, const std::vector<std::uint8_t> &armed, std::uint32_t host,
@@ -748,6 +768,18 @@ void TagCoordinator::TaglinkText(const std::shared_ptr<Conn> &c, const std::stri
         Sj out = LinkMessage("commit", link.epoch, link.generation);
         out["digest"] = link.digest;
         for (auto &s : link.sockets) s->Write(WsFrame(kWsText, out.dump()));
+        // The room's members learn on their room link that the fight of this epoch goes direct.
+        auto room = rooms_.find(link.code);
+        if (room == rooms_.end()) return;
+        std::uint8_t grant[kTtwRecordBytes];
+        Ttw_Request(grant, TTW_TRANSPORT, link.epoch);
+        Ttw_Write(grant + ttw::kArg2, 0);
+        grant[ttw::kArg0] = 1;
+        Ttw_Write(grant + ttw::kTransportProtocol, kTtwPacingProtocol);
+        Ttw_Write(grant + ttw::kTransportDirect, 1);
+        Ttw_Write(grant + ttw::kTransportEpoch, link.epoch);
+        grant[ttw::kTransportCaps] = kDirectOffered;
+        for (auto &m : room->second->members) m->Record(grant);
     }
 }
 

@@ -23,7 +23,9 @@
 // "cancel".
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <tuple>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,6 +47,7 @@ bool TagCodeValid(const std::string &code);
 
 class TagCoordinator {
 public:
+    using Clock = std::chrono::steady_clock;
     enum class Link { Tcp, WebSocket };
     // `tls` only for websockets (TCP is plain and loopback only).
     explicit TagCoordinator(Link link, const TestPki *tls = nullptr);
@@ -63,6 +66,10 @@ public:
     // The sync comparisons made so far with each outcome (TT_SYNC_EQUAL, _ROUNDING, _DIFFERENT).
     int SyncComparisons(int kind) const;
 
+    // Rooms offer direct links (the transport notice says so, tickets lead to the taglink, and the
+    // commit grants each member the direct route for the epoch); ping answers go out `pingDelayMs`
+    // late, so that the coordinator's round trip is not the loopback's.
+    void OfferDirect(int pingDelayMs);
     // Taglink: a room of direct links for `code` with its armed snapshot (512 bytes), the host and
     // a ticket for each member.
     void AddTaglink(const std::string &code, const std::vector<std::uint8_t> &armed, std::uint32_t host,
@@ -114,6 +121,10 @@ private:
     std::map<std::string, std::unique_ptr<LinkRoom>> links_;
     std::map<std::string, std::pair<std::string, std::uint32_t>> tickets_;  // ticket: room code, member
     std::atomic<int> taglinkCommits_{0}, taglinkFrames_{0}, taglinkForged_{0};
+    std::atomic<bool> offerDirect_{false};
+    std::atomic<int> pingDelayMs_{0};
+    // Ping answers held back: when each is due, its connection and record.
+    std::vector<std::tuple<Clock::time_point, std::shared_ptr<Conn>, std::string>> delayedPings_;
     std::uint32_t nextMember_ = 1;
     std::thread acceptor_;
     std::thread ticker_;
