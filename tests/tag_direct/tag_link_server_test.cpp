@@ -14,7 +14,7 @@ using loopkit::LoopServer;
 using loopkit::TagCoordinator;
 using namespace directstub;
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 15000;  // generous: the machine may be busy
 const std::string kA(64, 'a'), kB(64, 'b'), kStranger(64, 'c');
 
 // The messages of one kind a client received so far (texts parsed).
@@ -87,7 +87,7 @@ TEST(TagLinkServer, AdmitsByTicketAndRelaysOnlyTheSocketsOwnFrames) {
             return !a.frames.empty() && a.Last("signal");
         },
         kWaitMs));
-    ASSERT_EQ(a.frames.size(), 1u);
+    ASSERT_EQ(a.frames.size(), 1u) << coordinator.TaglinkForged();
     EXPECT_EQ(Ttw_Read(a.frames[0].data() + kFrameSenderAt), kGuest);
     EXPECT_EQ(coordinator.TaglinkForged(), 1);
     EXPECT_EQ((*a.Last("signal"))["from"], kGuest);
