@@ -283,7 +283,8 @@ void TagCoordinator::ServeWs(const std::shared_ptr<Conn> &c) {
         pos = next;
     }
     if (path.compare(0, sizeof kTaglinkPath - 1, kTaglinkPath) == 0) {
-        const std::string ticket = auth.compare(0, sizeof kBearer - 1, kBearer) == 0 ? auth.substr(sizeof kBearer - 1) : "";
+        const std::string ticket =
+            auth.compare(0, sizeof kBearer - 1, kBearer) == 0 ? auth.substr(sizeof kBearer - 1) : "";
         const std::string linkCode = path.substr(sizeof kTaglinkPath - 1);
         bool admitted;
         {
@@ -293,7 +294,8 @@ void TagCoordinator::ServeWs(const std::shared_ptr<Conn> &c) {
             if (!admitted) {
                 c->Write("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             } else if (!c->Write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                                 "Sec-WebSocket-Accept: " + WsAcceptKey(key) + "\r\n\r\n")) {
+                                 "Sec-WebSocket-Accept: " +
+                                 WsAcceptKey(key) + "\r\n\r\n")) {
                 admitted = false;
             }
         }
@@ -576,7 +578,8 @@ void TagCoordinator::TickLoop() {
         auto now = Clock::now();
         for (std::size_t i = 0; i < delayedPings_.size(); i++) {
             if (std::get<0>(delayedPings_[i]) > now) continue;
-            std::get<1>(delayedPings_[i])->Record(reinterpret_cast<const std::uint8_t *>(std::get<2>(delayedPings_[i]).data()));
+            std::get<1>(delayedPings_[i])
+                ->Record(reinterpret_cast<const std::uint8_t *>(std::get<2>(delayedPings_[i]).data()));
             delayedPings_.erase(delayedPings_.begin() + static_cast<long>(i--));
         }
         for (auto &[code, room] : rooms_) {

@@ -25,12 +25,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <tuple>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "loop_server.h"
