@@ -2,6 +2,7 @@
 // servers, prepare and commit, cancel), readiness, and the frame flow with its duplicate filter,
 // the host's clock, the relay backup and resume. The session runs without its thread (test passes
 // at a hand-moved clock) against the library stand-in and a taglink that keeps what was sent.
+#include <SDL3/SDL_timer.h>
 #include <gtest/gtest.h>
 
 #include "support/loop_server.h"
@@ -104,6 +105,20 @@ TEST_F(TagDirect, StartChecksArgumentsKeepsTheSameLinkAndReplacesAnother) {
     EXPECT_EQ(TagDirect_UrlForTest(), "");
     EXPECT_EQ(TagDirect_Active(), 0);
     EXPECT_EQ(TagDirect_Ping(), -1);
+}
+
+TEST_F(TagDirect, LostTaglinkIsMadeAgainWithoutEndingTheLink) {
+    TagDirect_SetWireForTest(nullptr);
+    TagDirect_SetClockForTest(nullptr, nullptr);
+    LoopServer server(LoopServer::Kind::WebSocket);
+    ASSERT_TRUE(TagDirect_Session(server.Url("http").c_str(), kCode, kTicket, kGuest));
+    ASSERT_TRUE(LoopServer::WaitFor([&] { return server.Requests().size() == 1; }, 5000));
+    const u64 dropped = SDL_GetTicks();
+    server.Drop(1);
+    ASSERT_TRUE(LoopServer::WaitFor([&] { return server.Requests().size() == 2; }, 10000));
+    EXPECT_GE(SDL_GetTicks() - dropped, 1000u);  // not at once: the next try waits its turn
+    EXPECT_EQ(server.Requests()[1].headers.at("authorization"), std::string("Bearer ") + kTicket);
+    EXPECT_EQ(TagDirect_Active(), 0);
 }
 
 TEST_F(TagDirect, HelloNeedsOwnIdentityAndAGenerationOfSixteenDigits) {
