@@ -88,6 +88,7 @@
 #include "port/tagnet/peer_rtc.h"
 #include "gs/backend/gs_backend.h"
 #include "gs_chain_fuzz.h"
+#include "tag_direct_fuzz.h"
 #include "tag_kernel_steps.h"
 #include "tag_peer_fuzz.h"
 #include "tag_pump_rooms.h"
@@ -6169,6 +6170,85 @@ void TagPeerSeeds() {
     frames("host-fight", 1 | 2 | 4, fight);
 }
 
+// The direct link's control messages, frames and filter (fuzz/tag_direct_fuzz.h): byte 0 chooses
+// the session, then messages (kind, 16-bit length, text) or chunks of a flag byte and a frame or
+// record.
+Bytes DirectMessage(u8 kind, const Sj &m) {
+    const std::string text = m.dump();
+    Bytes b(1, static_cast<char>(kind));
+    Put(b, text.size(), 2);
+    return b + text;
+}
+
+Bytes DirectChunk(u8 flags, const std::vector<u8> &bytes) {
+    return Bytes(1, static_cast<char>(flags)) + Bytes(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+}
+
+void TagDirectSeeds() {
+    using namespace directstub;
+    const Armed a = ArmedRoom();
+    auto control = [](const char *name, u8 flags, const Bytes &messages) {
+        Seed("tag_direct_control", name, Bytes(1, static_cast<char>(flags)) + messages);
+    };
+    Sj ack = Message("resume-ack", a.epoch);
+    ack["nextFrame"] = 0;
+    Sj active = Hello(kHost, kHost, a.epoch, {kHost, kGuest});
+    active["active"] = true;
+    active["nextFrame"] = 5;
+    control("guest-prepare-commit", 4,
+            DirectMessage(1, Hello(kGuest, kHost, a.epoch, {kHost, kGuest})) + DirectMessage(0, Prepare(a, a.digest)) +
+                DirectMessage(1, Commit(a)) + DirectMessage(1, Message("relay", a.epoch)) +
+                DirectMessage(0, Message("cancel", a.epoch)));
+    control("host-resume", 3, DirectMessage(3, ack) + DirectMessage(1, active) + DirectMessage(3, Message("relay", 0)));
+    Sj offer = Message("signal", a.epoch);
+    offer["from"] = kHost;
+    offer["signal"] = Sj{{"type", "offer"}, {"sdp", "v=0\r\n"}};
+    Sj candidate = Message("signal", a.epoch);
+    candidate["from"] = kHost;
+    candidate["signal"] =
+        Sj{{"type", "candidate"}, {"candidate", "a=candidate:1 1 UDP 1 127.0.0.1 9 typ host"}, {"mid", "0"}};
+    control("guest-signals", 0, DirectMessage(0, candidate) + DirectMessage(0, offer) + DirectMessage(1, candidate));
+    Sj ice = Hello(kGuest, kHost, a.epoch, {kHost});
+    ice["iceServers"] = Sj::array(
+        {Sj{{"urls", Sj::array({"turns:relay.example:5349", "stun:s:1"})}, {"username", "u"}, {"credential", "c"}}});
+    control("ice", 0, DirectMessage(1, ice));
+    control("new-identity", 2,
+            DirectMessage(1, Hello(kGuest, kHost, a.epoch + 1, {kHost, kGuest})) +
+                DirectMessage(1, Hello(kGuest, 3, a.epoch + 1, {3, kHost}, "ffffffffffffffff")));
+    Bytes junk = Bytes(1, 2) + Bytes("\x04\0[1,2", 6);
+    control("junk", 0, junk + DirectMessage(2, Sj::object()) + DirectMessage(0, Sj::array({1})));
+
+    auto frames = [](const char *name, u8 flags, const Bytes &chunks) {
+        Seed("tag_direct_frames", name, Bytes(1, static_cast<char>(flags)) + chunks);
+    };
+    Bytes guest;
+    for (u32 n : {0u, 1u, 1u, 188u, 700u}) {
+        const auto f = Frame(kHost, Record(TTW_FRAME, a.epoch, n));
+        guest += DirectChunk(2 | 4, f) + DirectChunk(1 | 2 | 4, f);
+    }
+    guest += DirectChunk(1 | 2 | 4 | 8, Frame(kHost, Record(108, a.epoch, kGuest)));
+    frames("guest-frames", 2 | 4, guest);
+    Bytes host;
+    for (u32 n = 0; n < 6; n++) {
+        host += DirectChunk(1 | 2 | 4 | 16, Frame(kGuest, Record(TTW_INPUT, a.epoch, n)));
+        host += DirectChunk(2 | 4 | 8 | 32, Frame(3, Record(TTW_INPUT, a.epoch, n)));
+    }
+    host += DirectChunk(2 | 4, Frame(kGuest, Record(107, a.epoch, kHost)));
+    frames("host-fight", 1 | 2, host);
+    frames("raw", 0, DirectChunk(0, std::vector<u8>(kPeerFrameBytes, 0x41)));
+
+    auto deliver = [](const char *name, u8 flags, const Bytes &chunks) {
+        Seed("tag_direct_deliver", name, Bytes(1, static_cast<char>(flags)) + chunks);
+    };
+    Bytes repeats;
+    for (u32 n : {0u, 1u, 1u, 2u, 188u, 700u}) repeats += DirectChunk(0, Record(TTW_FRAME, a.epoch, n));
+    repeats += DirectChunk(1, Record(TTW_FRAME, a.epoch, 700, 9));
+    deliver("repeats", 2, repeats);
+    Bytes full;
+    for (int i = 0; i < 1100; i++) full += DirectChunk(2 | 4, Record(TTW_FRAME, a.epoch, 0));
+    deliver("full", 2, full);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -6188,6 +6268,7 @@ int main(int argc, char **argv) {
     PeerFrameSeeds();
     PeerPingSeeds();
     TagPeerSeeds();
+    TagDirectSeeds();
     ReplacementFonts();
     NameFont();
     UiPictureSeeds();

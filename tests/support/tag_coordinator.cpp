@@ -17,6 +17,8 @@
 #include <random>
 
 #include "common/tagroom/tag_kernel.h"
+#include "port/signal/signal.h"
+#include "port/update/update_sign.h"
 
 namespace loopkit {
 namespace {
@@ -27,7 +29,14 @@ constexpr int kTickSleepUs = 500;
 constexpr std::size_t kHeadMax = 8192;
 constexpr std::uint64_t kWsFrameMax = 1 << 16;
 constexpr char kRoomPath[] = "/v2/room/";
+constexpr char kTaglinkPath[] = "/v4/taglink/";
+constexpr char kBearer[] = "Bearer ";
+constexpr int kWsText = 1;
 constexpr int kWsBinary = 2;
+constexpr std::size_t kLinkFrameBytes = 528;
+constexpr std::uint32_t kLinkMagic = 0x314B4C54;  // "TLK1"
+constexpr int kGenerationBytes = 8;
+constexpr std::uint8_t kDirectOffered = 4;  // TTW_TRANSPORT byte 44, bit 2
 constexpr int kWsClose = 8;
 constexpr int kWsPing = 9;
 constexpr int kWsPong = 10;
@@ -70,6 +79,8 @@ struct TagCoordinator::Conn {
     std::string buffered;
     TtMember member = 0;
     std::string code;  // the room it belongs to once seated (or its path's room)
+    bool taglink = false;
+    bool ready = false, prepared = false;
 
     std::mutex *lock = nullptr;  // the coordinator's: a TLS record is never read and written at once
 
@@ -148,6 +159,14 @@ struct TagCoordinator::Room {
     Clock::time_point nextTick;
 };
 
+struct TagCoordinator::LinkRoom {
+    std::string code, generation, digest;
+    std::vector<std::uint8_t> armed;  // empty until the room is armed
+    std::uint32_t host = 0, epoch = 0;
+    bool prepared = false, committed = false;
+    std::vector<std::shared_ptr<Conn>> sockets;
+};
+
 TagCoordinator::TagCoordinator(Link link, const TestPki *tls) : link_(link), tls_(link == Link::WebSocket ? tls : nullptr) {
     // A TLS write to a client that already hung up would raise SIGPIPE and end the test program
     // (OpenSSL writes the socket with write()); the write fails instead and the link closes.
@@ -222,7 +241,7 @@ void TagCoordinator::Serve(std::shared_ptr<Conn> c) {
     }
     {
         std::lock_guard<std::mutex> guard(lock_);
-        Leave(c);
+        if (!c->taglink) Leave(c);  // a taglink socket's member stays in its room
         c->open = false;
         if (c->ssl) {
             SSL_shutdown(c->ssl);
@@ -251,7 +270,7 @@ void TagCoordinator::ServeWs(const std::shared_ptr<Conn> &c) {
     std::string first = head.substr(0, head.find("\r\n"));
     std::size_t sp1 = first.find(' '), sp2 = first.rfind(' ');
     std::string path = sp1 != std::string::npos && sp2 > sp1 ? first.substr(sp1 + 1, sp2 - sp1 - 1) : "";
-    std::string key;
+    std::string key, auth;
     for (std::size_t pos = head.find("\r\n"); pos != std::string::npos && pos < head.size();) {
         std::size_t next = head.find("\r\n", pos + 2);
         std::string line = head.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
@@ -259,7 +278,29 @@ void TagCoordinator::ServeWs(const std::shared_ptr<Conn> &c) {
         for (char &ch : name) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
         if (name == "sec-websocket-key" && line.size() > name.size() + 1)
             key = line.substr(line.find_first_not_of(' ', name.size() + 1));
+        if (name == "authorization" && line.size() > name.size() + 1)
+            auth = line.substr(line.find_first_not_of(' ', name.size() + 1));
         pos = next;
+    }
+    if (path.compare(0, sizeof kTaglinkPath - 1, kTaglinkPath) == 0) {
+        const std::string ticket =
+            auth.compare(0, sizeof kBearer - 1, kBearer) == 0 ? auth.substr(sizeof kBearer - 1) : "";
+        const std::string linkCode = path.substr(sizeof kTaglinkPath - 1);
+        bool admitted;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            auto t = tickets_.find(ticket);
+            admitted = !key.empty() && t != tickets_.end() && t->second.first == linkCode && links_.count(linkCode);
+            if (!admitted) {
+                c->Write("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            } else if (!c->Write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                 "Sec-WebSocket-Accept: " +
+                                 WsAcceptKey(key) + "\r\n\r\n")) {
+                admitted = false;
+            }
+        }
+        if (admitted) ServeTaglink(c, linkCode, ticket);
+        return;
     }
     std::string code = path.compare(0, sizeof kRoomPath - 1, kRoomPath) == 0 ? path.substr(sizeof kRoomPath - 1) : "";
     if (key.empty() || !TagCodeValid(code)) {
@@ -411,11 +452,20 @@ void TagCoordinator::Handle(const std::shared_ptr<Conn> &c, const std::uint8_t *
         Ttw_Request(out, kind == TTW_VOICE_TICKET ? TTW_VOICE : TTW_DIRECT, k.room.epoch);
         std::string ticket = Hex(kTicketBytes);
         std::memcpy(out + ttw::kArg0, ticket.data(), kTtwTicketChars);
+        if (kind == TTW_DIRECT_TICKET) {
+            tickets_[ticket] = {room->code, c->member};
+            auto &link = links_[room->code];
+            if (!link) {
+                link = std::make_unique<LinkRoom>();
+                link->code = room->code;
+                link->generation = Hex(kGenerationBytes);
+            }
+        }
         c->Record(out);
         return;
     }
     case TTW_CAPS: {
-        // Paced input is offered to every room; this stand-in grants no direct route.
+        // Paced input is offered to every room; the direct route only at a taglink's commit.
         k.paced_input = 1;
         std::uint8_t out[kTtwRecordBytes];
         Ttw_Request(out, TTW_TRANSPORT, k.room.epoch);
@@ -423,6 +473,7 @@ void TagCoordinator::Handle(const std::shared_ptr<Conn> &c, const std::uint8_t *
         out[ttw::kArg0] = 1;
         Ttw_Write(out + ttw::kTransportProtocol, kTtwPacingProtocol);
         Ttw_Write(out + ttw::kTransportEpoch, k.room.epoch);
+        if (offerDirect_) out[ttw::kTransportCaps] = kDirectOffered;
         c->Record(out);
         return;
     }
@@ -480,10 +531,26 @@ void TagCoordinator::Handle(const std::shared_ptr<Conn> &c, const std::uint8_t *
     }
     if (rc == TT_DESYNC) {
         for (auto &m : room->members) Snapshot(*room, *m, rc, 0);
+    } else if (kind == TTW_PING && rc == TT_OK && pingDelayMs_ > 0) {
+        TagKernel_Snapshot(&k, c->member, rc, room->code.c_str());
+        Ttw_Write(k.output + ttw::kSerial, serial);
+        delayedPings_.emplace_back(Clock::now() + std::chrono::milliseconds(pingDelayMs_.load()), c,
+                                   std::string(reinterpret_cast<const char *>(k.output), kTtwRecordBytes));
     } else if (rc != TT_OK || kind == TTW_PING) {
         Snapshot(*room, *c, rc, serial);
     } else if (kind != TTW_HASH) {
         Broadcast(*room);
+    }
+    auto link = links_.find(room->code);
+    bool allArmed = k.room.phase == TT_ARMED;
+    for (const TtPlayer &p : k.room.players)
+        if (p.member != 0 && !(p.confirmed && p.loaded && p.armed)) allArmed = false;
+    if (link != links_.end() && allArmed && link->second->armed.empty()) {
+        TagKernel_Snapshot(&k, k.room.host, TT_OK, room->code.c_str());
+        link->second->armed.assign(k.output, k.output + kTtwRecordBytes);
+        link->second->host = k.room.host;
+        link->second->epoch = k.room.epoch;
+        TaglinkHello(*link->second);
     }
     if (k.room.phase == TT_CLOSED && room->members.empty()) rooms_.erase(room->code);
 }
@@ -509,6 +576,12 @@ void TagCoordinator::TickLoop() {
         std::this_thread::sleep_for(std::chrono::microseconds(kTickSleepUs));
         std::lock_guard<std::mutex> guard(lock_);
         auto now = Clock::now();
+        for (std::size_t i = 0; i < delayedPings_.size(); i++) {
+            if (std::get<0>(delayedPings_[i]) > now) continue;
+            std::get<1>(delayedPings_[i])
+                ->Record(reinterpret_cast<const std::uint8_t *>(std::get<2>(delayedPings_[i]).data()));
+            delayedPings_.erase(delayedPings_.begin() + static_cast<long>(i--));
+        }
         for (auto &[code, room] : rooms_) {
             FlushDelayed(*room);
             TagKernel &k = room->kernel;
@@ -528,6 +601,204 @@ void TagCoordinator::TickLoop() {
             if (room->nextTick + kTagCatchUpFrames * period < now) room->nextTick = now;
         }
     }
+}
+
+void TagCoordinator::OfferDirect(int pingDelayMs) {
+    offerDirect_ = true;
+    pingDelayMs_ = pingDelayMs;
+}
+
+void TagCoordinator::AddTaglink(const std::string &code, const std::vector<std::uint8_t> &armed, std::uint32_t host,
+                                const std::map<std::string, std::uint32_t> &tickets) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto link = std::make_unique<LinkRoom>();
+    link->code = code;
+    link->generation = Hex(kGenerationBytes);
+    link->armed = armed;
+    link->host = host;
+    link->epoch = armed.size() == kTtwRecordBytes ? Ttw_Read(armed.data() + ttw::kEpoch) : 0;
+    links_[code] = std::move(link);
+    for (const auto &[ticket, member] : tickets) tickets_[ticket] = {code, member};
+}
+
+int TagCoordinator::TaglinkSockets(const std::string &code) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = links_.find(code);
+    return it == links_.end() ? 0 : static_cast<int>(it->second->sockets.size());
+}
+
+namespace {
+Sj LinkMessage(const char *type, std::uint32_t epoch, const std::string &generation) {
+    return Sj{{"type", type}, {"version", 1}, {"epoch", epoch}, {"generation", generation}};
+}
+}  // namespace
+
+void TagCoordinator::TaglinkSend(const std::string &code, const std::string &type) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = links_.find(code);
+    if (it == links_.end()) return;
+    LinkRoom &link = *it->second;
+    const std::string text = LinkMessage(type.c_str(), link.epoch, link.generation).dump();
+    for (auto &s : link.sockets) s->Write(WsFrame(kWsText, text));
+    if (type == "cancel") {
+        link.prepared = link.committed = false;
+        for (auto &s : link.sockets) s->ready = s->prepared = false;
+    }
+}
+
+void TagCoordinator::TaglinkHello(LinkRoom &link) {
+    if (link.host == 0 || link.epoch == 0) return;  // no armed room yet: nobody to host
+    Sj peers = Sj::array();
+    for (auto &s : link.sockets) peers.push_back(Sj{{"id", s->member}});
+    for (auto &s : link.sockets) {
+        Sj m = LinkMessage("hello", link.epoch, link.generation);
+        m["self"] = s->member;
+        m["host"] = link.host;
+        m["peers"] = peers;
+        m["iceServers"] = Sj::array();
+        s->Write(WsFrame(kWsText, m.dump()));
+    }
+}
+
+void TagCoordinator::ServeTaglink(const std::shared_ptr<Conn> &c, const std::string &code, const std::string &ticket) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        c->taglink = true;
+        c->code = code;
+        c->member = tickets_[ticket].second;
+        LinkRoom &link = *links_[code];
+        link.sockets.push_back(c);
+        TaglinkHello(link);
+    }
+    std::string message;
+    int kind = 0;
+    for (int frames = 0; frames < kLoopFramesMax; frames++) {
+        std::string h, ext, mask, payload;
+        if (!c->Take(2, h)) break;
+        bool fin = h[0] & 0x80;
+        int opcode = h[0] & 0x0f;
+        std::uint64_t len = h[1] & 0x7f;
+        if (len == 126) {
+            if (!c->Take(2, ext)) break;
+            len = static_cast<std::uint8_t>(ext[0]) << 8 | static_cast<std::uint8_t>(ext[1]);
+        } else if (len == 127) {
+            if (!c->Take(8, ext)) break;
+            len = 0;
+            for (char b : ext) len = len << 8 | static_cast<std::uint8_t>(b);
+        }
+        if (len > kWsFrameMax) break;
+        if ((h[1] & 0x80) && !c->Take(4, mask)) break;
+        if (!c->Take(len, payload)) break;
+        if (!mask.empty())
+            for (std::size_t i = 0; i < payload.size(); i++) payload[i] ^= mask[i & 3];
+        std::lock_guard<std::mutex> guard(lock_);
+        if (opcode == kWsClose) {
+            c->Write(WsFrame(kWsClose, payload.substr(0, 2)));
+            break;
+        }
+        if (opcode == kWsPing) {
+            c->Write(WsFrame(kWsPong, payload));
+            continue;
+        }
+        if (opcode == kWsPong) continue;
+        if (opcode != 0) kind = opcode;
+        message += payload;
+        if (message.size() > kWsFrameMax) break;
+        if (!fin) continue;
+        if (kind == kWsText) TaglinkText(c, message);
+        else if (kind == kWsBinary) TaglinkBinary(c, message);
+        message.clear();
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = links_.find(code);
+    if (it == links_.end()) return;
+    auto &sockets = it->second->sockets;
+    for (std::size_t i = 0; i < sockets.size(); i++)
+        if (sockets[i] == c) sockets.erase(sockets.begin() + static_cast<long>(i--));
+    TaglinkHello(*it->second);
+}
+
+void TagCoordinator::TaglinkText(const std::shared_ptr<Conn> &c, const std::string &text) {
+    LinkRoom &link = *links_[c->code];
+    const Sj m = krvsignal::parse(text);
+    if (!m.is_object() || krvsignal::str(m, "generation") != link.generation) return;
+    const std::string type = krvsignal::str(m, "type");
+    if (type == "signal") {
+        const std::uint32_t to = m.value("to", 0u);
+        for (auto &s : link.sockets) {
+            if (s->member != to || s == c) continue;
+            Sj out = LinkMessage("signal", link.epoch, link.generation);
+            out["from"] = c->member;  // the sender's ticket, never its own word
+            out["signal"] = m.value("signal", Sj::object());
+            s->Write(WsFrame(kWsText, out.dump()));
+        }
+        return;
+    }
+    if (type == "resume") {
+        Sj out = LinkMessage("resume-ack", link.epoch, link.generation);
+        out["nextFrame"] = m.value("firstFrame", 0u);
+        c->Write(WsFrame(kWsText, out.dump()));
+        return;
+    }
+    if (type == "ready" && !link.prepared && !link.armed.empty()) {
+        c->ready = true;
+        bool all = link.sockets.size() >= 2;
+        for (auto &s : link.sockets) all = all && s->ready;
+        if (!all) return;
+        char hex[65];
+        UpdSha256_Hex(link.armed.data(), link.armed.size(), hex);
+        link.digest = hex;
+        static const char digits[] = "0123456789abcdef";
+        std::string snapshot;
+        for (std::uint8_t b : link.armed) {
+            snapshot += digits[b >> 4];
+            snapshot += digits[b & 15];
+        }
+        Sj out = LinkMessage("prepare", link.epoch, link.generation);
+        out["snapshot"] = snapshot;
+        out["digest"] = link.digest;
+        link.prepared = true;
+        for (auto &s : link.sockets) s->Write(WsFrame(kWsText, out.dump()));
+        return;
+    }
+    if (type == "prepared" && link.prepared && !link.committed && krvsignal::str(m, "digest") == link.digest) {
+        c->prepared = true;
+        bool all = true;
+        for (auto &s : link.sockets) all = all && s->prepared;
+        if (!all) return;
+        link.committed = true;
+        taglinkCommits_++;
+        Sj out = LinkMessage("commit", link.epoch, link.generation);
+        out["digest"] = link.digest;
+        for (auto &s : link.sockets) s->Write(WsFrame(kWsText, out.dump()));
+        // The room's members learn on their room link that the fight of this epoch goes direct.
+        auto room = rooms_.find(link.code);
+        if (room == rooms_.end()) return;
+        std::uint8_t grant[kTtwRecordBytes];
+        Ttw_Request(grant, TTW_TRANSPORT, link.epoch);
+        Ttw_Write(grant + ttw::kArg2, 0);
+        grant[ttw::kArg0] = 1;
+        Ttw_Write(grant + ttw::kTransportProtocol, kTtwPacingProtocol);
+        Ttw_Write(grant + ttw::kTransportDirect, 1);
+        Ttw_Write(grant + ttw::kTransportEpoch, link.epoch);
+        grant[ttw::kTransportCaps] = kDirectOffered;
+        for (auto &m : room->second->members) m->Record(grant);
+    }
+}
+
+void TagCoordinator::TaglinkBinary(const std::shared_ptr<Conn> &c, const std::string &frame) {
+    if (frame.size() != kLinkFrameBytes) return;
+    const auto *f = reinterpret_cast<const std::uint8_t *>(frame.data());
+    if (Ttw_Read(f) != kLinkMagic) return;
+    // Each frame names its sender: only the member this socket's ticket admitted passes.
+    if (Ttw_Read(f + 12) != c->member) {
+        taglinkForged_++;
+        return;
+    }
+    LinkRoom &link = *links_[c->code];
+    if (Ttw_Read(f + 16 + ttw::kKind) == TTW_FRAME) taglinkFrames_++;
+    for (auto &s : link.sockets)
+        if (s != c) s->Write(WsFrame(kWsBinary, frame));
 }
 
 }  // namespace loopkit

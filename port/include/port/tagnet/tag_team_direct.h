@@ -7,8 +7,9 @@
 
 // True when the WebRTC library is bound.
 bool TagDirect_Available();
-// Starts a link for room `code` with the 64-character ticket `cap` as member `self`; false when
-// nothing was started.
+// Starts a link for room `code` (six characters of the tag alphabet) with the ticket `cap` (64
+// hexadecimal digits) as member `self`; false when nothing was started (bad arguments, no library,
+// or this very link already running). Another link is closed first.
 bool TagDirect_Session(const char *endpoint, const char *code, const char *cap, std::uint32_t self);
 void TagDirect_Close();
 // The room snapshot just received (512 bytes).
