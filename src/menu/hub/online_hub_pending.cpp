@@ -1,6 +1,5 @@
-// Placeholders of the online hub's game side until its pages and overlays are built: no spectator
-// menu, no sparring sign, empty online menu texts; each page shows only its frame and takes only
-// triangle (back to the hub page, or out of the hub from the hub and tag pages).
+// Placeholders of the online hub's game side until its pages are built: each page shows only its
+// frame and takes only triangle (back to the hub page, or out of the hub from the hub and tag pages).
 #include <cstring>
 
 #include "menu/core/menu_families.h"
@@ -10,15 +9,6 @@
 #include "port/core/pending.h"
 #include "sys/pad.h"
 #include "sys/snd.h"
-
-PENDING void PortMko_SpecDraw(s32) {}
-PENDING void PortMko_SparSign() {}
-
-// No online menu texts yet: every one is empty.
-PENDING const u16 *PortSpecMenu_Text(int) {
-    static const u16 kEmpty[1] = {0};
-    return kEmpty;
-}
 
 // No page behaviour yet: triangle goes back (the blocked page to the page it refused); from the
 // hub page, or the tag page of the tag-team menu, it leaves the hub for the main menu.
