@@ -7,7 +7,10 @@
 #include <atomic>
 #include <cstring>
 
+#include "port/core/env.h"
 #include "port/core/quit.h"
+#include "port/core/switches.h"
+#include "port/core/test_lines.h"
 #include "port/hub/quit_box.h"
 #include "port/menutext/menu_translation.h"
 #include "port/netplay/net_session.h"
@@ -194,7 +197,18 @@ int PortQuit_Key(int key) {
     }
 }
 
-void PortQuit_Draw(s32 vsyncs) {
+namespace {
+int sTold = kIdle;  // the state render tests were last told of
+
+// Render tests follow the states the frames pass through.
+void Tell() {
+    const int s = sState.load();
+    if (s == sTold || !Port_EnvOn(Sw::RenderTest)) return;
+    sTold = s;
+    TEST_LINE(QuitDialogState, s);
+}
+
+void DrawStates(s32 vsyncs) {
     vsyncs = vsyncs < 1 ? 1 : vsyncs > kMaxVsyncs ? kMaxVsyncs : vsyncs;
     int s = sState.load();
     if (s == kIdle || s == kFailed) return;
@@ -234,6 +248,12 @@ void PortQuit_Draw(s32 vsyncs) {
     default: break;
     }
 }
+}  // namespace
+
+void PortQuit_Draw(s32 vsyncs) {
+    DrawStates(vsyncs);
+    Tell();
+}
 
 void PortQuit_SetNeighboursForTest(const PortQuitNeighbours *n) { sN = n ? *n : kReal; }
 PortQuitNeighbours PortQuit_Neighbours() { return sN; }
@@ -243,6 +263,7 @@ void PortQuit_ResetForTest() {
     sCursor = 1;
     sReady = 0;
     sWait = sFlash = 0;
+    sTold = kIdle;
     memset(&sMsg, 0, sizeof sMsg);
 }
 int PortQuit_StateForTest() { return sState.load(); }
