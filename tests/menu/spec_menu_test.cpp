@@ -215,6 +215,46 @@ TEST_F(SpecMenu, StopWatchingActsOnlyAfterTheClosingAnimation) {
     EXPECT_EQ(w.leaves, 1);
 }
 
+// With the pause menu's own confirmation box its three items are taken (a heading, yes, no) as
+// plain items: the yes item is the second.
+BtlMenu sGameBox;
+BtlMenuItem sGameBoxItems[3];
+TEST_F(SpecMenu, TheGamesConfirmationItemsAreTakenWhenThePauseMenuHasThem) {
+    for (int i = 0; i < 3; i++) {
+        sGameBoxItems[i] = BtlMenuItem{};
+        sGameBoxItems[i].text[0] = sGameBoxItems[i].text[1] = static_cast<s16>(i == 0 ? -3 : 40 + i);
+        sGameBoxItems[i].func = 77;
+        sGameBoxItems[i].sub = 0x1234;
+        sGameBoxItems[i].type = BTL_MENU_ITEM_BACK;
+    }
+    sGameBox = BtlMenu{};
+    sGameBox.items = Port_Addr(sGameBoxItems);
+    sGameBox.count = 3;
+    SpecMenuNeighbours n = kFake;
+    n.confirmBox = []() -> BtlMenu * { return &sGameBox; };
+    PortSpecMenu_SetNeighboursForTest(&n);
+    Open();
+    Press(kPadUp);
+    Press(kPadCross);
+    for (int i = 0; i < 6; i++) Frame();
+    BtlMenu *box = PortSpecMenu_BoxForTest();
+    ASSERT_EQ(box->count, 3);
+    const BtlMenuItem *it = Port_Ptr<BtlMenuItem>(box->items);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(it[i].text[0], sGameBoxItems[i].text[0]);
+        EXPECT_EQ(it[i].func, 0u);
+        EXPECT_EQ(it[i].sub, 0u);
+        EXPECT_EQ(it[i].type, BTL_MENU_ITEM_RESULT);
+        EXPECT_EQ(it[i].disabled, i == 0 ? 1 : 0);
+    }
+    EXPECT_EQ(box->cursor, 2) << "on no";
+    Press(kPadDown);
+    EXPECT_EQ(box->cursor, 1);
+    Frame(kPadCross);
+    for (int i = 0; i < 6; i++) Frame();
+    EXPECT_EQ(w.leaves, 1);
+}
+
 TEST_F(SpecMenu, AHeldDirectionRepeatsAfter24BlanksThenEvery6) {
     Open();
     std::vector<int> moves;
