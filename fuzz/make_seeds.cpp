@@ -5873,6 +5873,21 @@ void MkoKeyFilterSeeds() {
     seed("negative-length", 0, 0x80, "\x08z");
 }
 
+// The quit dialog's message and the spectator menu's lines: buffer size, winner word, then the
+// translation or name.
+void QuitTextsSeeds() {
+    auto seed = [](const char *name, u8 cap, u8 winner, const Bytes &text) {
+        Seed("quit_texts", name, Bytes{static_cast<char>(cap), static_cast<char>(winner)} + text);
+    };
+    seed("question", 95, 2, "\xC2\xBF" "Cerrar el juego?\nSe perder\xC3\xA1 lo no guardado.");
+    seed("brackets", 95, 1, "a<b> <color=red>x</color>");
+    seed("astral", 3, 2, "\xF0\x9F\x98\x80\xF0\x9F\x98\x80");
+    seed("bad-bytes", 40, 0, Lit("\xC0\xAF \xE0\x80\xAF \xED\xA0\x80 \xF4\x90\x80\x80 \x80 \xE2\x82"));
+    seed("255-units", 95, 2, std::string(255, 'q'));
+    seed("256-units", 95, 2, std::string(256, 'q'));
+    seed("formats", 95, 2, "%s%n%d%%");
+}
+
 void ChatCleanSeeds() {
     Seed("chat_clean", "spaces", "  hi  ");
     Seed("chat_clean", "controls", Lit("a\x01" "b\x7f" "\xC2\x85" "c\xE0\x80\x80" "d\xED\xA0\x80"));
@@ -6358,6 +6373,7 @@ int main(int argc, char **argv) {
     CostumeCaptionSeeds();
     MkoBoxTextSeeds();
     MkoKeyFilterSeeds();
+    QuitTextsSeeds();
     EvoPackSeeds();
     BalanceLists();
     SlotPackages();

@@ -122,6 +122,7 @@ void Move(int step) {
 void Dialog_Init(GAddr file, GAddr msgTbl, int size) {
     GAddr a = Heap_Alloc(sizeof(Dialog), 16, 0, kHeapAny);
     gDialog = GamePtr<Dialog>{a};
+    if (!a) return;  // no room: no box (gDialog stays 0)
     Dialog *d = D();
     memset(d, 0, sizeof(*d));
     u32 extent = Heap_BytesFrom(file);

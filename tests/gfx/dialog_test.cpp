@@ -1,6 +1,7 @@
 // The system dialog over a synthetic dialog file: opening, input on the two choice plates,
-// closing, and the labels its clip is sent to.
+// closing, the labels its clip is sent to, and no box without room in the heap.
 #include <cstring>
+#include <vector>
 
 #include "gfx/flash.h"
 #include "gfx_fixture.h"
@@ -114,6 +115,20 @@ TEST_P(DialogInputTest, OneFrameOfInput) {
     EXPECT_EQ(PlateFrame(0), GetParam().plateFrames[0]);
     EXPECT_EQ(PlateFrame(1), GetParam().plateFrames[1]);
     EXPECT_EQ((gDialog->flags & kDialogConfirmed) != 0, GetParam().result > 0 || GetParam().result == -2);
+}
+
+// Without room in the game heap there is no box: gDialog stays 0 and nothing is written.
+TEST_F(DialogTest, NoRoomLeavesNoBox) {
+    Dialog_Term();
+    const GAddr file = DialogFile();
+    std::vector<GAddr> fill;
+    for (u32 n; (n = Heap_GetLargestFree()) >= 64;)
+        fill.push_back(Heap_Alloc(static_cast<int>(n - 64), 16, 0, kHeapAny));
+    Dialog_Init(file, 0, 0);
+    EXPECT_EQ(gDialog.addr, 0u);
+    for (GAddr a : fill) Heap_Free(a);
+    Dialog_Init(file, 0, 0);
+    EXPECT_NE(gDialog.addr, 0u);
 }
 
 TEST_F(DialogTest, NoInputBeforeTheWindowStandsOpenOrWithoutChoices) {

@@ -468,7 +468,10 @@ bool Ui_FrameBuild() {
         Ui_PlayPlan({ui.ready, PresentValid(&rect), hidden, ui.open, ui.quit, ui.chat}, &play);
         mods = ui.ready && !hidden && Mods_HudActive();
     }
-    if (!ui.ready || (!Ui_AnyShown(show) && !Ui_PlayAny(play) && !mods)) return false;
+    if (!ui.ready || (!Ui_AnyShown(show) && !Ui_PlayAny(play) && !mods)) {
+        Ui_ScriptFrame(Ui_Window());  // the render tests' key and close steps go on with nothing shown
+        return false;
+    }
     // Gamepad navigation: held off until the buttons that opened something are up.
     ImGuiIO &io = ImGui::GetIO();
     if (ui.padHold && ui.capKind != kCapPad && ui.voiceBind != 2) {

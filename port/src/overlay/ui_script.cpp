@@ -6,6 +6,8 @@
 //   click:LABEL        move onto the widget, press, let go (a frame apart)
 //   clickleft:LABEL:DX the same DX points left of the widget's left edge (a combo's arrow side)
 //   drag:LABEL:DX:DY   press on the widget, move by (DX, DY) in four frames, let go
+//   close              the window's close request, as the window manager sends it
+//   key:NAME           press and let go of the key of that SDL name ("Left", "Return") a frame apart
 // Widgets are found by their label as the widget reader's probe reports them.
 #include <SDL3/SDL.h>
 
@@ -25,7 +27,7 @@ namespace {
 constexpr int kFindFrames = 600;  // frames a step waits for its widget before the script gives up
 constexpr int kDragSteps = 4;
 
-enum class Kind { Until, Wait, Click, ClickLeft, Drag };
+enum class Kind { Until, Wait, Click, ClickLeft, Drag, Close, Key };
 struct Step {
     Kind kind;
     std::string label;
@@ -71,6 +73,9 @@ bool Parse(const char *text, std::vector<Step> *out) {
         else if (f[0] == "wait" && f.size() == 2) st.kind = Kind::Wait, st.label = f[1];
         else if (f[0] == "click" && f.size() == 2) st.kind = Kind::Click, st.label = f[1];
         else if (f[0] == "clickleft" && f.size() == 3) st.kind = Kind::ClickLeft, st.label = f[1], st.dx = strtof(f[2].c_str(), nullptr);
+        else if (f[0] == "close" && f.size() == 1) st.kind = Kind::Close;
+        else if (f[0] == "key" && f.size() == 2 && SDL_GetScancodeFromName(f[1].c_str()) != SDL_SCANCODE_UNKNOWN)
+            st.kind = Kind::Key, st.label = f[1];
         else if (f[0] == "drag" && f.size() == 4)
             st.kind = Kind::Drag, st.label = f[1], st.dx = strtof(f[2].c_str(), nullptr), st.dy = strtof(f[3].c_str(), nullptr);
         else return false;
@@ -101,10 +106,31 @@ void Push(SDL_Window *window, SDL_EventType type, float x, float y) {
     SDL_PushEvent(&e);
 }
 
+void PushKey(SDL_Window *window, const std::string &name, bool down) {
+    SDL_Event e = {};
+    e.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+    e.key.windowID = SDL_GetWindowID(window);
+    e.key.scancode = SDL_GetScancodeFromName(name.c_str());
+    e.key.key = SDL_GetKeyFromScancode(e.key.scancode, SDL_KMOD_NONE, false);
+    e.key.down = down;
+    SDL_PushEvent(&e);
+}
+
 // One frame of the current step; true when the step is over.
 bool Advance(const Step &st, SDL_Window *window) {
     if (st.kind == Kind::Until) return gGsFrame >= st.frame;
     if (st.kind == Kind::Wait) return Find(st.label) != nullptr;
+    if (st.kind == Kind::Close) {
+        SDL_Event e = {};
+        e.type = SDL_EVENT_WINDOW_CLOSE_REQUESTED;
+        e.window.windowID = SDL_GetWindowID(window);
+        SDL_PushEvent(&e);
+        return true;
+    }
+    if (st.kind == Kind::Key) {
+        PushKey(window, st.label, sS.phase == 0);
+        return sS.phase++ > 0;
+    }
     if (sS.phase == 0) {
         const Widget *w = Find(st.label);
         if (!w) {

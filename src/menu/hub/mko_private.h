@@ -14,6 +14,16 @@ const MkFrontNeighbours &Mk_F();
 
 // The lobby snapshot, refreshed every frame.
 PortLobbyView &Mk_LobbyViewNow();
+// The search a sparring battle leaves running: its kind (2 quick match, else a lobby joined by
+// code), queue, age in blanks when the battle was set up, that blank (gPortVBlanks) and the code.
+struct MkoBackground {
+    s32 kind, queue, frames;
+    u32 sparFrom;
+    const char *code;
+};
+MkoBackground Mk_Background();
+// Sets it, with the sparring mark `spar`.
+void Mk_SetBackgroundForTest(const MkoBackground &b, s32 spar);
 // The replay catalogue page's selection and its catalogue.
 s32 &Mk_QuelmTubeRow();
 KrvQuelmCatalog &Mk_QuelmTubeCatalog();

@@ -1,6 +1,5 @@
-// Placeholders of the online hub's game side until its pages and overlays are built: no spectator
-// menu, no sparring sign, empty online menu texts; each page shows only its frame and takes only
-// triangle (the dispatcher's fallback).
+// Placeholders of the online hub's game side until its pages are built: each page shows only its
+// frame and takes only triangle (the dispatcher's fallback).
 #include <cstring>
 
 #include "menu/core/menu_families.h"
@@ -10,15 +9,6 @@
 #include "port/core/pending.h"
 #include "sys/pad.h"
 #include "sys/snd.h"
-
-PENDING void PortMko_SpecDraw(s32) {}
-PENDING void PortMko_SparSign() {}
-
-// No online menu texts yet: every one is empty.
-PENDING const u16 *PortSpecMenu_Text(int) {
-    static const u16 kEmpty[1] = {0};
-    return kEmpty;
-}
 
 // Pages not built yet: the dispatcher's fallback (triangle only, no drawing).
 PENDING void Mk_CreateUpdate(s32 live) { Mk_PageFallbackUpdate(live); }

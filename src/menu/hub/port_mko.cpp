@@ -2,6 +2,7 @@
 // page changes, notices and help lines, and how the loop ends and hands a battle on.
 #include "menu/hub/port_mko.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,6 +39,7 @@
 #include "port/overlay/tag_menu_movie.h"
 #include "port/overlay/watch_camera.h"
 #include "port/pacing/aspect.h"
+#include "port/pacing/vblank.h"
 #include "port/tagnet/tag_team_net.h"
 #include "sys/file.h"
 #include "sys/heap.h"
@@ -114,6 +116,7 @@ GAddr sMkWinRes;
 PortLobbyView sMkLv;
 s32 sMkBgKind, sMkBgQueue, sMkBgFrames;
 char sMkBgCode[7];
+u32 sMkSparFrom;  // the blank the current sparring battle was set up at
 s32 gPortMkoSpar;
 s32 sTagHomeEntry;
 s32 sTagOfflineMode = 1;
@@ -339,6 +342,7 @@ s32 Leave() {
     if (result != MKO_RESULT_SPARRING) return result;
     SparringSetup(me, foe);
     gPortMkoSpar = 1;
+    sMkSparFrom = gPortVBlanks;
     return result;
 }
 
@@ -363,6 +367,15 @@ void CopyCut(char *out, size_t size, const char *text) {
 
 const MkoNeighbours &Mk_N() { return sN; }
 PortLobbyView &Mk_LobbyViewNow() { return sMkLv; }
+MkoBackground Mk_Background() { return {sMkBgKind, sMkBgQueue, sMkBgFrames, sMkSparFrom, sMkBgCode}; }
+void Mk_SetBackgroundForTest(const MkoBackground &b, s32 spar) {
+    gPortMkoSpar = spar;
+    sMkBgKind = b.kind;
+    sMkBgQueue = b.queue;
+    sMkBgFrames = b.frames;
+    sMkSparFrom = b.sparFrom;
+    snprintf(sMkBgCode, sizeof sMkBgCode, "%s", b.code ? b.code : "");
+}
 s32 &Mk_QuelmTubeRow() { return sQuelmTubeRow; }
 KrvQuelmCatalog &Mk_QuelmTubeCatalog() { return sQuelmTubeCatalog; }
 bool Mk_AskOnline() { return !Port_EnvOn(Sw::RenderTest); }
@@ -386,6 +399,7 @@ void PortMko_ResetForTest() {
     memset(&sMkLv, 0, sizeof sMkLv);
     sMkBgKind = sMkBgQueue = sMkBgFrames = 0;
     sMkBgCode[0] = 0;
+    sMkSparFrom = 0;
     gPortMkoSpar = 0;
     sTagHomeEntry = 0;
     sTagOfflineMode = 1;

@@ -87,6 +87,8 @@ SDL_Window *GsDraw_WindowCreate(int opengl) {
     float aspect = Port_AspectMilli() / 1000.0f;
     sWin.aspect = aspect;
     int h = 896, w = static_cast<int>(aspect * 896 + 0.5f);
+    // A close request asks before quitting: SDL must not turn it into a quit event of its own.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (!SDL_InitSubSystem(SDL_INIT_VIDEO)) {
         fprintf(stderr, "qor: SDL_Init: %s\n", SDL_GetError());
         return nullptr;
@@ -182,9 +184,15 @@ void GsDraw_PollEvents() {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         // Mended: a close request used to end the process here, on the render thread, while the
-        // game thread might be writing a save; the game thread now ends it between frames.
-        if (ev.type == SDL_EVENT_QUIT || ev.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED) {
+        // game thread might be writing a save; the game thread now ends it between frames. Closing
+        // the window asks first, as Escape does (the game's own quit dialog, or the overlay's
+        // prompt); without the overlay it quits at once.
+        if (ev.type == SDL_EVENT_QUIT) {
             Port_QuitRequest();
+            continue;
+        }
+        if (ev.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED) {
+            if (!Ui_QuitAsk()) Port_QuitRequest();
             continue;
         }
         PortA11y_Event(&ev);
