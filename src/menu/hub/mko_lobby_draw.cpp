@@ -175,8 +175,7 @@ void ChatWindow(const MkoScreen *m) {
         while ((static_cast<unsigned char>(*shown) & 0xC0) == 0x80) shown++;
     }
     Raw(P(100), TopAt(109, kS066), shown, kS066, kZero, 1);
-    const MkKeypad pad = Mk_NameKeypad(m->lower);
-    Mk_Keypad(P(94), P(134), pad.rows, pad.keys, pad.buttons, pad.count, P(34));
+    Mk_Keypad(P(94), P(134), Mk_NameKeypad(m->lower), P(34));
 }
 
 }  // namespace

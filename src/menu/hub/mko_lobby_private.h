@@ -1,5 +1,6 @@
 // Shared between the lobby's files: their neighbours, sounds and the page changes they share.
 #pragma once
+#include "menu/hub/mko_front.h"
 #include "menu/hub/mko_keypad.h"
 #include "menu/hub/mko_lobby.h"
 #include "menu/hub/mko_pages.h"
@@ -12,11 +13,6 @@ void Mk_CloseChat();
 void Mk_GoBracket();
 // The number of rows of the open pop-up.
 s32 Mk_LobbyPopRows();
-// The online data check of the front pages (1 allows online play, 0 refused and showed why).
-s32 Mk_Vanilla(s32 quick);
 // Names of the room rules.
 const char *Mk_BattleName(s32 i);
 const char *Mk_TimeName(s32 i);
-// The front pages' keypad drawing: the keys of `rows` rows and the `nb` buttons at (x, y), `step`
-// apart, the record's cursor cell selected.
-void Mk_Keypad(f32 x, f32 y, s32 rows, const MkKeyRow *keys, const MkKeyBtn *b, s32 nb, f32 step);

@@ -4,14 +4,11 @@
 #include <cstring>
 
 #include "menu/core/menu_families.h"
-#include "menu/hub/mko_keypad.h"
 #include "menu/hub/mko_lobby.h"
 #include "menu/hub/mko_pages.h"
 #include "menu/hub/port_mko.h"
 #include "menu/hub/screen_kit.h"
-#include "port/core/data_check.h"
 #include "port/core/pending.h"
-#include "port/netplay/net_session.h"
 #include "sys/pad.h"
 #include "sys/snd.h"
 
@@ -25,18 +22,12 @@ PENDING const u16 *PortSpecMenu_Text(int) {
 }
 
 // Pages not built yet: the dispatcher's fallback (triangle only, no drawing).
-PENDING void Mk_CreateShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_CreateTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_JoinCodeShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_JoinCodeTexts() { Mk_PageFallbackTexts(); }
 PENDING void Mk_TagUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
 PENDING void Mk_TagShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_TagTexts() { Mk_PageFallbackTexts(); }
 PENDING void Mk_TagRoomUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
 PENDING void Mk_TagRoomShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_TagRoomTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_JoinAddressShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_JoinAddressTexts() { Mk_PageFallbackTexts(); }
 PENDING void Mk_TagSettingsUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
 PENDING void Mk_TagSettingsShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_TagSettingsTexts() { Mk_PageFallbackTexts(); }
@@ -70,34 +61,14 @@ PENDING void Mk_RoomsTexts() { Mk_PageFallbackTexts(); }
 PENDING void Mk_ReplaysUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
 PENDING void Mk_ReplaysShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_ReplaysTexts() { Mk_PageFallbackTexts(); }
-// The front pages, until they land.
-PENDING void Mk_HubUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_HubShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_HubTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_SearchingUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_SearchingShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_SearchingTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_ProfileUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+// The ranked, profile and nickname pages' own drawing, until it lands.
 PENDING void Mk_ProfileShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_ProfileTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_NicknameUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
 PENDING void Mk_NicknameShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_NicknameTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_QuickUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_QuickShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_QuickTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_SparringUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_SparringShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_SparringTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_BlockedUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_BlockedShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_BlockedTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_RankedUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
 PENDING void Mk_RankedShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_RankedTexts() { Mk_PageFallbackTexts(); }
 PENDING const char *Mk_Help() { return ""; }
-PENDING void Mk_HubFooter() { Ps_PromptsDraw(); }
-PENDING void Mk_NicknameGate() {}
 PENDING s32 Mk_TagSectionSwitch() { return 0; }
 PENDING void Mk_TagSection(s32 section) {
     if (MkoScreen *m = Mk()) m->tagSection = section == TAG_SPECTATOR ? TAG_LOCAL : section;
@@ -107,9 +78,5 @@ PENDING void Mk_TagHealthSettings(s32) {}
 PENDING void Mk_NameWindow() {}
 // The tag pages' room creation from the room access page.
 PENDING void Mk_TagRoomCreate(s32) {}
-// The front pages' keypad drawing and online data check, until they land: no keys drawn; play
-// allowed only with compatible game data (the blocked page is theirs).
-PENDING void Mk_Keypad(f32, f32, s32, const MkKeyRow *, const MkKeyBtn *, s32, f32) {}
-PENDING s32 Mk_Vanilla(s32) { return Port_OnlineBlocked() == nullptr && Port_DataFingerprintNeed() == 1; }
 PENDING s32 Mk_NowPlayingCaption() { return 0; }
 PENDING void Mk_Speech() {}
