@@ -283,6 +283,11 @@ void EnterTagSection(MkoScreen *m) {
 // Render tests may open another page first (KRV_RENDER_MKO, a page id).
 void RenderTestPage(MkoScreen *m) {
     if (!Port_EnvOn(Sw::RenderTest)) return;
+    // A made-up tournament lobby to show (its rules checked first).
+    if (const char *n = Port_GetEnv(Sw::TournamentReview)) {
+        Port_LobbyReviewFixture(static_cast<int>(strtol(n, nullptr, 10)));
+        sN.lobbyView(&sMkLv);
+    }
     const char *v = Port_GetEnv(Sw::RenderMko);
     if (!v || *v < '0' || *v > '9') return;
     const long page = strtol(v, nullptr, 10);
