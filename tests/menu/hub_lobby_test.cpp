@@ -308,6 +308,107 @@ TEST_F(HubLobbyTest, JoiningByAddressSplitsAtTheLastColonAndChecksThePort) {
     EXPECT_EQ(w.joinPort, -1);
 }
 
+TEST_F(HubLobbyTest, JoinPagesTakeTypedKeysAndTheirKeypads) {
+    // Typed keys on the code page: a short code is refused, six characters start the search.
+    const struct {
+        std::vector<int> keys;
+        const char *started;  // null: refused
+    } codes[] = {
+        {{'a', 'b', 'c', '1', '2', 13}, nullptr},
+        {{'a', 'b', 'c', '1', '2', '3', 13}, "ABC123"},
+        {{'a', 'b', '-', 'c', '1', '2', '3', '4', 13}, "ABC123"},
+        {{'x', 8, 'a', 'b', 'c', '1', '2', '3', 13}, "ABC123"},
+    };
+    for (const auto &c : codes) {
+        SetUp();
+        Mk_SetMode(MKO_PAGE_JOIN_CODE);
+        w.typed = c.keys;
+        Frame(0);
+        if (c.started) {
+            EXPECT_EQ(w.codeStarted, c.started);
+            EXPECT_EQ(m->mode, MKO_PAGE_SEARCHING);
+            EXPECT_EQ(m->waitBack, MKO_PAGE_JOIN_CODE);
+            EXPECT_EQ(m->host, 0);
+        } else {
+            EXPECT_EQ(w.codeStarted, "");
+            EXPECT_STREQ(m->noteLine, "A ROOM CODE HAS SIX LETTERS AND NUMBERS");
+        }
+    }
+    // A network that cannot open.
+    SetUp();
+    Mk_SetMode(MKO_PAGE_JOIN_CODE);
+    w.startCode = -1;
+    w.typed = {'a', 'b', 'c', 'd', 'e', 'f', 13};
+    Frame(0);
+    EXPECT_STREQ(m->noteLine, "THE NETWORK COULD NOT BE OPENED ON THIS PC");
+    EXPECT_EQ(m->mode, MKO_PAGE_JOIN_CODE);
+    // "BY ADDRESS" (keypad row 5) with an address typed before: the address page on its "JOIN".
+    SetUp();
+    Mk_SetMode(MKO_PAGE_JOIN_CODE);
+    snprintf(m->addr, sizeof m->addr, "10.0.0.5");
+    m->addrLen = 8;
+    m->keyRow = 5;
+    m->keyCol = 0;
+    Frame(kGameCross);
+    EXPECT_EQ(m->mode, MKO_PAGE_JOIN_ADDRESS);
+    EXPECT_EQ(m->keyCol, 6);
+    EXPECT_EQ(m->keyRow, 5);
+    // There typed keys join: upper case lowered, the port after the last colon.
+    m->addr[0] = 0;
+    m->addrLen = 0;
+    w.typed = {'H', 'o', 's', 't', ':', '7', '0', '0', '1', 13};
+    Frame(0);
+    EXPECT_EQ(w.joinHost, "host");
+    EXPECT_EQ(w.joinPort, 7001);
+    EXPECT_EQ(m->mode, MKO_PAGE_LOBBY);
+    // Escape on the address page goes back to the code page; triangle there to the rooms page.
+    SetUp();
+    Mk_SetMode(MKO_PAGE_JOIN_ADDRESS);
+    w.typed = {27};
+    Frame(0);
+    EXPECT_EQ(m->mode, MKO_PAGE_JOIN_CODE);
+    Frame(kGameTriangle);
+    EXPECT_EQ(m->mode, MKO_PAGE_ROOMS);
+}
+
+TEST_F(HubLobbyTest, ThePublicListKeepsTheSelectedRoom) {
+    auto room = [](const char *code, int kind) {
+        KrvPublicRoom r{};
+        snprintf(r.code, sizeof r.code, "%s", code);
+        snprintf(r.name, sizeof r.name, "Room %s", code);
+        r.kind = kind;
+        return r;
+    };
+    Mk_SetMode(MKO_PAGE_ROOMS);
+    Frame(kGameCross);  // "Public Rooms"
+    EXPECT_EQ(m->mode, MKO_PAGE_PUBLIC_ROOMS);
+    w.rooms.state = 1;
+    w.rooms.count = 3;
+    w.rooms.rooms[0] = room("AAAAAA", 0);
+    w.rooms.rooms[1] = room("BBBBBB", 0);
+    w.rooms.rooms[2] = room("CCCCCC", 2);
+    Frame(kGameCross);
+    EXPECT_EQ(w.codeStarted, "") << "the first frame knows no room yet";
+    Frame(0, kGameDown);
+    Frame(0, kGameDown);
+    EXPECT_EQ(Mk_DirectoryRow(), 2);
+    // A room appears above: the selection follows its room.
+    w.rooms.count = 4;
+    w.rooms.rooms[3] = w.rooms.rooms[2];
+    w.rooms.rooms[2] = w.rooms.rooms[1];
+    w.rooms.rooms[1] = room("ZZZZZZ", 0);
+    Frame(0);
+    EXPECT_EQ(Mk_DirectoryRow(), 3);
+    // The selected room leaves: the row number stays, clamped to the list.
+    w.rooms.count = 2;
+    Frame(kGameCross);
+    EXPECT_EQ(Mk_DirectoryRow(), 1);
+    EXPECT_EQ(w.codeStarted, "") << "the room that left is not joined";
+    Frame(kGameCross);
+    EXPECT_EQ(w.codeStarted, "ZZZZZZ");
+    EXPECT_EQ(m->tagJoin, 0);
+}
+
 TEST_F(HubLobbyTest, TheCreatePageStepsItsRulesAroundAndCreatesByAddress) {
     Mk_SetMode(MKO_PAGE_CREATE);
     m->battle = 0, m->time = 3, m->speed = 150, m->roll = 8, m->delay = 2, m->port = 1024;
