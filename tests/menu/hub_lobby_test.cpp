@@ -932,6 +932,7 @@ TEST_F(HubLobbyTest, TheBracketsGeometry) {
     w.view.tourChoose = 0;
     Take();
     EXPECT_EQ(Mk_BrButtons(), 3);
+    EXPECT_STREQ(Mk_BracketActName(Mk_BracketAct(1)), "Choose the winner: E1");
     const float spans[3][2] = {{52, 180}, {192, 320}, {332, 460}};
     for (s32 k = 0; k < 3; k++) {
         f32 x0, x1;

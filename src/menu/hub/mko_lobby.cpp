@@ -65,8 +65,9 @@ constexpr MkLobbyNeighbours kReal = {
     PortMko_TextRead,
 };
 MkLobbyNeighbours sL = kReal;
-// Process lifetime: Mk_HostAddr's text.
+// Process lifetime: Mk_HostAddr's text and the tournament page's last "choose the winner" label.
 char sHostAddr[kHostAddrBytes];
+char sChooseLabel[96];
 
 PortLobbyView &V() { return Mk_LobbyViewNow(); }
 
@@ -268,6 +269,18 @@ const char *Mk_BracketActName(s32 act) {
     case MK_BR_START: return v.phase ? "Match On" : v.tour == 2 ? "New Tournament" : "Start Match";
     case MK_BR_BACK: return "Back to the Lobby";
     case MK_BR_READY: return Mk_BrReadyBit() & v.tourReadySides ? "Ready Confirmed" : "Ready";
+    case MK_BR_CHOOSE_A:
+    case MK_BR_CHOOSE_B: {
+        // The label with the entrant's name: the name is data, appended as it is.
+        const s32 m = v.tourChoose;
+        const s32 e = m < 0 ? -1 : act == MK_BR_CHOOSE_A ? v.tourA[m] : v.tourB[m];
+        Ps_Copy(sChooseLabel, "Choose the winner: ", sizeof sChooseLabel);
+        if (e >= 0 && e < kLobbyEntrants) {
+            const size_t n = strlen(sChooseLabel);
+            CopyField(sChooseLabel + n, static_cast<s32>(sizeof sChooseLabel - n), v.tourName[e], kLobbyName);
+        }
+        return sChooseLabel;
+    }
     default: return "";
     }
 }
