@@ -1,8 +1,8 @@
 // The whole program on the online hub (QOR_MKO) over a synthetic install whose base programs the
 // test table accepts, loopback only, with plain one-colour menu art under a private display:
-// the create page makes a lobby by address on a free port and the lobby page shows its places
-// panel and "PORT"; the tournament review's 16-entrant lobby opens on the tournament page's first
-// bracket page and "Change Bracket" (down) shows page B.
+// from the hub's "Create Match" row the create page makes a lobby by address on a free port and the lobby page shows
+// its places panel and "PORT"; the tournament review's 16-entrant lobby opens on the tournament page's first bracket
+// page and "Change Bracket" (down) shows page B.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -82,7 +82,8 @@ int Area(const Test_RgbaPicture &p, int x0, int y0, int x1, int y1) {
     return ((x1 - x0) * p.w / 512) * ((y1 - y0) * p.h / 448);
 }
 
-// By address on a free port: the create page's "Connection" stepped to "By address", then start.
+// By address on a free port: cross on the hub's first row ("Create Match", where the cursor
+// starts), down from "Create Room" to "Connection", right to "By address", then start.
 // The lobby opens (its view logs state 2 with this game its owner) and the lobby page's picture
 // has the places panel on the left and lettering ("PORT", the port, the address) in the code box.
 TEST(HubLobbyRun, CreatingARoomByAddressOpensTheLobbyPageWithItsPort) {
@@ -93,14 +94,15 @@ TEST(HubLobbyRun, CreatingARoomByAddressOpensTheLobbyPageWithItsPort) {
         "hub-lobby-run",
         "skip_copyright=1\nskip_logos=1\nskip_intro=1\npad_glyph_style=1\nnet_port=" + std::to_string(port) + "\n");
     const std::string shot = dir + "/lobby.png";
-    Test_WriteFile(dir + "/pad.bin", Test_PadScript(std::vector<std::string>{"right", "wait", "start"}, 330, 200));
-    const TestRunResult r = Test_Run({dir + "/Zarnoth"},
-                                     Env(dir, {"KRV_RENDER_MKO=1", "QOR_LOBBY_VIEW_LOG=1",
-                                               "QOR_PAD_PLAY=" + dir + "/pad.bin", "QOR_UI_SHOT=480:" + shot}),
-                                     dir, 120);
+    Test_WriteFile(
+        dir + "/pad.bin",
+        Test_PadScript(std::vector<std::string>{"cross", "wait", "down", "right", "wait", "start"}, 330, 200));
+    const TestRunResult r = Test_Run(
+        {dir + "/Zarnoth"},
+        Env(dir, {"QOR_LOBBY_VIEW_LOG=1", "QOR_PAD_PLAY=" + dir + "/pad.bin", "QOR_UI_SHOT=520:" + shot}), dir, 120);
     const std::string &e = r.err;
     EXPECT_EQ(r.signal, 0) << e;
-    ASSERT_NE(e.find("krv: online hub opened on page 1 (tag section 0)\n"), std::string::npos) << e;
+    ASSERT_NE(e.find("krv: online hub opened on page 0 (tag section 0)\n"), std::string::npos) << e;
     EXPECT_NE(e.find("qor: lobby: made, on port " + std::to_string(port)), std::string::npos) << e;
     EXPECT_NE(e.find("qor: lobby: view: state 2"), std::string::npos) << e;
     const Test_RgbaPicture p = Test_LoadPng(shot);
