@@ -875,6 +875,43 @@ TEST_F(HubLobbyTest, PlacesShowEightAtATimeAndPopUpsStayAbove318) {
     EXPECT_TRUE(Drew("P0"));
 }
 
+TEST_F(HubLobbyTest, OpeningAndClosedWindowsTakeOnlyTheirOwnButtons) {
+    // Opening (the owner on a port): "Opening the port...", circle or triangle leaves.
+    Versus(true, 1, 0);
+    w.view.state = 1;
+    w.view.port = 7000;
+    Mk_SetMode(MKO_PAGE_LOBBY);
+    m->lbChat = 1;
+    Draw();
+    EXPECT_TRUE(Drew("Opening the Lobby"));
+    EXPECT_TRUE(Drew("Opening the port..."));
+    Frame(kGameCircle);
+    EXPECT_EQ(m->lbChat, 0) << "the chat line closes";
+    ASSERT_EQ(w.done.size(), 1u);
+    EXPECT_EQ(w.done[0], (Cmd{LOBBY_LEAVE, 0, 0}));
+    // Closed: the error wrapped into at most four lines; cross dismisses it.
+    w.view.state = 3;
+    snprintf(w.view.error, sizeof w.view.error, "%s",
+             "The owner closed the lobby because the match could not start on every computer in it, "
+             "so everyone went back to the online menu to try again later with the same room code");
+    Draw();
+    EXPECT_TRUE(Drew("No Longer in the Lobby"));
+    // The message lines are pieces of the error text.
+    const std::string error = w.view.error;
+    std::vector<std::string> lines;
+    for (const std::string &t : gTexts)
+        if (t.size() > 10 && error.find(t) != std::string::npos) lines.push_back(t);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_LE(lines.size(), 4u);
+    for (const std::string &l : lines) EXPECT_LE(l.size(), 158u);
+    Frame(kGameCross);
+    EXPECT_EQ(w.done.back(), (Cmd{LOBBY_OK, 0, 0}));
+    // Gone: back to the hub.
+    w.view.state = 0;
+    Frame(0);
+    EXPECT_EQ(m->mode, MKO_PAGE_HUB);
+}
+
 TEST_F(HubLobbyTest, ButtonBoxes) {
     Versus(true, 2, 0);
     Take();
