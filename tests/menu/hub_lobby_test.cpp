@@ -4,6 +4,7 @@
 // news that moves players to the bracket, the host address, the lobby texts, the places and
 // pop-ups, the bracket's pages, geometry and buttons, and the snapshot's bounds.
 #include <bit>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -1063,6 +1064,18 @@ TEST_F(HubLobbyTest, ASnapshotOutOfBoundsIsBoundedBeforeAnythingReadsIt) {
     EXPECT_EQ(cleaned.tourA[3], -2);
     EXPECT_EQ(cleaned.name[3][19], 0);
     EXPECT_EQ(cleaned.error[255], 0);
+    EXPECT_EQ(cleaned.delay, 0) << "automatic";
+    EXPECT_EQ(cleaned.battle, 0);
+    // An owner's lobby with rules past every range: kept in the record without overflowing.
+    Versus(true, 2, 0);
+    w.view.delay = INT_MIN;
+    w.view.speed = INT_MAX;
+    w.view.rollback = -7;
+    Mk_SetMode(MKO_PAGE_LOBBY);
+    Frame(0);
+    EXPECT_EQ(m->delay, -1);
+    EXPECT_EQ(m->roll, 0);
+    EXPECT_EQ(m->speed, 100);
     v.tourSize = 32;
     v.tour = 1;
     v.slots = 34;

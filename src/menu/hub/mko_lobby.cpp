@@ -176,6 +176,13 @@ void Mk_LobbyClean(PortLobbyView *v) {
     within(v->logCount, 0, kLobbyLogLines, 0);
     within(v->chatCount, 0, kLobbyChatLines, 0);
     within(v->tour, 0, 2, 0);
+    // The rules as the hub keeps them in its record and settings (no arithmetic on them overflows).
+    within(v->battle, 0, 4, 0);
+    within(v->time, 0, 4, 0);
+    within(v->speed, 1, 1000, 100);
+    within(v->rollback, 0, 10, 0);
+    within(v->delay, 0, 7, 0);
+    within(v->port, 0, 65535, 0);
     Terminate(v->code);
     Terminate(v->note);
     Terminate(v->error);
