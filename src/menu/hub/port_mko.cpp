@@ -15,6 +15,7 @@
 #include "menu/core/menu_win.h"
 #include "menu/core/progress.h"
 #include "menu/font/font_text.h"
+#include "menu/hub/mko_lobby.h"
 #include "menu/hub/mko_pages.h"
 #include "menu/hub/screen_kit.h"
 #include "mko_private.h"
@@ -558,6 +559,7 @@ s32 PortMko_Run() {
         }
         Ps_PromptsClear();
         sN.lobbyView(&sMkLv);
+        Mk_LobbyClean(&sMkLv);  // network data: bounded before any page reads it
         const bool sectionPage = m->mode == MKO_PAGE_TAG || m->mode == MKO_PAGE_TAG_SETTINGS;
         if (!(sTagHomeEntry && sectionPage && Mk_TagSectionSwitch())) Mk_PageUpdate(live);
         sN.menuPage(kMenuScreenHub);
