@@ -81,6 +81,7 @@
 #include "online/profile_codec.h"
 #include "online/replay_clip.h"
 #include "port/online/replay_clip.h"
+#include "port/netplay/net_lobby.h"
 #include "port/netplay/net_wire.h"
 #include "netplay/net_watch_internal.h"
 #include "netplay/net_lobby_wire.h"
@@ -5888,6 +5889,81 @@ void QuitTextsSeeds() {
     seed("formats", 95, 2, "%s%n%d%%");
 }
 
+// Lobby snapshots for the hub's lobby and tournament pages: a header (page and pop-up, bracket
+// page, place, row, pressed buttons), the view's bytes, then a log text.
+void MkoLobbyViewSeeds() {
+    auto seed = [](const char *name, u8 page, u8 brPage, u32 pressed, const PortLobbyView &v, const Bytes &text) {
+        Bytes b(8, '\0');
+        b[0] = static_cast<char>(page);
+        b[1] = static_cast<char>(brPage);
+        b[2] = 17;
+        b[3] = 0x18;
+        memcpy(&b[4], &pressed, 4);
+        b.append(reinterpret_cast<const char *>(&v), sizeof v);
+        Seed("mko_lobby_view", name, b + text);
+    };
+    auto bracket = [](int size, int count, int cur) {
+        PortLobbyView v{};
+        v.state = 2;
+        v.owner = 1;
+        v.me = 0;
+        v.slots = 34;
+        v.entrants = count;
+        v.entrantCount = count;
+        v.mode = 1;
+        v.tour = 1;
+        v.tourGen = 3;
+        v.tourSize = size;
+        v.tourCount = count;
+        v.tourMe = 0;
+        v.tourCur = cur;
+        v.tourOn = v.tourChamp = v.tourChoose = -1;
+        for (int e = 0; e < 32; e++) {
+            snprintf(v.tourName[e], sizeof v.tourName[e], "Entrant %d", e);
+            v.tourLeaf[e] = e < count ? e : -1;
+            if (e < count) v.taken[e] = 1;
+        }
+        for (int k = 0; k < 31; k++) v.tourA[k] = v.tourB[k] = v.tourWin[k] = -1;
+        for (int k = 0; k < size / 2; k++) v.tourA[k] = v.tourLeaf[2 * k], v.tourB[k] = v.tourLeaf[2 * k + 1];
+        return v;
+    };
+    PortLobbyView versus{};
+    versus.state = 2;
+    versus.owner = 1;
+    versus.slots = 20;
+    versus.entrants = 2;
+    versus.port = 7000;
+    versus.speed = 114;
+    versus.delay = 3;
+    versus.logCount = 2;
+    versus.tourCur = versus.tourOn = versus.tourChamp = versus.tourChoose = versus.tourMe = -1;
+    for (int p = 0; p < 12; p++) {
+        versus.taken[p] = 1;
+        snprintf(versus.name[p], sizeof versus.name[p], "Player %d", p);
+    }
+    snprintf(versus.logText[0], sizeof versus.logText[0], "Bob won by walkover");
+    snprintf(versus.logText[1], sizeof versus.logText[1], "Match 3: Ann vs Bob");
+    seed("versus-owner", 0, 0, 0, versus, "Ann joined the lobby");
+    seed("versus-place-popup", 2, 0, 0x200, versus, "Tournament: 8 entrants");
+    PortLobbyView closed = versus;
+    closed.state = 3;
+    snprintf(closed.error, sizeof closed.error, "The owner closed the lobby because nobody was left in it at all");
+    seed("closed", 0, 0, 0x200, closed, "%s%d%%%s");
+    seed("bracket-16", 1, 0, 0x800, bracket(16, 16, 13), "Match 12: A vs B vs C");
+    seed("bracket-32-page-c", 1, 3, 0x4, bracket(32, 27, 20), "Tournament: 99999999999 entrants");
+    PortLobbyView over = bracket(8, 5, -1);
+    over.tour = 2;
+    over.tourChamp = 3;
+    seed("bracket-over", 1, 0, 0x1000, over, " joined the lobby");
+    PortLobbyView bad = bracket(32, 32, 30);
+    bad.tourSize = 24;
+    bad.logCount = 99;
+    bad.tourChoose = 500;
+    for (int k = 0; k < 31; k++) bad.tourA[k] = 1000 + k;
+    memset(bad.name, 'x', sizeof bad.name);
+    seed("out-of-bounds", 1, 9, 0xFFFFFFFFu, bad, std::string(300, 'n') + " won the match");
+}
+
 void ChatCleanSeeds() {
     Seed("chat_clean", "spaces", "  hi  ");
     Seed("chat_clean", "controls", Lit("a\x01" "b\x7f" "\xC2\x85" "c\xE0\x80\x80" "d\xED\xA0\x80"));
@@ -6374,6 +6450,7 @@ int main(int argc, char **argv) {
     MkoBoxTextSeeds();
     MkoKeyFilterSeeds();
     QuitTextsSeeds();
+    MkoLobbyViewSeeds();
     EvoPackSeeds();
     BalanceLists();
     SlotPackages();

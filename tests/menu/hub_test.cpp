@@ -159,9 +159,11 @@ const MkoNeighbours kHub = {
     [] { return w.rollCan; },
     [] { return 114; },
     [] { return "Tester"; },
+    // A lobby that wants the screen is at least opening (state 1), as the lobby's own view says.
     [](PortLobbyView *out) {
         memset(out, 0, sizeof *out);
-        return 0;
+        out->state = w.wantsScreen ? 1 : 0;
+        return out->state;
     },
     [] { return w.wantsScreen; },
     [] { return w.inBackground; },

@@ -621,6 +621,34 @@ void Results(int a, int b) {
     }
 }
 
+// The current match's ready confirmations land in the view as the shared side bits the hub reads:
+// side A kLobbyReadySideA, side B kLobbyReadySideB, both kLobbyReadyBoth.
+TEST_F(LobbyFixture, ReadyConfirmationsAreTheSharedSideBits) {
+    owner = Own();
+    MadeUp(4, nullptr);
+    Port_LobbyDo(LOBBY_TOUR_NEW, 0, 0);
+    Pump(1);
+    LobbyTour &t = LobbyR().t;
+    const int wants[2] = {kLobbyReadySideA, kLobbyReadyBoth};
+    for (int s = 0; s < 2; s++) {
+        Tour_ReadySet(LobbyOwner_MemberById(t.id[Tour_Side(t, t.cur, s)]), 1, sNow);
+        PortLobbyView v{};
+        Lobby_FillView(v);
+        EXPECT_EQ(v.tourReadySides, wants[s]) << "side " << s;
+    }
+    // Side B alone is the other bit.
+    Lobby_ResetForTest();
+    Lobby_SetClockForTest(Clock);
+    owner = Own();
+    MadeUp(4, nullptr);
+    Port_LobbyDo(LOBBY_TOUR_NEW, 0, 0);
+    Pump(1);
+    Tour_ReadySet(LobbyOwner_MemberById(LobbyR().t.id[Tour_Side(LobbyR().t, LobbyR().t.cur, 1)]), 1, sNow);
+    PortLobbyView v{};
+    Lobby_FillView(v);
+    EXPECT_EQ(v.tourReadySides, kLobbyReadySideB);
+}
+
 TEST_F(LobbyFixture, ResultsDecideAMatchOrHaveItPlayedAgain) {
     owner = Own();
     MadeUp(4, nullptr);

@@ -111,16 +111,16 @@ void ReadyCheck(u64 now) {
         else return;
     }
     int seconds = t.readySeconds;
-    if (t.readySides != 3) {
+    if (t.readySides != kLobbyReadyBoth) {
         if (now >= t.readyDeadline) {
             // Whoever did not confirm in time is out: a walkover, or no winner when neither did.
             const int sides = t.readySides;
-            if (!(sides & 1) && s0 >= 0) {
+            if (!(sides & kLobbyReadySideA) && s0 >= 0) {
                 t.gone[s0] = 1;
                 t.dropMs[s0] = 0;
                 t.dropSecs[s0] = 0;
             }
-            if (!(sides & 2) && s1 >= 0) {
+            if (!(sides & kLobbyReadySideB) && s1 >= 0) {
                 t.gone[s1] = 1;
                 t.dropMs[s1] = 0;
                 t.dropSecs[s1] = 0;
@@ -366,25 +366,26 @@ void Tour_ReadySet(int member, int flag, u64 now) {
     Lobby &L = R();
     LobbyTour &t = L.t;
     if (flag != 1 || t.state != kTourRunning || t.playing >= 0 || L.phase || t.cur < 0 || t.choose >= 0 ||
-        t.readySides == 3)
+        t.readySides == kLobbyReadyBoth)
         return;
     if (t.readyDeadline && now >= t.readyDeadline) return;
     if (member < 0 || member >= kLobbyPlaces || !L.m[member].on) return;
     const u32 id = L.m[member].id;
     const int s0 = Tour_Side(t, t.cur, 0), s1 = Tour_Side(t, t.cur, 1);
     int bit = 0;
-    if (s0 >= 0 && t.id[s0] == id) bit = 1;
-    else if (s1 >= 0 && t.id[s1] == id) bit = 2;
+    if (s0 >= 0 && t.id[s0] == id) bit = kLobbyReadySideA;
+    else if (s1 >= 0 && t.id[s1] == id) bit = kLobbyReadySideB;
     if (!bit || (t.readySides & bit)) return;
     t.readySides |= bit;
-    if (t.readySides == 3) t.readySeconds = 0;
+    if (t.readySides == kLobbyReadyBoth) t.readySeconds = 0;
     L.dirty = 1;
 }
 
 bool Tour_CanStart() {
     const Lobby &L = R();
     const LobbyTour &t = L.t;
-    if (t.state != kTourRunning || t.playing >= 0 || L.phase || t.choose >= 0 || t.cur < 0 || t.readySides != 3)
+    if (t.state != kTourRunning || t.playing >= 0 || L.phase || t.choose >= 0 || t.cur < 0 ||
+        t.readySides != kLobbyReadyBoth)
         return false;
     return Active(Tour_Side(t, t.cur, 0)) && Active(Tour_Side(t, t.cur, 1));
 }

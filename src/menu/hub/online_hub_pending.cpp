@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "menu/core/menu_families.h"
+#include "menu/hub/mko_lobby.h"
 #include "menu/hub/mko_pages.h"
 #include "menu/hub/port_mko.h"
 #include "menu/hub/screen_kit.h"
@@ -11,21 +12,12 @@
 #include "sys/snd.h"
 
 // Pages not built yet: the dispatcher's fallback (triangle only, no drawing).
-PENDING void Mk_CreateUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_JoinCodeUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
 PENDING void Mk_TagUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
 PENDING void Mk_TagShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_TagTexts() { Mk_PageFallbackTexts(); }
 PENDING void Mk_TagRoomUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
 PENDING void Mk_TagRoomShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_TagRoomTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_LobbyUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_LobbyShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_LobbyTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_JoinAddressUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_TournamentUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_TournamentShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_TournamentTexts() { Mk_PageFallbackTexts(); }
 PENDING void Mk_TagSettingsUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
 PENDING void Mk_TagSettingsShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_TagSettingsTexts() { Mk_PageFallbackTexts(); }
@@ -50,13 +42,10 @@ PENDING void Mk_TrainingTexts() { Mk_PageFallbackTexts(); }
 PENDING void Mk_TagTutorialUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
 PENDING void Mk_TagTutorialShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_TagTutorialTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_PublicRoomsUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
 PENDING void Mk_PublicRoomsShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_PublicRoomsTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_RoomAccessUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
 PENDING void Mk_RoomAccessShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_RoomAccessTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_RoomsUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
 PENDING void Mk_RoomsShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_RoomsTexts() { Mk_PageFallbackTexts(); }
 PENDING void Mk_ReplaysUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
@@ -76,19 +65,8 @@ PENDING void Mk_TagSection(s32 section) {
     Mk_SetMode(MKO_PAGE_TAG);
 }
 PENDING void Mk_TagHealthSettings(s32) {}
-PENDING void Mk_OpenPrivacy(s32, s32) {
-    Mk_Sound(1);
-    Mk_SetMode(MKO_PAGE_ROOM_ACCESS);
-}
-PENDING void Mk_LobbyOpen() { Mk_SetMode(MKO_PAGE_LOBBY); }
-// The message as it is (English).
-PENDING void Mk_LobbyLine(char *out, s32 size, const char *in) {
-    if (!out || size < 1) return;
-    const size_t n = in ? strnlen(in, static_cast<size_t>(size) - 1) : 0;
-    if (n) memcpy(out, in, n);
-    out[n] = 0;
-}
-PENDING void Mk_LobbyWindows() {}
 PENDING void Mk_NameWindow() {}
+// The tag pages' room creation from the room access page.
+PENDING void Mk_TagRoomCreate(s32) {}
 PENDING s32 Mk_NowPlayingCaption() { return 0; }
 PENDING void Mk_Speech() {}

@@ -16,6 +16,7 @@
 #include "menu/core/menu_win.h"
 #include "menu/core/progress.h"
 #include "menu/font/font_text.h"
+#include "menu/hub/mko_lobby.h"
 #include "menu/hub/mko_pages.h"
 #include "menu/hub/screen_kit.h"
 #include "mko_private.h"
@@ -286,6 +287,11 @@ void EnterTagSection(MkoScreen *m) {
 // Render tests may open another page first (KRV_RENDER_MKO, a page id).
 void RenderTestPage(MkoScreen *m) {
     if (!Port_EnvOn(Sw::RenderTest)) return;
+    // A made-up tournament lobby to show (its rules checked first).
+    if (const char *n = Port_GetEnv(Sw::TournamentReview)) {
+        Port_LobbyReviewFixture(static_cast<int>(strtol(n, nullptr, 10)));
+        sN.lobbyView(&sMkLv);
+    }
     const char *v = Port_GetEnv(Sw::RenderMko);
     if (!v || *v < '0' || *v > '9') return;
     const long page = strtol(v, nullptr, 10);
@@ -567,6 +573,7 @@ s32 PortMko_Run() {
         }
         Ps_PromptsClear();
         sN.lobbyView(&sMkLv);
+        Mk_LobbyClean(&sMkLv);  // network data: bounded before any page reads it
         const bool sectionPage = m->mode == MKO_PAGE_TAG || m->mode == MKO_PAGE_TAG_SETTINGS;
         if (!(sTagHomeEntry && sectionPage && Mk_TagSectionSwitch())) Mk_PageUpdate(live);
         sN.menuPage(kMenuScreenHub);

@@ -103,11 +103,13 @@ struct PortLobbyView {
     int tourLeaf[kLobbyEntrants];
     int tourA[kLobbyMatches], tourB[kLobbyMatches], tourWin[kLobbyMatches], tourHow[kLobbyMatches];
     int tourCur, tourOn, tourChamp, tourChoose;
-    int tourReadySides, tourReadySeconds;
+    int tourReadySides, tourReadySeconds;  // kLobbyReadySide* bits
     int readyCount;
     int entrants, entrantCount;
     int longBeamClash;
 };
+// Bits of `tourReadySides`: the current match's sides that confirmed they are ready.
+enum : int { kLobbyReadySideA = 1, kLobbyReadySideB = 2, kLobbyReadyBoth = 3 };
 // Lobby commands (`Port_LobbyDo`'s first argument).
 enum : int {
     LOBBY_START = 1,
