@@ -18,6 +18,9 @@ KrvQuelmCatalog &Mk_QuelmTubeCatalog();
 bool Mk_AskOnline();
 // 1 when the hub runs online: as the online hub or for the online tag section.
 bool Mk_Online();
+// The local tag battle's custom presets switch and healing items (kept for the program's life).
+s32 &Mk_TagOfflinePresets();
+s32 &Mk_TagOfflineHerbs();
 
 // The frame's caches forgotten.
 void Mk_FrameResetForTest();

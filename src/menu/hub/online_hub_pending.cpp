@@ -5,6 +5,7 @@
 
 #include "menu/core/menu_families.h"
 #include "menu/hub/mko_pages.h"
+#include "menu/hub/mko_tag.h"
 #include "menu/hub/port_mko.h"
 #include "menu/hub/screen_kit.h"
 #include "port/core/pending.h"
@@ -27,12 +28,6 @@ PENDING void Mk_CreateTexts() { Mk_PageFallbackTexts(); }
 PENDING void Mk_JoinCodeUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
 PENDING void Mk_JoinCodeShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_JoinCodeTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_TagUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_TagShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_TagTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_TagRoomUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_TagRoomShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_TagRoomTexts() { Mk_PageFallbackTexts(); }
 PENDING void Mk_LobbyUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
 PENDING void Mk_LobbyShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_LobbyTexts() { Mk_PageFallbackTexts(); }
@@ -42,30 +37,6 @@ PENDING void Mk_JoinAddressTexts() { Mk_PageFallbackTexts(); }
 PENDING void Mk_TournamentUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
 PENDING void Mk_TournamentShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_TournamentTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_TagSettingsUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_TagSettingsShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_TagSettingsTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_TagFightersUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_TagFightersShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_TagFightersTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_TagRecoveryUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_TagRecoveryShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_TagRecoveryTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_TagFusionUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_TagFusionShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_TagFusionTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_TagRulesUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_TagRulesShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_TagRulesTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_TagRoomSettingsUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_TagRoomSettingsShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_TagRoomSettingsTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_TrainingUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_TrainingShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_TrainingTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_TagTutorialUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_TagTutorialShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_TagTutorialTexts() { Mk_PageFallbackTexts(); }
 PENDING void Mk_PublicRoomsUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
 PENDING void Mk_PublicRoomsShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_PublicRoomsTexts() { Mk_PageFallbackTexts(); }
@@ -106,12 +77,12 @@ PENDING void Mk_RankedTexts() { Mk_PageFallbackTexts(); }
 PENDING const char *Mk_Help() { return ""; }
 PENDING void Mk_HubFooter() { Ps_PromptsDraw(); }
 PENDING void Mk_NicknameGate() {}
-PENDING s32 Mk_TagSectionSwitch() { return 0; }
-PENDING void Mk_TagSection(s32 section) {
-    if (MkoScreen *m = Mk()) m->tagSection = section == TAG_SPECTATOR ? TAG_LOCAL : section;
-    Mk_SetMode(MKO_PAGE_TAG);
-}
-PENDING void Mk_TagHealthSettings(s32) {}
+// The front pages' and room pages' pieces the tag page calls: play is allowed, no quick-match
+// search starts, and a new room's access page opens as it stands.
+PENDING s32 Mk_NicknameCanPlay() { return 1; }
+PENDING s32 Mk_Vanilla(s32) { return 1; }
+PENDING void Mk_QuickStart() {}
+PENDING void Mk_OpenPrivacy(s32, s32) { Mk_SetMode(MKO_PAGE_ROOM_ACCESS); }
 PENDING void Mk_LobbyOpen() { Mk_SetMode(MKO_PAGE_LOBBY); }
 // The message as it is (English).
 PENDING void Mk_LobbyLine(char *out, s32 size, const char *in) {

@@ -366,6 +366,8 @@ KrvQuelmCatalog &Mk_QuelmTubeCatalog() { return sQuelmTubeCatalog; }
 bool Mk_AskOnline() { return !Port_EnvOn(Sw::RenderTest); }
 bool Mk_Online() { return sTagHomeEntry == 0 || sTagHomeEntry == TAG_ONLINE; }
 MkoScreen *Mk() { return sMk ? sMk.get() : nullptr; }
+s32 &Mk_TagOfflinePresets() { return sTagOfflinePresets; }
+s32 &Mk_TagOfflineHerbs() { return sTagOfflineHerbs; }
 
 void PortMko_SetNeighboursForTest(const MkoNeighbours *n) { sN = n ? *n : kReal; }
 MkoNeighbours PortMko_Neighbours() { return sN; }
