@@ -795,6 +795,21 @@ TEST_F(HubTag, TheRoomPageDrawsSeatsCodeBoxAndActionBar) {
     }
 }
 
+TEST_F(HubTag, ChatLinesAreDataDrawnAsTheyStand) {
+    room.Teams(2, 2, 2);
+    room.chat = {"P2: %s%n%x", std::string(300, 'z')};
+    std::vector<std::string> raw, texts;
+    w.at[30] = [&] {
+        raw = gRawTexts;
+        texts = gTexts;
+    };
+    Run(MKO_PAGE_TAG_ROOM, [] { Mk()->tagChatTyping = 1; });
+    EXPECT_TRUE(Has(raw, "P2: %s%n%x"));
+    EXPECT_TRUE(Has(raw, std::string(159, 'z'))) << "a long line is cut to the room's bound";
+    EXPECT_FALSE(Has(texts, "P2: %s%n%x")) << "never through the translation";
+    EXPECT_TRUE(Has(texts, "Type a message..."));
+}
+
 TEST_F(HubTag, LocalRowsReadTheTimeTableOnlyForTimedLimits) {
     gBattleTimeLimitTbl[1] = 60;
     gBattleTimeLimitTbl[4] = 240;
