@@ -46,7 +46,7 @@ TagHealthRule *Mk_TagHealth();
 // hub was entered for a tag section).
 void Mk_TagOnlineBack(s32 row);
 // The room access page confirmed for a new tag room: opens it (listed: the "Open Room" row).
-void Mk_TagCreateRoom(s32 listed);
+void Mk_TagRoomCreate(s32 listed);
 
 // ---- the pages (their update, shapes and texts are the dispatcher's, mko_pages.h) ----
 // The help caption of pages 21 and 22 ("" elsewhere).
@@ -61,16 +61,6 @@ void Mk_TagOptionsPlate(s32 cursor, s32 rows);
 void Mk_TagOptionText(s32 row, s32 selected, const char *label, const char *value);
 // The same with label and value drawn untranslated (names and other data).
 void Mk_TagOptionTextRaw(s32 row, s32 selected, const char *label, const char *value);
-
-// ---- other pages' pieces the tag pages call (the page dispatcher's owners define them) ----
-// 1 when online play may start (else a notice says why).
-s32 Mk_NicknameCanPlay();
-// The online data check: 1 allows online play.
-s32 Mk_Vanilla(s32 quick);
-// Starts the quick-match search for the current queue and region.
-void Mk_QuickStart();
-// Opens the room access page for a new room (back: the page to return to).
-void Mk_OpenPrivacy(s32 back, s32 tournament);
 
 // ---- tests ----
 // Everything the tag pages ask outside the hub: the room, the settings store, sounds, the second

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "menu/hub/mko_front.h"
 #include "menu/hub/mko_pages.h"
 #include "menu/hub/port_mko.h"
 #include "menu/hub/screen_kit.h"
@@ -636,7 +637,7 @@ void Mk_TagUpdate(s32 live) {
     else EntrySection(m, live);
 }
 
-void Mk_TagCreateRoom(s32 listed) {
+void Mk_TagRoomCreate(s32 listed) {
     MkoScreen *m = Mk();
     if (!m || !Mk_Vanilla(0)) return;
     u64 content = 0;
