@@ -22,6 +22,7 @@
 #include "port/netplay/net_lobby.h"
 #include "port/online/ranked.h"
 #include "port/online/replay_catalog.h"
+#include "port/online/room_discovery.h"
 #include "support/test_support.h"
 #include "sys/heap.h"
 #include "sys/pad.h"
@@ -808,6 +809,56 @@ TEST_F(HubTag, ChatLinesAreDataDrawnAsTheyStand) {
     EXPECT_TRUE(Has(raw, std::string(159, 'z'))) << "a long line is cut to the room's bound";
     EXPECT_FALSE(Has(texts, "P2: %s%n%x")) << "never through the translation";
     EXPECT_TRUE(Has(texts, "Type a message..."));
+}
+
+TEST_F(HubTag, TheDirectoryShowsEightRoomsFromItsTopOrItsState) {
+    Ps_PageSet();
+    KrvPublicDirectory d{};
+    d.state = 1;
+    d.count = 12;
+    for (int i = 0; i < 12; i++) {
+        snprintf(d.rooms[i].code, sizeof d.rooms[i].code, "ROOM%02d", i);
+        memset(d.rooms[i].name, 'n', sizeof d.rooms[i].name);  // a full field, not terminated
+        d.rooms[i].name[0] = static_cast<char>('A' + i);
+        d.rooms[i].kind = i == 9 ? 77 : 2;
+        d.rooms[i].occupancy = 3;
+        d.rooms[i].capacity = 10;
+    }
+    strcpy(d.rooms[8].name, "%s%n");
+    auto bars = [] {
+        int n = 0, sel = 0;
+        for (const Sprite &s : gSprites) {
+            n += s.id == MKO_KIT_BAR || s.id == MKO_KIT_SEL;
+            sel += s.id == MKO_KIT_SEL;
+        }
+        return std::pair<int, int>{n, sel};
+    };
+    gSprites.clear();
+    Mk_DirectoryDraw(1, &d, 8, 9);
+    const auto [all, selected] = bars();
+    gSprites.clear();
+    Mk_DirectoryDraw(1, &d, 8, -1);
+    EXPECT_EQ(bars().second, 0);
+    EXPECT_EQ(all, 4 * (all / 4)) << "four rows of the same pieces";
+    EXPECT_GT(selected, 0);
+    Mk_DirectoryDraw(0, &d, 8, 9);
+    EXPECT_TRUE(Has(gRawTexts, "%s%n"));
+    EXPECT_TRUE(Has(gRawTexts, "J" + std::string(19, 'n'))) << "a full name field is cut to its 20 bytes";
+    EXPECT_TRUE(Has(gRawTexts, "Rar Aver  3/10"));
+    EXPECT_EQ(std::count(gRawTexts.begin(), gRawTexts.end(), "Rar Aver  3/10"), 4)
+        << "a kind out of range reads as the last";
+    // No rooms: one unselected row on the directory's state.
+    for (const auto &[state, line] : std::vector<std::pair<int, std::string>>{
+             {0, "Looking for open rooms..."}, {-1, "Room list unavailable"}, {1, "No open rooms right now"}}) {
+        KrvPublicDirectory none{};
+        none.state = state;
+        gTexts.clear();
+        Mk_DirectoryDraw(0, &none, 0, 0);
+        EXPECT_TRUE(Has(gTexts, line)) << state;
+        gSprites.clear();
+        Mk_DirectoryDraw(1, &none, 0, 0);
+        EXPECT_EQ(bars().second, 0);
+    }
 }
 
 TEST_F(HubTag, LocalRowsReadTheTimeTableOnlyForTimedLimits) {

@@ -62,6 +62,13 @@ void Mk_TagOptionText(s32 row, s32 selected, const char *label, const char *valu
 // The same with label and value drawn untranslated (names and other data).
 void Mk_TagOptionTextRaw(s32 row, s32 selected, const char *label, const char *value);
 
+// The public rooms page's rows (23): up to eight rooms of the directory from `top`, `row` selected,
+// or one line on the directory's state when it lists none.
+struct KrvPublicDirectory;
+void Mk_DirectoryDraw(s32 shapes, const KrvPublicDirectory *d, s32 top, s32 row);
+// The room access (24: "By Code", "Open Room") and rooms (25: "Public Rooms", "Private Rooms") rows.
+void Mk_TwoRowsDraw(s32 shapes, s32 row, const char *first, const char *second);
+
 // ---- tests ----
 // Everything the tag pages ask outside the hub: the room, the settings store, sounds, the second
 // pad, the battle's health table, the camera options. Each member starts as the real one.

@@ -10,6 +10,7 @@
 #include "menu/hub/screen_kit.h"
 #include "mko_private.h"
 #include "mko_tag_private.h"
+#include "port/online/room_discovery.h"
 #include "port/pacing/aspect.h"
 
 namespace {
@@ -489,6 +490,51 @@ void Mk_TagOptionText(s32 row, s32 selected, const char *label, const char *valu
 }
 void Mk_TagOptionTextRaw(s32 row, s32 selected, const char *label, const char *value) {
     RowText(row, selected, label ? label : "", value ? value : "", true);
+}
+
+void Mk_DirectoryDraw(s32 shapes, const KrvPublicDirectory *d, s32 top, s32 row) {
+    static const char *const kKinds[3] = {"Duel", "Tournament", "Rar Aver"};
+    constexpr s32 kShown = 8;
+    const s32 count = d ? Clamp(d->count, 0, kKrvPublicRoomsMax) : 0;
+    if (count == 0) {
+        if (shapes) {
+            Mk_TagOptionsPlate(-1, 1);
+            return;
+        }
+        const s32 state = d ? d->state : 0;
+        Mk_TagOptionText(0, 0,
+                         state == 0  ? "Looking for open rooms..."
+                         : state < 0 ? "Room list unavailable"
+                                     : "No open rooms right now",
+                         "");
+        return;
+    }
+    top = Clamp(top, 0, count - 1);
+    const s32 n = count - top < kShown ? count - top : kShown;
+    if (shapes) {
+        Mk_TagOptionsPlate(row - top, n);
+        return;
+    }
+    for (s32 i = 0; i < n; i++) {
+        const KrvPublicRoom &r = d->rooms[top + i];
+        // The name and numbers are the directory's data: cut to their fields, never a format.
+        char name[sizeof r.name + 1];
+        memcpy(name, r.name, sizeof r.name);
+        name[sizeof r.name] = 0;
+        char kind[48], value[96];
+        snprintf(kind, sizeof kind, "%s", Mk_Fmt(kKinds[Clamp(r.kind, 0, 2)]));
+        snprintf(value, sizeof value, "%s  %d/%d", kind, r.occupancy, r.capacity);
+        Mk_TagOptionTextRaw(i, top + i == row, name, value);
+    }
+}
+
+void Mk_TwoRowsDraw(s32 shapes, s32 row, const char *first, const char *second) {
+    if (shapes) {
+        Mk_TagOptionsPlate(row, 2);
+        return;
+    }
+    Mk_TagOptionText(0, row == 0, first, "");
+    Mk_TagOptionText(1, row == 1, second, "");
 }
 
 // Every tag page draws through the same two passes.
