@@ -14,6 +14,7 @@
 
 #include "../../src/menu/hub/mko_tag_private.h"
 #include "battle/flow/battle_work.h"
+#include "hub_front_fakes.h"
 #include "menu/hub/mko_pages.h"
 #include "menu/hub/mko_tag.h"
 #include "menu/hub/port_mko.h"
@@ -93,7 +94,7 @@ const PsNeighbours kKit = {
 // ---- the tag room and the settings store ----
 struct Room {
     int phase = 1, host = 1, seat = 0, slots = 0, humans = 1, canStart = 1, pending = 0, ffa = 0, v2 = 1;
-    int rulesAccept = 1, teamAccept = 1, roomDelay = 0;
+    int rulesAccept = 1, teamAccept = 1, roomDelay = 0, connects = 1;
     std::string code = "ABCDEF", error;
     int team[10] = {}, index[10] = {}, cpu[10] = {}, difficulty[10] = {};
     std::string name[10];
@@ -209,9 +210,25 @@ MkoTagNeighbours FakeTag() {
     n.setLocalHealth = [](const TagHealthRule r[10]) { handed.assign(r, r + 10); };
     n.presence = [](int) { return 0; };
     n.nicknameBegin = [] {};
+    n.fingerprint = [](u64 *c) {
+        *c = 0x1234;
+        return 1;
+    };
+    n.cpuOptions = [](int fill, int d) { Log("cpu " + std::to_string(fill) + " " + std::to_string(d)); };
+    n.connect = [](const char *) { return room.connects; };
+    n.modeOptions = [](int ffa, int quick) { Log("mode " + std::to_string(ffa) + " " + std::to_string(quick)); };
+    n.initialTeams = [](int l, int r) { Log("teams " + std::to_string(l) + " " + std::to_string(r)); };
+    n.open = [](int size, int limit, int delay, const char *name, u64 content, u32 rules, int listed) {
+        char b[96];
+        snprintf(b, sizeof b, "open %d %d %d %s %llx %u %d", size, limit, delay, name,
+                 static_cast<unsigned long long>(content), rules, listed);
+        Log(b);
+    };
+    n.netName = [] { return "Tester"; };
     return n;
 }
 MkoTagNeighbours sTag;
+MkFrontNeighbours sFront;
 
 // ---- the hub's side: a scripted frame ----
 struct World {
@@ -308,6 +325,8 @@ protected:
         sTag = FakeTag();
         Mk_TagSetNeighboursForTest(&sTag);
         Mk_TagResetForTest();
+        sFront = Test_QuietFront();
+        Mk_SetFrontNeighboursForTest(&sFront);
         Mk_SetSoundForTest([](s32 id) { gSounds.push_back(id); });
         Ps_ResetForTest();
         Ps_SetNeighboursForTest(&kKit);
@@ -318,6 +337,7 @@ protected:
         PortMko_ResetForTest();
         Mk_TagSetNeighboursForTest(nullptr);
         Mk_TagResetForTest();
+        Mk_SetFrontNeighboursForTest(nullptr);
         Mk_SetSoundForTest(nullptr);
         Ps_SetNeighboursForTest(nullptr);
         Ps_ResetForTest();
@@ -476,6 +496,35 @@ TEST_F(HubTag, RoomSetupSkipsTheHiddenTeamRowsUnderTheFixedPresets) {
     EXPECT_EQ(cursor[3], 0);
     EXPECT_EQ(cursor[7], 1);
     EXPECT_EQ(cursor[8], 2);
+}
+
+TEST_F(HubTag, ANewOnlineRoomCarriesTheSetupAndTheRulesWord) {
+    settings = {{"tag_net_referee", 2}, {"tag_net_cpu_forms_1", 0}, {"tag_net_min_delay", 13}};
+    MkoScreen after{};
+    Keep(24, &after);
+    Run(-1, [] {
+        MkoScreen *m = Mk();
+        m->tagLeft = 3, m->tagRight = 4, m->time = 2, m->tagCPU = 1, m->tagDifficulty = 3, m->tagFreeForAll = 0;
+        Mk_TagRoomCreate(1);
+    });
+    EXPECT_EQ(room.log, (std::vector<std::string>{"cpu 1 3", "mode 0 0", "teams 3 4", "open 5 2 0 Tester 1234 19 1"}));
+    EXPECT_EQ(after.mode, MKO_PAGE_TAG_ROOM);
+    EXPECT_EQ(settings["tag_team_left"], 3);
+    EXPECT_EQ(settings["tag_team_right"], 4);
+    EXPECT_EQ(settings["tag_team_difficulty"], 3);
+    EXPECT_EQ(settings["tag_team_delay"], 0);
+
+    // The coordinator out of reach: its error as the notice, no room.
+    SetUp();
+    room.connects = 0;
+    room.error = "Could not reach the TAG TEAM server.";
+    Keep(24, &after);
+    Run(-1, [] { Mk_TagRoomCreate(0); });
+    EXPECT_STREQ(after.noteLine, "Could not reach the TAG TEAM server.");
+    EXPECT_EQ(
+        std::count_if(room.log.begin(), room.log.end(), [](const std::string &l) { return l.rfind("open", 0) == 0; }),
+        0);
+    EXPECT_NE(after.mode, MKO_PAGE_TAG_ROOM);
 }
 
 // ---- the tag room ----
