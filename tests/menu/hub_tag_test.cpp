@@ -858,6 +858,13 @@ TEST_F(HubTag, ChatLinesAreDataDrawnAsTheyStand) {
     EXPECT_TRUE(Has(raw, std::string(159, 'z'))) << "a long line is cut to the room's bound";
     EXPECT_FALSE(Has(texts, "P2: %s%n%x")) << "never through the translation";
     EXPECT_TRUE(Has(texts, "Type a message..."));
+
+    // The select phase does not wait for the line.
+    SetUp();
+    room.Teams(2, 2, 2);
+    w.at[40] = [] { room.phase = 2; };
+    EXPECT_EQ(Run(MKO_PAGE_TAG_ROOM, [] { Mk()->tagChatTyping = 1; }), MKO_RESULT_TAG);
+    EXPECT_LT(w.frame, 100);
 }
 
 TEST_F(HubTag, TheDirectoryShowsEightRoomsFromItsTopOrItsState) {

@@ -696,7 +696,15 @@ void Mk_TagRoomUpdate(s32 live) {
     const s32 slots = Clamp(sN.slots(), 0, kFighters);
     const s32 cur = slots > 0 ? Clamp(m->tagRoomCur, 0, slots - 1) : 0;
     const bool onCpu = slots > 0 && !m->tagRoomAction && sN.cpu(cur);
+    const bool selecting = phase == kPhaseSelect && sN.seat() >= 0 && !sN.draftPending();
     if (m->tagChatTyping) {
+        // The room's select phase does not wait for a line being typed.
+        if (live && selecting) {
+            m->tagChatTyping = 0;
+            sN.textMode(0);
+            Mk_Leave(MKO_RESULT_TAG);
+            return;
+        }
         if (live) ChatLine(m);
         else Ps_Prompt(2, "Close");
         return;
@@ -729,7 +737,7 @@ void Mk_TagRoomUpdate(s32 live) {
         Se(kSoundAccept);
         return;
     }
-    if (phase == kPhaseSelect && sN.seat() >= 0 && !sN.draftPending()) {
+    if (selecting) {
         Mk_Leave(MKO_RESULT_TAG);
         return;
     }
