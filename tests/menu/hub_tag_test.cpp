@@ -225,6 +225,23 @@ MkoTagNeighbours FakeTag() {
         Log(b);
     };
     n.netName = [] { return "Tester"; };
+    n.specialCameras = [](s32 c) {
+        if (c >= 0) Log("cinematic " + std::to_string(c));
+        return settings.count("cam_cinematic") ? settings["cam_cinematic"] : 1;
+    };
+    n.specMode = [] { return settings.count("cam_mode") ? settings["cam_mode"] : 0; };
+    n.specSetMode = [](int v) { Log("camera mode " + std::to_string(v)); };
+    n.specTarget = [] { return 0; };
+    n.specSetTarget = [](int v) { Log("camera fighter " + std::to_string(v)); };
+    n.specSpeed = [] { return settings.count("cam_speed") ? settings["cam_speed"] : 100; };
+    n.specSetSpeed = [](int v) { Log("camera speed " + std::to_string(v)); };
+    n.specZoom = [] { return 100; };
+    n.specSetZoom = [](int v) { Log("camera zoom " + std::to_string(v)); };
+    n.specReset = [] { Log("camera reset"); };
+    n.targetMethod = [](int, int m) {
+        if (m >= 0) Log("target " + std::to_string(m));
+        return settings.count("cam_target") ? settings["cam_target"] : 0;
+    };
     return n;
 }
 MkoTagNeighbours sTag;
@@ -733,6 +750,53 @@ TEST_F(HubTag, CombatRowsSaveAtOnceAndARefusedTeamChangeSoundsTwo) {
     });
     EXPECT_EQ(gSounds.back(), 2);
     EXPECT_STRNE(after.noteLine, "Combat settings applied to the selected team.");
+}
+
+TEST_F(HubTag, CameraOptionsStepPastTheirEndsAndJointAttacksAreTheHosts) {
+    struct Row {
+        int row;
+        std::map<std::string, int> stored;
+        u32 press;
+        std::string call;
+    };
+    const Row rows[] = {
+        {0, {{"cam_cinematic", 1}}, kGameRight, "cinematic 0"},
+        {1, {{"cam_mode", 3}}, kGameRight, "camera mode 0"},
+        {1, {{"cam_mode", 9}}, kGameLeft, "camera mode 2"},  // a mode out of range is brought in first
+        {3, {{"cam_speed", 400}}, kGameRight, "camera speed 25"},
+        {4, {}, kGameLeft, "camera zoom 300"},
+        {5, {}, kGameCross, "camera reset"},
+        {6, {{"cam_target", 0}}, kGameLeft, "target 2"},
+    };
+    for (const Row &r : rows) {
+        SetUp();
+        settings = r.stored;
+        w.presses[30] = r.press;
+        Run(MKO_PAGE_TAG_SETTINGS, [&r] { Mk_TagStateForTest().settingsRow = r.row; });
+        EXPECT_TRUE(Has(room.log, r.call)) << r.row << " " << r.call;
+    }
+    // Joint attacks: flipped in the settings; in a room a guest's press is dropped, the host's
+    // becomes the room's proposal.
+    for (const int roomHost : {-1, 0, 1}) {
+        SetUp();
+        room.host = roomHost;
+        w.presses[30] = kGameCross;
+        Run(MKO_PAGE_TAG_SETTINGS, [roomHost] {
+            Mk_TagStateForTest().settingsRow = 7;
+            Mk_TagStateForTest().configRoom = roomHost >= 0;
+        });
+        if (roomHost < 0) {
+            EXPECT_EQ(settings["tag_off_joint"], 0);
+        }
+        EXPECT_EQ(Has(room.log, "shared tag_off_joint 0"), roomHost == 1) << roomHost;
+    }
+    // The fusion page from the options page returns there, and the options page back to the tag page.
+    SetUp();
+    Script(30, {kGameCross, kGameTriangle, kGameTriangle});
+    std::vector<s32> pages;
+    for (int f : {32, 34, 36}) w.at[f] = [&pages] { pages.push_back(Mk()->mode); };
+    Run(MKO_PAGE_TAG_SETTINGS, [] { Mk_TagStateForTest().settingsRow = 8; });
+    EXPECT_EQ(pages, (std::vector<s32>{MKO_PAGE_TAG_FUSION, MKO_PAGE_TAG_SETTINGS, MKO_PAGE_TAG}));
 }
 
 // ---- training and tutorial ----

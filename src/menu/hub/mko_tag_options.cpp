@@ -345,7 +345,7 @@ void FusionPage(MkoTagState &s) {
     s.fusionRow = Clamp(s.fusionRow, 0, 1);
     if (Press(kGameTriangle)) {
         const s32 back = s.detailReturn;
-        // Back on the options page, which keeps where it came from.
+        // Back on the options page with the return it had.
         if (back == MKO_PAGE_TAG_SETTINGS) s.detailReturn = sFusionBack ? sFusionBack : MKO_PAGE_TAG;
         Back(back);
         return;
