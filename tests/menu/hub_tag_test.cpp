@@ -799,6 +799,44 @@ TEST_F(HubTag, CameraOptionsStepPastTheirEndsAndJointAttacksAreTheHosts) {
     EXPECT_EQ(pages, (std::vector<s32>{MKO_PAGE_TAG_FUSION, MKO_PAGE_TAG_SETTINGS, MKO_PAGE_TAG}));
 }
 
+TEST_F(HubTag, RecoveryAndRoomSettingsReadAndSaveWhereTheyLive) {
+    // Recovery outside a room: a step past the end wraps; the herbs row is the local battle's too.
+    settings = {{"tag_revive_seconds", 20}, {"tag_off_tovari", 9}};
+    Script(30, {kGameRight, kGameDown, kGameDown, kGameDown, kGameDown, kGameDown, kGameDown, kGameRight});
+    Run(MKO_PAGE_TAG_RECOVERY, [] { Mk_TagStateForTest().recoveryRow = 2; });
+    EXPECT_EQ(settings["tag_revive_seconds"], 5);
+    EXPECT_EQ(settings["tag_off_tovari"], 1) << "9 read as its default 0 before the step";
+
+    // The room's settings: "Fighter settings" loads the room's health rules, each field in range.
+    SetUp();
+    room.Teams(2, 2, 2);
+    const int bad[5] = {0, 12345678, -4, 101, 7}, good[5] = {40, 5000, 1000, 30, 1};
+    memcpy(room.health[0][0], bad, sizeof bad);
+    memcpy(room.health[1][1], good, sizeof good);
+    w.presses[30] = kGameDown;
+    w.presses[32] = kGameDown;
+    w.presses[34] = kGameCross;
+    TagHealthRule first{}, moved{};
+    s32 page = -1;
+    w.at[38] = [&] {
+        first = Mk_TagHealth()[0];
+        moved = Mk_TagHealth()[6];
+        page = Mk()->mode;
+    };
+    w.presses[40] = kGameTriangle;  // the host leaves page 16: the rules go to the room
+    Run(MKO_PAGE_TAG_ROOM_SETTINGS, [] { Mk_TagStateForTest().configRoom = 1; });
+    EXPECT_EQ(page, MKO_PAGE_TAG_FIGHTERS);
+    EXPECT_EQ(first.multiplier, 1);
+    EXPECT_EQ(first.maximum, 0);
+    EXPECT_EQ(first.starting, 0);
+    EXPECT_EQ(first.percent, 100);
+    EXPECT_EQ(first.frozen, 0);
+    EXPECT_EQ(moved.multiplier, 40);
+    EXPECT_EQ(moved.percent, 30);
+    EXPECT_TRUE(Has(room.log, "health all"));
+    EXPECT_EQ(room.health[0][0][0], 1) << "what went back to the room is in range";
+}
+
 // ---- training and tutorial ----
 
 TEST_F(HubTag, TrainingAndTutorialStartPracticeWithoutHealthRules) {

@@ -47,6 +47,10 @@ bool TagMenu() { return PortMko_TagEntryNow() != 0; }
 // The page's left edge for the wide menu layout.
 f32 L0() { return Port_MenusWide() ? Ps_Left() : kZero; }
 const char *OnOff(s32 v) { return v ? "Enabled" : "Disabled"; }
+s32 FusionSeconds() {
+    const s32 v = Mk_TagOptionValue("tag_fusion_seconds", 150);
+    return v < 10 || v > 600 ? 150 : v;
+}
 
 struct RowMetrics {
     f32 height, step, middle;
@@ -404,7 +408,8 @@ void OptionTexts(const MkoScreen *m) {
         }
         case MKO_PAGE_TAG_RECOVERY: {
             const TagRecoveryRow &r = kTagRecovery[i];
-            const s32 x = Clamp(Mk_TagOptionValue(r.key, r.def), r.lo, r.hi);
+            const s32 raw = Mk_TagOptionValue(r.key, r.def);
+            const s32 x = raw < r.lo || raw > r.hi ? r.def : raw;
             label = kTagRecoveryLabels[i];
             if (i == 0 || i == 1 || i == 7) value = OnOff(x);
             else if (i == 2) snprintf(v, sizeof v, Mk_Fmt("%d s"), x), value = v;
@@ -416,9 +421,7 @@ void OptionTexts(const MkoScreen *m) {
         case MKO_PAGE_TAG_FUSION:
             label = kTagFusionLabels[i];
             if (i == 0) value = OnOff(Mk_TagOptionValue("tag_off_fusion", 1));
-            else
-                snprintf(v, sizeof v, Mk_Fmt("%d s"), Clamp(Mk_TagOptionValue("tag_fusion_seconds", 150), 10, 600)),
-                    value = v;
+            else snprintf(v, sizeof v, Mk_Fmt("%d s"), FusionSeconds()), value = v;
             break;
         case MKO_PAGE_TAG_RULES: {
             const s32 x = Mk_TagBattleRuleValue(i);

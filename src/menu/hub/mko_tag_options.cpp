@@ -86,6 +86,8 @@ const MkoTagNeighbours &N() { return Mk_TagN(); }
 void Se(int id) { Mk_Sound(id); }
 bool Press(u32 bits) { return (gPad[0].gamePressed & bits) != 0; }
 s32 Clamp(s32 v, s32 lo, s32 hi) { return v < lo ? lo : v > hi ? hi : v; }
+// A stored or shared value outside its range takes its default.
+s32 InOr(s32 v, s32 lo, s32 hi, s32 def) { return v < lo || v > hi ? def : v; }
 bool Host() { return N().host() != 0; }
 bool MayEdit() { return !Mk_TagInRoom() || Host(); }
 // A side step, or cross as a step of +1 where `crossSteps`.
@@ -333,7 +335,7 @@ void RecoveryPage(MkoTagState &s) {
     const s32 d = Step(true);
     if (!d || !MayEdit()) return;
     const TagRecoveryRow &r = kTagRecovery[s.recoveryRow];
-    const s32 v = Ps_Wrap(Clamp(Mk_TagOptionValue(r.key, r.def), r.lo, r.hi) + d, r.lo, r.hi);
+    const s32 v = Ps_Wrap(InOr(Mk_TagOptionValue(r.key, r.def), r.lo, r.hi, r.def) + d, r.lo, r.hi);
     Mk_TagOptionSave(r.key, v);
     if (s.recoveryRow == 8) Mk_TagOfflineHerbs() = v;
     Se(kSoundMove);
@@ -355,7 +357,8 @@ void FusionPage(MkoTagState &s) {
     if (s.fusionRow == 0) {
         Mk_TagOptionSave("tag_off_fusion", Mk_TagOptionValue("tag_off_fusion", 1) ? 0 : 1);
     } else {
-        const s32 v = Clamp(Mk_TagOptionValue("tag_fusion_seconds", kFusionDefault), kFusionMin, kFusionMax);
+        const s32 v =
+            InOr(Mk_TagOptionValue("tag_fusion_seconds", kFusionDefault), kFusionMin, kFusionMax, kFusionDefault);
         Mk_TagOptionSave("tag_fusion_seconds", Ps_Wrap(v + d * kFusionStep, kFusionMin, kFusionMax));
     }
     N().settingsWrite();
