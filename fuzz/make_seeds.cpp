@@ -5860,6 +5860,45 @@ void MkoBoxTextSeeds() {
 
 // The hub's typed-key filters: the text, its starting length, then keys (0x08 deletes, 0xFF a
 // four-byte key).
+// A tag room (two a side, a computer seat, a name with formats, rules, combat words, health rules
+// and options) on each tag page with a walk of presses; the same room with every value out of
+// range; an empty room.
+void MkoTagPagesSeeds() {
+    auto word = [](u32 v) { return Bytes(reinterpret_cast<const char *>(&v), 4); };
+    auto room = [&](bool bad) {
+        Bytes b;
+        for (int s = 0; s < 10; s++) {
+            const int team = bad ? 7 * s - 20 : s < 5 ? 0 : 1;
+            b += Bytes{static_cast<char>(team), static_cast<char>(bad ? 100 - s : s % 5), static_cast<char>(s == 1),
+                       static_cast<char>(bad ? 99 : 2)};
+            b += s == 0 ? Bytes("%s%n%x%p\xC3\xA9xx", 12) : Bytes(12, static_cast<char>('A' + s));
+        }
+        b += word(bad ? 0xFFFFFFFFu : 19);
+        for (int i = 0; i < 10; i++) b += word(bad ? 0xFFFFFFFFu - static_cast<u32>(i) : 38600);
+        for (int i = 0; i < 50; i++) b += word(bad ? static_cast<u32>(-1 - i * 1000000) : i % 5 == 0 ? 2 : 100);
+        for (int i = 0; i < 24; i++) b += word(bad ? 0x7FFFFFFFu - static_cast<u32>(i) : static_cast<u32>(i % 3));
+        return b;
+    };
+    // Presses a frame: down, right, cross, left, square, circle, triangle and R1 in turn (the word is
+    // the game bits shifted down by one).
+    Bytes walk;
+    const u16 keys[] = {0x2, 0x1, 0x100, 0x0, 0x400, 0x80, 0x200, 0x8000, 0x2, 0x2, 0x1};
+    for (int i = 0; i < 40; i++)
+        walk += Bytes{static_cast<char>(keys[i % 11] & 0xFF), static_cast<char>(keys[i % 11] >> 8)};
+    const char *names[10] = {"tag",    "room",  "options", "fighters", "recovery",
+                             "fusion", "rules", "shared",  "training", "tutorial"};
+    for (int page = 0; page < 10; page++)
+        Seed("mko_tag_pages", names[page],
+             Bytes{static_cast<char>(page), static_cast<char>(page == 1 ? 8 : 12 + 1), 4, 1} + room(false) + walk);
+    Seed("mko_tag_pages", "room-guest-local", Bytes{1, 32 + 2, 4, 1} + room(false) + walk);
+    Seed("mko_tag_pages", "room-quick-chat", Bytes{1, 8 + 16 + 64 + 2, 4, 1} + room(false) + walk);
+    Seed("mko_tag_pages", "fighters-bad", Bytes{3, static_cast<char>(4 + 8 + 128), 10, 1} + room(true) + walk);
+    Seed("mko_tag_pages", "room-bad",
+         Bytes{1, 8, static_cast<char>(0x7F), static_cast<char>(0x80)} + room(true) + walk);
+    Seed("mko_tag_pages", "rules-bad", Bytes{6, 4 + 8, 3, 1} + room(true) + walk);
+    Seed("mko_tag_pages", "short", Bytes{0, 1, 0, 0});
+}
+
 void MkoKeyFilterSeeds() {
     auto seed = [](const char *name, u8 text, u8 start, const Bytes &keys) {
         Seed("mko_key_filter", name, Bytes{static_cast<char>(text), static_cast<char>(start)} + keys);
@@ -6451,6 +6490,7 @@ int main(int argc, char **argv) {
     MkoKeyFilterSeeds();
     QuitTextsSeeds();
     MkoLobbyViewSeeds();
+    MkoTagPagesSeeds();
     EvoPackSeeds();
     BalanceLists();
     SlotPackages();

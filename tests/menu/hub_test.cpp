@@ -697,6 +697,7 @@ struct Route {
     std::vector<s32> hubResults;
     std::vector<int> drafts;  // TeamSel_TagRun answers in turn
     int back = 0, offline = 0, network = 0, phase = 0, choice = 0, configure = 0;
+    int draftCloses = 0;  // a draft that gives up closes the room
     std::vector<std::string> calls;
     std::vector<int> entries;  // the tag entry each hub run saw
 };
@@ -716,7 +717,9 @@ const PortScreenNeighbours kRoute = {
     },
     [](s32) {
         r.calls.push_back("draft");
-        return static_cast<s32>(Next(r.drafts));
+        const s32 done = static_cast<s32>(Next(r.drafts));
+        if (!done && r.draftCloses) r.offline = 0;
+        return done;
     },
     [] {
         const int b = r.back;
@@ -837,6 +840,14 @@ TEST_F(PortScreenTest, TheLocalTagMenuRunsTheHubForItsSection) {
     r.hubResults = {MKO_RESULT_MAIN_MENU};
     EXPECT_EQ(PortScreen_Main(), 0);
     EXPECT_EQ(gProgress->mode, 38);
+    // A draft that gave up and closed its local room: the menu comes back in the local section.
+    r = Route{};
+    r.hubResults = {MKO_RESULT_TAG, MKO_RESULT_MAIN_MENU};
+    r.drafts = {0};
+    r.offline = 2;
+    r.draftCloses = 1;
+    EXPECT_EQ(PortTagOffline_Run(2, 38, 0), 0);
+    EXPECT_EQ(r.entries, (std::vector<int>{TAG_LOCAL, TAG_LOCAL}));
     // From the main menu (screen 2) the tag menu goes back to the main menu.
     r = Route{};
     r.hubResults = {MKO_RESULT_MAIN_MENU};

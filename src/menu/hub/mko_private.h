@@ -31,6 +31,9 @@ KrvQuelmCatalog &Mk_QuelmTubeCatalog();
 bool Mk_AskOnline();
 // 1 when the hub runs online: as the online hub or for the online tag section.
 bool Mk_Online();
+// The local tag battle's custom presets switch and healing items (kept for the program's life).
+s32 &Mk_TagOfflinePresets();
+s32 &Mk_TagOfflineHerbs();
 
 // The search kept running in the background while the sparring battle is played (brought back
 // to the searching page when the hub is entered again).

@@ -12,36 +12,6 @@
 #include "sys/snd.h"
 
 // Pages not built yet: the dispatcher's fallback (triangle only, no drawing).
-PENDING void Mk_TagUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_TagShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_TagTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_TagRoomUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_TagRoomShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_TagRoomTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_TagSettingsUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_TagSettingsShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_TagSettingsTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_TagFightersUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_TagFightersShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_TagFightersTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_TagRecoveryUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_TagRecoveryShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_TagRecoveryTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_TagFusionUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_TagFusionShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_TagFusionTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_TagRulesUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_TagRulesShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_TagRulesTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_TagRoomSettingsUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_TagRoomSettingsShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_TagRoomSettingsTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_TrainingUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_TrainingShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_TrainingTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_TagTutorialUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_TagTutorialShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_TagTutorialTexts() { Mk_PageFallbackTexts(); }
 PENDING void Mk_PublicRoomsShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_PublicRoomsTexts() { Mk_PageFallbackTexts(); }
 PENDING void Mk_RoomAccessShapes() { Mk_PageFallbackShapes(); }
@@ -59,14 +29,6 @@ PENDING void Mk_NicknameTexts() { Mk_PageFallbackTexts(); }
 PENDING void Mk_RankedShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_RankedTexts() { Mk_PageFallbackTexts(); }
 PENDING const char *Mk_Help() { return ""; }
-PENDING s32 Mk_TagSectionSwitch() { return 0; }
-PENDING void Mk_TagSection(s32 section) {
-    if (MkoScreen *m = Mk()) m->tagSection = section == TAG_SPECTATOR ? TAG_LOCAL : section;
-    Mk_SetMode(MKO_PAGE_TAG);
-}
-PENDING void Mk_TagHealthSettings(s32) {}
 PENDING void Mk_NameWindow() {}
-// The tag pages' room creation from the room access page.
-PENDING void Mk_TagRoomCreate(s32) {}
 PENDING s32 Mk_NowPlayingCaption() { return 0; }
 PENDING void Mk_Speech() {}

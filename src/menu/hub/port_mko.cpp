@@ -394,6 +394,8 @@ void Mk_KeepBackgroundSearch(s32 kind, s32 queue, s32 frames, const char *code) 
 s32 Mk_OnlineCount() { return sMkOnline; }
 bool Mk_Online() { return sTagHomeEntry == 0 || sTagHomeEntry == TAG_ONLINE; }
 MkoScreen *Mk() { return sMk ? sMk.get() : nullptr; }
+s32 &Mk_TagOfflinePresets() { return sTagOfflinePresets; }
+s32 &Mk_TagOfflineHerbs() { return sTagOfflineHerbs; }
 
 void PortMko_SetNeighboursForTest(const MkoNeighbours *n) { sN = n ? *n : kReal; }
 MkoNeighbours PortMko_Neighbours() { return sN; }

@@ -71,8 +71,10 @@ int PortTag_Run(int section, int origin, int reselect) {
             sN.stopAll();
             return 0;
         }
-        if (sN.draft(kDraftFromHub)) break;
+        // The room's kind before the draft: a draft that gives up may close the room, and the menu
+        // comes back in the section the room was made in.
         const int offline = sN.tagOfflineMode();
+        if (sN.draft(kDraftFromHub)) break;
         section = offline == kTagSpectatorMode ? TAG_SPECTATOR : offline ? TAG_LOCAL : TAG_ONLINE;
     }
     PortMko_TagEntry(0);
