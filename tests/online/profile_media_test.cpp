@@ -185,6 +185,24 @@ TEST_F(ProfileMediaTest, CacheAsksEvery15SecondsAndKeeps48Pictures) {
     EXPECT_EQ(krvonline::MediaCacheSizeForTest(), 48u);
 }
 
+TEST_F(ProfileMediaTest, RenderTestSamplesReadTheirFilesWithoutTheBackend) {
+    setenv("KRV_RANKED_PREVIEW_LOCAL", PngFile("local.png", 120, 60).c_str(), 1);
+    unsetenv("KRV_RANKED_PREVIEW_RIVAL");
+    Port_EnvResetForTest();
+    ProfileMedia m{};
+    ASSERT_EQ(Read("preview-local", &m), 1);
+    EXPECT_EQ(m.width, 60) << "the middle square as a detail";
+    EXPECT_EQ(m.height, 60);
+    EXPECT_EQ(m.count, 1);
+    EXPECT_EQ(m.delays[0], 100);
+    EXPECT_EQ(m.bytes, 60u * 60 * 4);
+    free(m.rgba);
+    EXPECT_EQ(Read("preview-rival"), 0) << "no file named";
+    EXPECT_EQ(SentCount(), 0u);
+    unsetenv("KRV_RANKED_PREVIEW_LOCAL");
+    Port_EnvResetForTest();
+}
+
 TEST_F(ProfileMediaTest, BodiesDecodeByAnimationDetailOrThumbnails) {
     struct Case {
         const char *name;
