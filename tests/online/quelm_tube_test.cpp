@@ -359,9 +359,16 @@ TEST_F(QuelmTubeTest, ClipsScaleWithScanLinesAndPlayByTheClock) {
     Pixels(1, g1, f1);
     EXPECT_EQ(f1, 9u);
     gRoomsNow = arrived + 1000;
+    setenv("KRV_QUELM_ALL_GIFS", "1", 1);
+    Port_EnvResetForTest();
+    ::testing::internal::CaptureStderr();
     Pixels(1, g1, f1, &changed);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    unsetenv("KRV_QUELM_ALL_GIFS");
+    Port_EnvResetForTest();
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(f1, 0u);
+    EXPECT_EQ(said, "Quelm Tube GIF: TV 1 looped\n");
 }
 
 TEST_F(QuelmTubeTest, PaddedCapturesAreScaledFromTheirCorner) {

@@ -483,6 +483,8 @@ int Port_QuelmPreviewPixels(int index, u32 *generation, u32 *frame, u32 *pixels)
     const u32 t = static_cast<u32>((now >= slot.start ? now - slot.start : 0) % slot.ends.back());
     const u32 n = static_cast<u32>(std::upper_bound(slot.ends.begin(), slot.ends.end(), t) - slot.ends.begin());
     if (slot.version == *generation && n == *frame) return 0;
+    if (slot.version == *generation && n < *frame && Port_EnvOn(Sw::RenderTest) && Port_EnvOn(Sw::QuelmAllGifs))
+        TEST_LINE(QuelmPreviewLooped, static_cast<unsigned>(index));
     const u16 *src = slot.frames.data() + static_cast<size_t>(n) * kClipPixels;
     u8 *out = reinterpret_cast<u8 *>(pixels);
     for (int i = 0; i < kClipPixels; i++) {
