@@ -639,6 +639,72 @@ void ReplayClipSeeds() {
     Seed("replay_clip", "frame-flat", Lit("\x01\x04\xA5"));
 }
 
+// The replay catalogue's replies (byte 0 the requests, or 0xFF and a raw clip) and downloaded
+// pictures through the cache.
+void QuelmTubeSeeds() {
+    std::vector<u8> rgba(krvonline::kClipPixels * 4);
+    for (size_t i = 0; i < rgba.size(); i++) rgba[i] = static_cast<u8>(i * 13 / 5);
+    krvonline::ClipBegin();
+    for (u32 i = 0; i < 10; i++) Port_QuelmCaptureFrame(Port_QuelmCaptureEpoch(), rgba.data());
+    const std::vector<u8> clip = krvonline::finishClip();
+    const std::string gif = krvonline::profileBase64(clip.data(), clip.size());
+    Seed("quelm_tube", "raw-clip", '\xFF' + Bytes(clip.begin(), clip.end()));
+    std::vector<u8> palette(768, 200);
+    std::vector<GifFrameSpec> frames(20);
+    for (GifFrameSpec &f : frames) {
+        f.w = 128, f.h = 72, f.delayCs = 4;
+        f.indexes.assign(128 * 72, 0);
+        for (int y = 0; y < 32; y++)
+            for (int x = 0; x < 64; x++) f.indexes[static_cast<size_t>(y) * 128 + x] = 0xFF;
+    }
+    palette[0] = palette[1] = palette[2] = 0;
+    Seed("quelm_tube", "raw-padded-clip", '\xFF' + GifFile(128, 72, palette, frames));
+    Seed("quelm_tube", "list",
+         std::string(1, '\x01') +
+             "{\"serial\":1,\"body\":{\"replays\":[{\"id\":\"m1\",\"player_a\":\"Ana\\u0007\","
+             "\"player_b\":\"Bea\",\"likes\":5000000,\"views\":3,\"liked\":1,\"has_preview\":1},{\"id\":\"\"},"
+             "{\"id\":\"" +
+             std::string(64, 'x') +
+             "\"},7,{\"id\":\"m2\",\"liked\":true}]}}\n+15000\n"
+             "{\"serial\":2,\"body\":{\"rows\":[]}}\n+12000\n");
+    std::vector<u8> inputs(40 * 12, 127), random(2508, 1);
+    random[4 * 624] = 3, random[4 * 624 + 1] = random[4 * 624 + 2] = random[4 * 624 + 3] = 0;
+    const std::string record =
+        "{\"id\":\"m1\",\"build\":\"0.1.39.6-R3.7\",\"stage\":4,\"frames\":40,"
+        "\"fighters\":[[3,0],[31,1]],\"tracks\":[30,40],\"pings\":[4999,5000],\"time\":2,"
+        "\"random\":\"" +
+        krvonline::profileBase64(random.data(), random.size()) + "\",\"inputs\":\"" +
+        krvonline::profileBase64(inputs.data(), inputs.size()) + "\"}";
+    Seed("quelm_tube", "fetch",
+         std::string(1, '\x03') +
+             "{\"serial\":1,\"body\":{\"replays\":[{\"id\":\"m1\",\"player_a\":\"Ana\"}]}}\n"
+             "{\"serial\":2,\"body\":" +
+             record + "}\nV\nF\n{\"serial\":4,\"body\":{\"id\":\"m1\"}}\nF\n+12000\nC\n");
+    Seed("quelm_tube", "like", std::string(1, '\x05') + "{\"serial\":2,\"body\":{}}\nL\n+12000\nP\nL\n");
+    Seed("quelm_tube", "previews",
+         std::string(1, '\x08') + "{\"serial\":1,\"body\":{\"id\":\"m1\",\"gif\":\"" + gif +
+             "\"}}\nS1m2\n+20000\nS1m2\n"
+             "{\"serial\":2,\"body\":{\"id\":\"m2\",\"gif\":\"R0lGODlh\"}}\n+333\nS0\nS9m9\n");
+
+    auto media = [](const char *kind, int frames, int side) {
+        krvonline::ProfileImageSource s;
+        s.kind = kind;
+        s.width = s.height = side;
+        s.pixels.resize(static_cast<size_t>(frames) * side * side * 4);
+        for (size_t i = 0; i < s.pixels.size(); i++) s.pixels[i] = static_cast<u8>(i * 7 / 3);
+        s.delays.assign(static_cast<size_t>(frames), 60);
+        Sj m = krvonline::encodeProfileImage(s, 0.5f, 0.5f, 1);
+        m["id"] = "pic";
+        return m.dump();
+    };
+    Seed("profile_media", "avatar", "{\"serial\":1,\"body\":" + media("avatar", 1, 40) + "}\n");
+    Seed("profile_media", "motion", "{\"serial\":1,\"body\":" + media("motion", 3, 24) + "}\n+15000\n");
+    Seed("profile_media", "banner", "{\"serial\":1,\"body\":" + media("banner", 1, 20) + "}\nP\n");
+    Seed("profile_media", "other-id-and-many",
+         "{\"serial\":1,\"body\":{\"id\":\"other\",\"kind\":\"avatar\"}}\nRa\nRb\nRc\n+15000\n"
+         "{\"serial\":5,\"body\":{\"id\":\"pic\",\"kind\":\"motion\",\"frames\":[\"AAAA\"],\"delays\":[1]}}\n");
+}
+
 // The match watcher's inputs: byte 0 the search (bit 0 ranked, bit 1 second member), then lines
 // (see ranked_watch_fuzz.cpp). Commands 1 to 3 are the search's own (leave, queue, TURN).
 void RankedWatchSeeds() {
@@ -6431,6 +6497,7 @@ int main(int argc, char **argv) {
     OnlineRoomSeeds();
     ProfileCodecSeeds();
     ReplayClipSeeds();
+    QuelmTubeSeeds();
     RankedWatchSeeds();
     UpdateSeeds();
     TagRoomRecords();

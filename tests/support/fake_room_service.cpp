@@ -69,7 +69,14 @@ constexpr const char *kOps[] = {"create",
                                 "quelm_tube_submit",
                                 "quelm_tube_preview_save",
                                 "match_report",
-                                "voice"};
+                                "voice",
+                                "profile_media_save",
+                                "profile_media_get",
+                                "quelm_tube_list",
+                                "quelm_tube_like",
+                                "quelm_tube_view",
+                                "quelm_tube_fetch",
+                                "quelm_tube_preview_get"};
 
 }  // namespace
 
@@ -91,6 +98,83 @@ void FakeRoomService::SetTurnLifeSeconds(long seconds) {
 void FakeRoomService::SetRelaySignals(bool relay) {
     std::lock_guard<std::mutex> guard(lock_);
     relaySignals_ = relay;
+}
+
+void FakeRoomService::AddClip(const std::string &id, const std::string &playerA, const std::string &playerB,
+                              Json record, const std::string &gif) {
+    std::lock_guard<std::mutex> guard(lock_);
+    Clip &c = ClipOf(id);
+    c.players[0] = playerA, c.players[1] = playerB;
+    c.record = std::move(record);
+    c.gif = gif;
+}
+
+FakeRoomService::Clip &FakeRoomService::ClipOf(const std::string &id) {
+    for (Clip &c : clips_)
+        if (c.id == id) return c;
+    clips_.push_back(Clip{});
+    clips_.back().id = id;
+    return clips_.back();
+}
+
+// Pictures: a save stores the media object under a new id and names it on the card; a removal
+// takes the kind off the card.
+nlohmann::json FakeRoomService::MediaAnswer(const std::string &op, const Json &args, const std::string &user) {
+    if (op == "profile_media_get") {
+        auto it = media_.find(Text(args, "id"));
+        return it != media_.end() ? it->second : Error("NOT_FOUND");
+    }
+    const std::string kind = Text(args, "kind");
+    if (kind != "avatar" && kind != "motion" && kind != "banner" && kind != "banner_motion")
+        return Error("BAD_REQUEST");
+    Json card = Card(user);
+    if (!card["media"].is_object()) card["media"] = Json::object();
+    if (Flag(args, "remove")) {
+        card["media"].erase(kind);
+    } else {
+        char id[40];
+        snprintf(id, sizeof id, "00000000-0000-4000-b000-%012u", ++mediaMade_);
+        Json media = args;
+        media["id"] = id;
+        media_[id] = media;
+        card["media"][kind] = id;
+    }
+    cards_[user] = card;
+    return card;
+}
+
+// The catalogue: shared replays (uploaded by a ranked match, or added by the test) in order.
+nlohmann::json FakeRoomService::CatalogueAnswer(const std::string &op, const Json &args, const std::string &user) {
+    const std::string id = Text(args, "id");
+    if (op == "quelm_tube_list") {
+        Json rows = Json::array();
+        for (const Clip &c : clips_) {
+            if (c.record.is_null()) continue;
+            const bool liked = std::find(c.likedBy.begin(), c.likedBy.end(), user) != c.likedBy.end();
+            rows.push_back(Json{{"id", c.id},
+                                {"player_a", c.players[0]},
+                                {"player_b", c.players[1]},
+                                {"likes", c.likedBy.size()},
+                                {"views", c.views},
+                                {"liked", liked ? 1 : 0},
+                                {"has_preview", c.gif.empty() ? 0 : 1}});
+        }
+        return Json{{"replays", rows}};
+    }
+    auto it = std::find_if(clips_.begin(), clips_.end(), [&](const Clip &c) { return c.id == id; });
+    if (it == clips_.end()) return Error("NOT_FOUND");
+    Clip &c = *it;
+    if (op == "quelm_tube_like") {
+        std::erase(c.likedBy, user);
+        if (Flag(args, "liked")) c.likedBy.push_back(user);
+        return Json{{"likes", c.likedBy.size()}};
+    }
+    if (op == "quelm_tube_view") {
+        c.views++;
+        return Json{{"views", c.views}};
+    }
+    if (op == "quelm_tube_fetch") return c.record.is_null() ? Error("NOT_FOUND") : c.record;
+    return c.gif.empty() ? Error("NOT_FOUND") : Json{{"id", c.id}, {"gif", c.gif}};
 }
 
 std::vector<FakeRoomService::Call> FakeRoomService::Calls(const std::string &op) const {
@@ -159,7 +243,8 @@ FakeRoomService::Room &FakeRoomService::NewRoom(const Json &profile) {
     room.id = "room-" + std::to_string(n);
     room.code = "KR";
     // Tag codes take only the tag alphabet's letters (no I or O).
-    const std::string letters = Text(profile, "mode") == "tag" ? "ABCDEFGHJKLMNPQRSTUVWXYZ" : "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const std::string letters =
+        Text(profile, "mode") == "tag" ? "ABCDEFGHJKLMNPQRSTUVWXYZ" : "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     const int base = static_cast<int>(letters.size());
     for (int i = 0, v = static_cast<int>(n); i < 4; i++, v /= base) room.code += letters[static_cast<size_t>(v % base)];
     room.profile = profile;
@@ -197,8 +282,18 @@ nlohmann::json FakeRoomService::RankedAnswer(const std::string &op, const Json &
                 if (m.user == user) finder = m.name;
         return Json{{"state", "applied"}, {"stars", 1}, {"finder", finder}};
     }
-    if (op == "quelm_tube_submit") return Json{{"state", "waiting"}};
-    if (op == "quelm_tube_preview_save") return Json{{"state", "ready"}};
+    if (op == "quelm_tube_submit" || op == "quelm_tube_preview_save") {
+        // The shared replay joins the catalogue with the room's two players.
+        Clip &c = ClipOf(Text(args, "id"));
+        if (op == "quelm_tube_preview_save") {
+            c.gif = Text(args, "gif");
+            return Json{{"state", "ready"}};
+        }
+        c.record = args;
+        if (const Room *room = RoomOf(user))
+            for (size_t i = 0; i < 2 && i < room->members.size(); i++) c.players[i] = room->members[i].name;
+        return Json{{"state", "waiting"}};
+    }
     if (op == "match_report") return Json{{"state", "recorded"}};
     const std::string match = Text(args, "match");
     RankedMatch &m = rankedMatches_[match];
@@ -461,6 +556,11 @@ bool FakeRoomService::Answer(const std::string &op, const Json &args, const std:
             nicknames_[user] = name;
             out = Json{{"state", "ready"}, {"name", name}};
         }
+    } else if (op == "profile_media_save" || op == "profile_media_get") {
+        out = MediaAnswer(op, args, user);
+    } else if (op == "quelm_tube_list" || op == "quelm_tube_like" || op == "quelm_tube_view" ||
+               op == "quelm_tube_fetch" || op == "quelm_tube_preview_get") {
+        out = CatalogueAnswer(op, args, user);
     } else if (op.rfind("ranked_", 0) == 0 || op == "quick_rock" || op.rfind("quelm_tube_", 0) == 0 ||
                op == "match_report") {
         out = RankedAnswer(op, args, user);

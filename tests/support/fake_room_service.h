@@ -4,7 +4,9 @@
 // changes ("krv.room" to the other members), TURN credentials, the public room directory, profile
 // cards, the ranked status and leaderboard, nicknames and presence; a ranked match's report,
 // heartbeats and forfeit (settled from the room's members: the winner gains 12, a forfeit costs
-// 15), rock proofs, the shared replay and its clip, and match reports. Tag rooms' descriptors also
+// 15), rock proofs, the shared replay and its clip, and match reports; profile pictures (saved,
+// removed from the card, read back by id) and the replay catalogue (list, like, view, fetch and
+// the preview clip of each shared replay). Tag rooms' descriptors also
 // carry their room id and host member (1, the first member), and their codes only the tag
 // alphabet's letters. Accounts are the worker API's users; events go out through
 // the push function the fake gives. Direct voice's "voice" pairs two players who send the same
@@ -37,6 +39,10 @@ public:
     void SetTurnLifeSeconds(long seconds);
     // Signals are relayed (false: only kept for "get_signals", as a lost realtime message).
     void SetRelaySignals(bool relay);
+    // A shared replay in the catalogue: its two players, its record (the "quelm_tube_fetch"
+    // answer) and its preview clip as base64 (empty: none). Shared replays come first.
+    void AddClip(const std::string &id, const std::string &playerA, const std::string &playerB, Json record,
+                 const std::string &gif);
 
     // Logs: every call of `op` (user, arguments, when it came in steady clock ms, and the answer
     // given), in order.
@@ -106,6 +112,20 @@ private:
     long turnLife_ = 3600;
     bool relaySignals_ = true;
     std::map<std::string, RankedMatch> rankedMatches_;
+    // Pictures by id (each a media object with its "id").
+    std::map<std::string, Json> media_;
+    unsigned mediaMade_ = 0;
+    struct Clip {
+        std::string id, players[2];
+        Json record;
+        std::string gif;
+        std::vector<std::string> likedBy;
+        int views = 0;
+    };
+    std::vector<Clip> clips_;
+    Clip &ClipOf(const std::string &id);
+    Json MediaAnswer(const std::string &op, const Json &args, const std::string &user);
+    Json CatalogueAnswer(const std::string &op, const Json &args, const std::string &user);
 };
 
 }  // namespace loopkit

@@ -11,6 +11,7 @@ std::map<u32, int> sPipes;
 int sSlots = 1 << 20;
 GsTex sNext = 1;
 bool sAccess = true;
+u32 sKeep = 1024;
 void (*sPresent)();
 GsBackend sTable;
 
@@ -29,7 +30,7 @@ GsTex TexCreate(u32, u32, int, int) {
 }
 int TexUpload(GsTex tex, int level, u32 w, u32 h, int format, void *pixels, u32 bytes) {
     RecTexUpload u{tex, level, w, h, format, bytes, {}};
-    u32 keep = bytes < 1024 ? bytes : 1024;
+    u32 keep = bytes < sKeep ? bytes : sKeep;
     const u8 *p = static_cast<const u8 *>(pixels);
     u.pixels.assign(p, p + keep);
     sLog.uploads.push_back(std::move(u));
@@ -93,9 +94,12 @@ void RecBackend_Reset() {
     sSlots = 1 << 20;
     sNext = 1;
     sAccess = true;
+    sKeep = 1024;
     sPresent = nullptr;
     Build();
 }
+
+void RecBackend_KeepUploadBytes(u32 bytes) { sKeep = bytes; }
 
 const RecBackendLog &RecBackend_Log() { return sLog; }
 void RecBackend_FailPipeline(u32 key) { sFail.insert(key); }

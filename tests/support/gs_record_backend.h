@@ -13,7 +13,7 @@ struct RecTexUpload {
     u32 w, h;
     int format;
     u32 bytes;
-    std::vector<u8> pixels;  // the first bytes handed over (up to 1,024)
+    std::vector<u8> pixels;  // the first bytes handed over (up to 1,024, or as RecBackend_KeepUploadBytes says)
 };
 struct RecBackendLog {
     std::vector<GsTex> created;  // handles in creation order (1, 2, ...)
@@ -29,6 +29,8 @@ struct RecBackendLog {
 const GsBackend *RecBackend_Get();
 // Forgets the log and every option.
 void RecBackend_Reset();
+// Uploads keep this many of their first bytes from now on (1,024 after a reset).
+void RecBackend_KeepUploadBytes(u32 bytes);
 const RecBackendLog &RecBackend_Log();
 // pipeGet answers -1 for this key from now on.
 void RecBackend_FailPipeline(u32 key);

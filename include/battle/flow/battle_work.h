@@ -5,6 +5,7 @@
 #pragma once
 #include "port/core/types.h"
 #include "port/fpu/f32.h"
+#include "port/online/quelm_replay.h"
 
 // ---- setup ----
 
@@ -345,32 +346,9 @@ void BattleReplay_RankedStats(s32 out[3]);
 GAddr BattleReplay_RankedInputs();
 int BattleReplay_RankedField(int n);
 
-constexpr int kQuelmRandomWords = 627;
 u32 *BattleReplay_QuelmRandom();
 int BattleReplay_QuelmRestorePending();
 void BattleReplay_QuelmRandomAtLoad();
-
-struct KrvQuelmHud {
-    char names[2][97];
-    u8 pad[2];
-    s32 ping[2];
-};
-static_assert(sizeof(KrvQuelmHud) == 204);
-
-struct KrvQuelmReplay {
-    s32 stage;
-    s32 fighters[2][2];  // per side: character, costume
-    s32 frames;
-    s32 trackFrames[2];
-    s32 time;
-    s32 hasRandom;
-    u32 random[kQuelmRandomWords];
-    KrvQuelmHud hud;
-    u8 inputs[108000];
-};
-static_assert(sizeof(KrvQuelmReplay) == 110752);
-static_assert(offsetof(KrvQuelmReplay, random) == 40 && offsetof(KrvQuelmReplay, hud) == 2548);
-static_assert(offsetof(KrvQuelmReplay, inputs) == 2752);
 
 // The replay viewer: the HUD replay mode (0..2) and the side watched, stepped by pad 0 while a
 // replay plays. ResetViewer runs at every full fighter reset, UpdateViewer every fighter update.

@@ -119,6 +119,27 @@ void RankedSweep(uint64_t now);
 // `everything`: also the leaderboard rows and page (a backend switch keeps them).
 void RankedReset(bool everything);
 
+// Sends `op` on the card channel (the own card's one request at a time): false when a request is
+// in flight or the command was not queued. The reply is a card reply.
+bool CardChannelSend(const char *op, const Sj &args);
+// The picture cache and the replay catalogue, its fetch and preview slots (profile_media.cpp,
+// quelm_tube.cpp).
+bool MediaWaits(uint32_t serial);
+bool MediaReply(uint32_t serial, const Sj &body);
+void MediaReset();
+bool QuelmWaits(uint32_t serial);
+// The fetch, the preview slots, the like and the list, in that order.
+bool QuelmReply(uint32_t serial, const Sj &body, uint64_t now);
+void QuelmSweep(uint64_t now);
+void QuelmReset();
+// Preview slots stay over a backend switch; tests forget them.
+void QuelmPreviewsResetForTest();
+// Sends a picture upload or removal on the card channel: 1 when queued, 0 when a card request is
+// in flight or the command was not queued. Takes rankedLock.
+int profileMediaSubmit(const Sj &args);
+// Pictures held by the cache (takes rankedLock).
+size_t MediaCacheSizeForTest();
+
 // The last ranked status said rock events are on (read by the discovery without rankedLock).
 bool RankedRocksAvailable();
 // The player's own card as last received: 1 when one is held. Takes rankedLock.

@@ -122,6 +122,20 @@ void CardReset() {
     sCardDeadline = 0;
 }
 
+bool CardChannelSend(const char *op, const Sj &args) {
+    if (sCardRequest) return false;
+    sCardRequest = ProfileRequest(op, args);
+    sCardDeadline = Ticks() + kCardTimeoutMs;
+    if (sCardRequest) {
+        sCardError.clear();
+        sCardState = sCardAvailable ? KRV_CARD_SAVING : KRV_CARD_LOADING;
+    } else {
+        sCardError = "SIGNALING_UNAVAILABLE";
+        sCardState = FailedState();
+    }
+    return sCardRequest != 0;
+}
+
 void TagCardsResetForTest() { sTag = TagCards{}; }
 
 }  // namespace krvonline
@@ -142,15 +156,7 @@ void Port_ProfileCardRequest(const KrvProfileCard *card) {
         if (card->hasBannerRgb) fields["banner_rgb"] = card->bannerRgb & kRgbMax;
         args["card"] = fields;
     }
-    sCardRequest = ProfileRequest(op, args);
-    sCardDeadline = Ticks() + kCardTimeoutMs;
-    if (sCardRequest) {
-        sCardError.clear();
-        sCardState = sCardAvailable ? KRV_CARD_SAVING : KRV_CARD_LOADING;
-    } else {
-        sCardError = "SIGNALING_UNAVAILABLE";
-        sCardState = FailedState();
-    }
+    CardChannelSend(op, args);
 }
 
 int Port_ProfileCardView(KrvProfileCard *out) {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 
+#include "online/gif_walk.h"
 #include "port/online/profile_card.h"
 
 namespace krvonline {
@@ -163,83 +164,15 @@ std::string profileBase64(const uint8_t *data, size_t length) {
 }
 
 bool boundedProfileGif(const uint8_t *data, size_t size, int width, int height) {
-    if (!data || size < 13) return false;
-    size_t pos = 13;
-    auto table = [&](uint8_t flags) {
-        if (!(flags & 0x80)) return true;
-        const size_t bytes = 3u << ((flags & 7) + 1);
-        if (bytes > size - pos) return false;
-        pos += bytes;
-        return true;
-    };
-    auto subBlocks = [&] {
-        for (;;) {
-            if (pos >= size) return false;
-            const size_t n = data[pos++];
-            if (n == 0) return true;
-            if (n > size - pos) return false;
-            pos += n;
-        }
-    };
-    if (!table(data[10])) return false;
     const uint64_t area = static_cast<uint64_t>(std::max(width, 0)) * static_cast<uint64_t>(std::max(height, 0));
     uint64_t images = 0;
-    for (;;) {
-        if (pos >= size) return false;
-        const uint8_t block = data[pos++];
-        if (block == 0x3B) return images > 0;
-        if (block == 0x21) {
-            if (pos >= size) return false;
-            pos++;
-            if (!subBlocks()) return false;
-        } else if (block == 0x2C) {
-            images++;
-            if (images > kProfileGifFramesMax || area * images > kProfileGifPixelsMax) return false;
-            if (size - pos < 9) return false;
-            const uint8_t flags = data[pos + 8];
-            pos += 9;
-            if (!table(flags)) return false;
-            if (pos >= size) return false;
-            pos++;
-            if (!subBlocks()) return false;
-        } else {
-            return false;
-        }
-    }
+    const bool walked = WalkGif(data, size, [&](const GifBlockView &b) {
+        if (!b.image) return true;
+        images++;
+        return images <= kProfileGifFramesMax && area * images <= kProfileGifPixelsMax;
+    });
+    return walked && images > 0;
 }
-
-namespace {
-// The image library's GIF reader restores "to previous" from before its own buffer: frames that
-// ask for that disposal are shown as "do not dispose" instead (the copy is changed, not the file).
-void TameDisposals(std::vector<uint8_t> &gif) {
-    const size_t size = gif.size();
-    size_t pos = 13;
-    if (size < 13) return;
-    if (gif[10] & 0x80) pos += 3u << ((gif[10] & 7) + 1);
-    while (pos < size) {
-        const uint8_t block = gif[pos++];
-        if (block == 0x3B) return;
-        if (block == 0x2C) {
-            if (size - pos < 9) return;
-            const uint8_t flags = gif[pos + 8];
-            pos += 9;
-            if (flags & 0x80) pos += 3u << ((flags & 7) + 1);
-            pos++;
-        } else if (block == 0x21) {
-            if (pos + 5 < size && gif[pos] == 0xF9 && gif[pos + 1] >= 1 && ((gif[pos + 2] >> 2) & 7) == 3)
-                gif[pos + 2] = static_cast<uint8_t>((gif[pos + 2] & ~0x1C) | 0x04);
-            pos++;
-        } else {
-            return;
-        }
-        while (pos < size) {
-            const size_t n = gif[pos++];
-            if (n == 0) break;
-            pos += n;
-        }
-    }
-}
-}  // namespace
 
 ProfileImageSource loadProfileImageBytes(const uint8_t *data, size_t n, const char *kindText, int *error) {
     if (error) *error = KRV_PROFILE_IMPORT_INVALID;
@@ -267,7 +200,7 @@ ProfileImageSource loadProfileImageBytes(const uint8_t *data, size_t n, const ch
     if (gif) {
         if (!boundedProfileGif(data, n, w, h)) return {};
         std::vector<uint8_t> copy(data, data + n);
-        TameDisposals(copy);
+        TameGifDisposals(copy);
         int *delays = nullptr, x = 0, y = 0, z = 0;
         std::unique_ptr<uint8_t, StbFree> px(
             stbi_load_gif_from_memory(copy.data(), static_cast<int>(n), &delays, &x, &y, &z, &comp, 4));

@@ -23,9 +23,11 @@ bool sRouted = false;
 std::vector<char> sReply;  // allocated on the first pump, kept for the process
 
 void Dispatch(uint32_t serial, const Sj &body, uint64_t now) {
-    // Order of the owners: the replay-clip fetch, the preview slots, the catalogue like and the
-    // catalogue list come first once they exist, then the directory, then the picture cache.
+    // Order of the owners: the replay-clip fetch, the preview slots, the catalogue like and list,
+    // the directory, the picture cache, then the rest.
+    if (QuelmReply(serial, body, now)) return;
     if (DirectoryReply(serial, body, now)) return;
+    if (MediaReply(serial, body)) return;
     if (CardReply(serial, body)) return;
     if (NicknameReply(serial, body, now)) return;
     if (RankedStatusReply(serial, body, now)) return;
@@ -37,7 +39,8 @@ void Dispatch(uint32_t serial, const Sj &body, uint64_t now) {
 uint32_t NextProfileSerial() { return ++sProfileSerial; }
 
 bool ProfileWaits(uint32_t serial) {
-    return serial != 0 && (DirectoryWaits(serial) || CardWaits(serial) || NicknameWaits(serial) || RankedWaits(serial));
+    return serial != 0 && (QuelmWaits(serial) || DirectoryWaits(serial) || MediaWaits(serial) || CardWaits(serial) ||
+                           NicknameWaits(serial) || RankedWaits(serial));
 }
 
 uint32_t ProfileRequest(const char *op, const Sj &args) {
@@ -55,6 +58,8 @@ void ProfileRoute() {
     NicknameReset();
     DirectoryReset();
     RankedReset(false);
+    MediaReset();
+    QuelmReset();
 }
 
 void ProfilePump(uint64_t now) {
@@ -75,6 +80,7 @@ void ProfilePump(uint64_t now) {
         if (body == message.end() || !body->is_object()) continue;
         Dispatch(serial, *body, now);
     }
+    QuelmSweep(now);
     DirectorySweep(now);
     RankedSweep(now);
     NicknameSweep(now);
@@ -90,6 +96,9 @@ void ProfileResetForTest() {
     NicknameReset();
     DirectoryReset();
     RankedReset(true);
+    MediaReset();
+    QuelmReset();
+    QuelmPreviewsResetForTest();
 }
 
 }  // namespace krvonline

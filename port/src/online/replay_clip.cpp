@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "online/gif_walk.h"
 #include "online/online_private.h"
 #include "port/core/env.h"
 #include "port/core/settings.h"
@@ -195,49 +196,18 @@ bool validClip(const u8 *d, size_t size) {
     if (!d || size < 14 || memcmp(d, "GIF89a", 6) != 0 || d[7] != 0 || d[9] != 0) return false;
     const unsigned sw = d[6], sh = d[8];
     if (!((sw == 160 && sh == 90) || (sw == 128 && sh == 72))) return false;
-    size_t pos = 13;
-    auto table = [&](u8 flags) {
-        if (!(flags & 0x80)) return true;
-        const size_t bytes = 3u << ((flags & 7) + 1);
-        if (bytes > size - pos) return false;
-        pos += bytes;
-        return true;
-    };
-    auto subBlocks = [&] {
-        for (;;) {
-            if (pos >= size) return false;
-            const size_t n = d[pos++];
-            if (n == 0) return true;
-            if (n > size - pos) return false;
-            pos += n;
-        }
-    };
-    if (!table(d[10])) return false;
     unsigned images = 0;
-    while (pos < size) {
-        const u8 block = d[pos++];
-        if (block == 0x3B) return images > 0 && pos == size;
-        if (block == 0x21) {
-            if (pos >= size || (d[pos] != 0xF9 && d[pos] != 0xFF)) return false;
-            pos++;
-            if (!subBlocks()) return false;
-        } else if (block == 0x2C) {
-            if (size - pos < 9) return false;
-            const unsigned left = d[pos] | d[pos + 1] << 8, top = d[pos + 2] | d[pos + 3] << 8;
-            const unsigned w = d[pos + 4] | d[pos + 5] << 8, h = d[pos + 6] | d[pos + 7] << 8;
-            const u8 flags = d[pos + 8];
-            pos += 9;
+    size_t end = 0;
+    const bool walked = WalkGif(
+        d, size,
+        [&](const GifBlockView &b) {
+            if (!b.image) return b.label == 0xF9 || b.label == 0xFF;
             if (++images > static_cast<unsigned>(kClipFrames)) return false;
-            if (w == 0 || h == 0 || left + w > sw || top + h > sh) return false;
-            if (!table(flags) || pos >= size) return false;
-            const u8 codeSize = d[pos++];
-            if (codeSize < 2 || codeSize > 8) return false;
-            if (!subBlocks()) return false;
-        } else {
-            return false;
-        }
-    }
-    return false;
+            if (b.width == 0 || b.height == 0 || b.left + b.width > sw || b.top + b.height > sh) return false;
+            return b.codeSize >= 2 && b.codeSize <= 8;
+        },
+        &end);
+    return walked && images > 0 && end == size;
 }
 
 bool validClip(const std::vector<u8> &gif) { return validClip(gif.data(), gif.size()); }

@@ -8,7 +8,7 @@
 #include "port/fpu/f32.h"
 
 // The shared-replay viewer's HUD record (the two players' names and pings), a part of the replay
-// record (battle/flow/battle_work.h); the viewer keeps its bytes.
+// record (port/online/quelm_replay.h); the viewer keeps its bytes.
 struct KrvQuelmHud;
 constexpr int kQuelmHudBytes = 204;
 

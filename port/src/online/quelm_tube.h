@@ -1,0 +1,34 @@
+// The replay catalogue's readers of backend replies, without state: the replay record of a fetch
+// and the GIF clip of a preview.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "port/core/types.h"
+#include "port/signal/signal.h"
+
+struct KrvQuelmReplay;
+
+namespace krvonline {
+
+constexpr int kQuelmSlots = 10;
+
+// Strict base64 of whole 4-character groups (an equals sign fails too) into at most `size` bytes.
+bool decodeQuelmInput(std::string_view text, u8 *out, size_t size);
+// The reply of a fetch for `id`, checked and decoded into `out` (the HUD names are the caller's);
+// false leaves `out` unspecified.
+bool decodeQuelmReplay(const Sj &body, const std::string &id, KrvQuelmReplay &out);
+
+// A preview clip as the slots keep it: 160 x 90 RGB565 frames and when each ends (ms from the
+// start).
+struct DecodedPreview {
+    std::vector<u16> frames;
+    std::vector<u32> ends;
+    bool padded = false;  // a small capture in the corner of a 128 x 72 screen, scaled from there
+};
+// The "gif" text of a preview reply: base64, the clip check, then every frame scaled.
+bool decodeQuelmPreview(const std::string &text, DecodedPreview &out);
+
+}  // namespace krvonline
