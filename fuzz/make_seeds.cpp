@@ -5784,6 +5784,22 @@ void MkoBoxTextSeeds() {
     seed("empty", 223, 20, 20, "");
 }
 
+// The hub's typed-key filters: the text, its starting length, then keys (0x08 deletes, 0xFF a
+// four-byte key).
+void MkoKeyFilterSeeds() {
+    auto seed = [](const char *name, u8 text, u8 start, const Bytes &keys) {
+        Seed("mko_key_filter", name, Bytes{static_cast<char>(text), static_cast<char>(start)} + keys);
+    };
+    seed("code", 0, 0, "ab-12cd9");
+    seed("address", 1, 0, "Host:7000\x08\x08[::1]");
+    seed("nickname", 2, 0, "Zed #1 @home \xE2\x82\xAC" + std::string(20, 'n'));
+    seed("lobby-chat", 3, 0, "hi <b>%s%n</b>\t" + std::string(70, 'c'));
+    seed("tag-chat", 4, 0, Lit("gg \x01\x7F\xC3\xA9") + std::string(160, 't') + std::string(10, '\x08'));
+    seed("wide-keys", 2, 0, Lit("\xFF\x41\x01\x00\x00\xFF\xFF\xFF\xFF\xFF\xFF\x20\x00\x00\x00"));
+    seed("bad-length", 1, 0x7F, "x\x08\x08y");
+    seed("negative-length", 0, 0x80, "\x08z");
+}
+
 void ChatCleanSeeds() {
     Seed("chat_clean", "spaces", "  hi  ");
     Seed("chat_clean", "controls", Lit("a\x01" "b\x7f" "\xC2\x85" "c\xE0\x80\x80" "d\xED\xA0\x80"));
@@ -6187,6 +6203,7 @@ int main(int argc, char **argv) {
     StreakSeeds();
     CostumeCaptionSeeds();
     MkoBoxTextSeeds();
+    MkoKeyFilterSeeds();
     EvoPackSeeds();
     BalanceLists();
     SlotPackages();

@@ -247,3 +247,5 @@ void PortMko_SetNeighboursForTest(const MkoNeighbours *n);
 MkoNeighbours PortMko_Neighbours();
 // Forgets the file-level state (caches, cursors, the background search, the tag entry).
 void PortMko_ResetForTest();
+// A zero-filled record as the pages see it, without the loop (PortMko_ResetForTest frees it).
+MkoScreen *PortMko_OpenForTest();

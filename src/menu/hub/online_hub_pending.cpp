@@ -1,6 +1,6 @@
 // Placeholders of the online hub's game side until its pages and overlays are built: no spectator
 // menu, no sparring sign, empty online menu texts; each page shows only its frame and takes only
-// triangle (back to the hub page, or out of the hub from the hub and tag pages).
+// triangle (the dispatcher's fallback).
 #include <cstring>
 
 #include "menu/core/menu_families.h"
@@ -20,22 +20,89 @@ PENDING const u16 *PortSpecMenu_Text(int) {
     return kEmpty;
 }
 
-// No page behaviour yet: triangle goes back (the blocked page to the page it refused); from the
-// hub page, or the tag page of the tag-team menu, it leaves the hub for the main menu.
-PENDING void Mk_PageUpdate(s32 live) {
-    MkoScreen *m = Mk();
-    if (!m) return;
-    if (m->mode == MKO_PAGE_HUB) Ps_Prompt(0, "Enter");
-    Ps_Prompt(2, "Back");
-    if (!live || !(gPad[0].gamePressed & kGameTriangle)) return;
-    Snd_PlaySe(1, 2);
-    const bool tagMenu = PortMko_TagEntryNow() != 0;
-    if (m->mode == MKO_PAGE_HUB || (tagMenu && m->mode == MKO_PAGE_TAG)) Mk_Leave(MKO_RESULT_MAIN_MENU);
-    else if (m->mode == MKO_PAGE_BLOCKED) Mk_SetMode(m->blockBack);
-    else Mk_SetMode(tagMenu ? MKO_PAGE_TAG : MKO_PAGE_HUB);
-}
-PENDING void Mk_PageShapes() {}
-PENDING void Mk_PageTexts() {}
+// Pages not built yet: the dispatcher's fallback (triangle only, no drawing).
+PENDING void Mk_CreateUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_CreateShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_CreateTexts() { Mk_PageFallbackTexts(); }
+PENDING void Mk_JoinCodeUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_JoinCodeShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_JoinCodeTexts() { Mk_PageFallbackTexts(); }
+PENDING void Mk_TagUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_TagShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_TagTexts() { Mk_PageFallbackTexts(); }
+PENDING void Mk_TagRoomUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_TagRoomShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_TagRoomTexts() { Mk_PageFallbackTexts(); }
+PENDING void Mk_LobbyUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_LobbyShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_LobbyTexts() { Mk_PageFallbackTexts(); }
+PENDING void Mk_JoinAddressUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_JoinAddressShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_JoinAddressTexts() { Mk_PageFallbackTexts(); }
+PENDING void Mk_TournamentUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_TournamentShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_TournamentTexts() { Mk_PageFallbackTexts(); }
+PENDING void Mk_TagSettingsUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_TagSettingsShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_TagSettingsTexts() { Mk_PageFallbackTexts(); }
+PENDING void Mk_TagFightersUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_TagFightersShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_TagFightersTexts() { Mk_PageFallbackTexts(); }
+PENDING void Mk_TagRecoveryUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_TagRecoveryShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_TagRecoveryTexts() { Mk_PageFallbackTexts(); }
+PENDING void Mk_TagFusionUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_TagFusionShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_TagFusionTexts() { Mk_PageFallbackTexts(); }
+PENDING void Mk_TagRulesUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_TagRulesShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_TagRulesTexts() { Mk_PageFallbackTexts(); }
+PENDING void Mk_TagRoomSettingsUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_TagRoomSettingsShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_TagRoomSettingsTexts() { Mk_PageFallbackTexts(); }
+PENDING void Mk_TrainingUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_TrainingShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_TrainingTexts() { Mk_PageFallbackTexts(); }
+PENDING void Mk_TagTutorialUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_TagTutorialShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_TagTutorialTexts() { Mk_PageFallbackTexts(); }
+PENDING void Mk_PublicRoomsUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_PublicRoomsShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_PublicRoomsTexts() { Mk_PageFallbackTexts(); }
+PENDING void Mk_RoomAccessUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_RoomAccessShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_RoomAccessTexts() { Mk_PageFallbackTexts(); }
+PENDING void Mk_RoomsUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_RoomsShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_RoomsTexts() { Mk_PageFallbackTexts(); }
+PENDING void Mk_ReplaysUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_ReplaysShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_ReplaysTexts() { Mk_PageFallbackTexts(); }
+// The front pages, until they land.
+PENDING void Mk_HubUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_HubShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_HubTexts() { Mk_PageFallbackTexts(); }
+PENDING void Mk_SearchingUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_SearchingShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_SearchingTexts() { Mk_PageFallbackTexts(); }
+PENDING void Mk_ProfileUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_ProfileShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_ProfileTexts() { Mk_PageFallbackTexts(); }
+PENDING void Mk_NicknameUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_NicknameShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_NicknameTexts() { Mk_PageFallbackTexts(); }
+PENDING void Mk_QuickUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_QuickShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_QuickTexts() { Mk_PageFallbackTexts(); }
+PENDING void Mk_SparringUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_SparringShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_SparringTexts() { Mk_PageFallbackTexts(); }
+PENDING void Mk_BlockedUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_BlockedShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_BlockedTexts() { Mk_PageFallbackTexts(); }
+PENDING void Mk_RankedUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+PENDING void Mk_RankedShapes() { Mk_PageFallbackShapes(); }
+PENDING void Mk_RankedTexts() { Mk_PageFallbackTexts(); }
 PENDING const char *Mk_Help() { return ""; }
 PENDING void Mk_HubFooter() { Ps_PromptsDraw(); }
 PENDING void Mk_NicknameGate() {}

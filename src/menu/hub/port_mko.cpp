@@ -388,6 +388,16 @@ void PortMko_ResetForTest() {
     Mk_FrameResetForTest();
 }
 
+MkoScreen *PortMko_OpenForTest() {
+    if (!sMk) {
+        const GAddr a = Heap_Alloc(sizeof(MkoScreen), 32, 0, kHeapTagMenu);
+        if (!a) return nullptr;
+        memset(Port_Ptr<MkoScreen>(a), 0, sizeof(MkoScreen));
+        sMk = GamePtr<MkoScreen>{a};
+    }
+    return Mk();
+}
+
 // ---- entry points ----
 
 s32 PortMko_Spar() { return gPortMkoSpar; }
