@@ -15,6 +15,7 @@
 
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
+#include "hub_front_fakes.h"
 #include "menu/core/menu_families.h"
 #include "menu/core/progress.h"
 #include "menu/hub/port_mko.h"
@@ -214,10 +215,13 @@ protected:
         memset(gPad, 0, sizeof gPad);
         PortMko_ResetForTest();
         PortMko_SetNeighboursForTest(&kHub);
+        static const MkFrontNeighbours kQuietFront = Test_QuietFront();
+        Mk_SetFrontNeighboursForTest(&kQuietFront);
         Ps_ResetForTest();
         Ps_SetNeighboursForTest(&kKit);
     }
     void TearDown() override {
+        Mk_SetFrontNeighboursForTest(nullptr);
         PortMko_SetNeighboursForTest(nullptr);
         PortMko_ResetForTest();
         Ps_SetNeighboursForTest(nullptr);

@@ -117,6 +117,9 @@ s32 Mk_TagSectionSwitch();
 void Mk_TagSection(s32 section);
 // Loads (0) or saves (1) the local tag battle's health rules.
 void Mk_TagHealthSettings(s32 save);
+// Opens the room access page for a new room: `back` the page its back returns to, `tournament` 1
+// for a tournament lobby.
+void Mk_OpenPrivacy(s32 back, s32 tournament);
 // Enters the lobby page from wherever the hub is.
 void Mk_LobbyOpen();
 // One English lobby message localised into `out` (`size` bytes with the terminator).

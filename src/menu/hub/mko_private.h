@@ -1,6 +1,7 @@
 // Shared between the hub's files: the neighbours in use, the hub's file-level state that pages and
 // the frame read, and the frame's caches.
 #pragma once
+#include "menu/hub/mko_front.h"
 #include "menu/hub/port_mko.h"
 #include "port/netplay/net_lobby.h"
 #include "port/online/nickname.h"
@@ -8,6 +9,8 @@
 #include "port/online/replay_catalog.h"
 
 const MkoNeighbours &Mk_N();
+// The front pages' online services in use.
+const MkFrontNeighbours &Mk_F();
 
 // The lobby snapshot, refreshed every frame.
 PortLobbyView &Mk_LobbyViewNow();
@@ -18,6 +21,13 @@ KrvQuelmCatalog &Mk_QuelmTubeCatalog();
 bool Mk_AskOnline();
 // 1 when the hub runs online: as the online hub or for the online tag section.
 bool Mk_Online();
+
+// The search kept running in the background while the sparring battle is played (brought back
+// to the searching page when the hub is entered again).
+void Mk_KeepBackgroundSearch(s32 kind, s32 queue, s32 frames, const char *code);
+
+// Players online as this frame's presence said (-1 unknown or not asked).
+s32 Mk_OnlineCount();
 
 // The frame's caches forgotten.
 void Mk_FrameResetForTest();

@@ -22,11 +22,7 @@ PENDING const u16 *PortSpecMenu_Text(int) {
 
 // Pages not built yet: the dispatcher's fallback (triangle only, no drawing).
 PENDING void Mk_CreateUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_CreateShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_CreateTexts() { Mk_PageFallbackTexts(); }
 PENDING void Mk_JoinCodeUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_JoinCodeShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_JoinCodeTexts() { Mk_PageFallbackTexts(); }
 PENDING void Mk_TagUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
 PENDING void Mk_TagShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_TagTexts() { Mk_PageFallbackTexts(); }
@@ -37,8 +33,6 @@ PENDING void Mk_LobbyUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
 PENDING void Mk_LobbyShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_LobbyTexts() { Mk_PageFallbackTexts(); }
 PENDING void Mk_JoinAddressUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_JoinAddressShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_JoinAddressTexts() { Mk_PageFallbackTexts(); }
 PENDING void Mk_TournamentUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
 PENDING void Mk_TournamentShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_TournamentTexts() { Mk_PageFallbackTexts(); }
@@ -78,40 +72,24 @@ PENDING void Mk_RoomsTexts() { Mk_PageFallbackTexts(); }
 PENDING void Mk_ReplaysUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
 PENDING void Mk_ReplaysShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_ReplaysTexts() { Mk_PageFallbackTexts(); }
-// The front pages, until they land.
-PENDING void Mk_HubUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_HubShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_HubTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_SearchingUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_SearchingShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_SearchingTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_ProfileUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
+// The ranked, profile and nickname pages' own drawing, until it lands.
 PENDING void Mk_ProfileShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_ProfileTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_NicknameUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
 PENDING void Mk_NicknameShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_NicknameTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_QuickUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_QuickShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_QuickTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_SparringUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_SparringShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_SparringTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_BlockedUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_BlockedShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_BlockedTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_RankedUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
 PENDING void Mk_RankedShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_RankedTexts() { Mk_PageFallbackTexts(); }
 PENDING const char *Mk_Help() { return ""; }
-PENDING void Mk_HubFooter() { Ps_PromptsDraw(); }
-PENDING void Mk_NicknameGate() {}
 PENDING s32 Mk_TagSectionSwitch() { return 0; }
 PENDING void Mk_TagSection(s32 section) {
     if (MkoScreen *m = Mk()) m->tagSection = section == TAG_SPECTATOR ? TAG_LOCAL : section;
     Mk_SetMode(MKO_PAGE_TAG);
 }
 PENDING void Mk_TagHealthSettings(s32) {}
+PENDING void Mk_OpenPrivacy(s32, s32) {
+    Mk_Sound(1);
+    Mk_SetMode(MKO_PAGE_ROOM_ACCESS);
+}
 PENDING void Mk_LobbyOpen() { Mk_SetMode(MKO_PAGE_LOBBY); }
 // The message as it is (English).
 PENDING void Mk_LobbyLine(char *out, s32 size, const char *in) {

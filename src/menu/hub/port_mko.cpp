@@ -119,6 +119,8 @@ s32 sTagHomeEntry;
 s32 sTagOfflineMode = 1;
 s32 sTagOfflinePresets, sTagOfflineHerbs;
 s32 sQuelmTubeRow;
+// Players online as the presence last said (-1 unknown).
+s32 sMkOnline = -1;
 KrvQuelmCatalog sQuelmTubeCatalog;
 u8 sQuelmTubeFetching;
 // The sparring members carry no items.
@@ -364,6 +366,13 @@ PortLobbyView &Mk_LobbyViewNow() { return sMkLv; }
 s32 &Mk_QuelmTubeRow() { return sQuelmTubeRow; }
 KrvQuelmCatalog &Mk_QuelmTubeCatalog() { return sQuelmTubeCatalog; }
 bool Mk_AskOnline() { return !Port_EnvOn(Sw::RenderTest); }
+void Mk_KeepBackgroundSearch(s32 kind, s32 queue, s32 frames, const char *code) {
+    sMkBgKind = kind;
+    sMkBgQueue = queue;
+    sMkBgFrames = frames;
+    CopyCut(sMkBgCode, sizeof sMkBgCode, code ? code : "");
+}
+s32 Mk_OnlineCount() { return sMkOnline; }
 bool Mk_Online() { return sTagHomeEntry == 0 || sTagHomeEntry == TAG_ONLINE; }
 MkoScreen *Mk() { return sMk ? sMk.get() : nullptr; }
 
@@ -382,6 +391,7 @@ void PortMko_ResetForTest() {
     sTagOfflineMode = 1;
     sTagOfflinePresets = sTagOfflineHerbs = 0;
     sQuelmTubeRow = 0;
+    sMkOnline = -1;
     memset(&sQuelmTubeCatalog, 0, sizeof sQuelmTubeCatalog);
     sQuelmTubeFetching = 0;
     sFmtNext = 0;
@@ -531,7 +541,7 @@ s32 PortMko_Run() {
         sN.frameBegin();
         sN.fadeUpdate();
         const bool ask = online && Mk_AskOnline();
-        if (ask) sN.presence(1);
+        sMkOnline = ask ? sN.presence(1) : -1;
         const s32 live = !m->leaving && sN.fadeInDone();
         if (ask) {
             const s32 page = m->mode;
