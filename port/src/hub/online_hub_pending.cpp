@@ -32,3 +32,11 @@ PENDING void Port_QuelmTubeCatalog(KrvQuelmCatalog *out, int) {
     *out = KrvQuelmCatalog{};
     out->state = -1;
 }
+
+// No clip records yet: a fetch fails at once, likes and views go nowhere, no preview loads.
+PENDING void Port_QuelmTubeLike(const char *, int) {}
+PENDING void Port_QuelmTubeFetch(const char *) {}
+PENDING int Port_QuelmTubeTake(KrvQuelmReplay *) { return 0; }
+PENDING void Port_QuelmTubeCancel() {}
+PENDING void Port_QuelmTubeViewed() {}
+PENDING int Port_QuelmPreviewSlot(unsigned, const char *) { return -1; }
