@@ -13,6 +13,7 @@
 #include "mko_private.h"
 #include "port/core/env.h"
 #include "port/core/switches.h"
+#include "port/core/test_lines.h"
 #include "port/menutext/menu_text.h"
 #include "port/online/replay_catalog.h"
 #include "port/overlay/replay_video.h"
@@ -188,7 +189,14 @@ void Mk_QuelmTubeMove(s32 n) {
 
 void Mk_ReplaysUpdate(s32 live) {
     MkoScreen *m = Mk();
-    if (!m || !live) return;
+    if (!m) return;
+    if (m->modeT == 0 && Port_EnvOn(Sw::RenderTest)) {
+        const KrvQuelmCatalog &cat = Mk_QuelmTubeCatalog();
+        const s32 row = Mk_QuelmTubeRow();
+        const bool inside = row >= 0 && row < cat.count;
+        TEST_LINE(MkoCatalogueEntered, row, cat.count, inside ? cat.entries[row].id : "");
+    }
+    if (!live) return;
     u8 &fetching = Mk_QuelmTubeFetchFlag();
     const u32 pressed = gPad[0].gamePressed;
     if (pressed & kGameTriangle) {
@@ -230,6 +238,7 @@ void Mk_ReplaysUpdate(s32 live) {
     }
     if (!fetching && (pressed & kGameCross)) {
         Mk_Sound(1);
+        if (Port_EnvOn(Sw::RenderTest)) TEST_LINE(MkoCatalogueFetch, row, e.id);
         sOps.fetch(e.id);
         fetching = 1;
         sQuelmTubeExport = 0;
