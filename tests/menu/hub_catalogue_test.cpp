@@ -18,6 +18,7 @@
 #include "menu/hub/screen_kit.h"
 #include "port/a11y/speech.h"
 #include "port/core/env.h"
+#include "port/menutext/menu_translation.h"
 #include "port/netplay/net_lobby.h"
 #include "port/online/ranked.h"
 #include "port/online/replay_catalog.h"
@@ -590,6 +591,35 @@ TEST_F(CatalogueTest, EachPageHasItsCaption) {
         r.set(m);
         EXPECT_EQ(std::string(Mk_Help()), r.want) << r.what;
     }
+}
+
+// A translation fills the caption only when it asks for the English conversions; names stay data.
+TEST_F(CatalogueTest, ComposedCaptionsTakeOnlyTranslationsWithTheEnglishConversions) {
+    struct Row {
+        const char *translation;
+        std::string want;
+    };
+    const Row rows[] = {
+        {"\xC2\xA1"
+         "Disfrut\xC3\xA1 de %s contra %s!",
+         "\xC2\xA1"
+         "Disfrut\xC3\xA1 de Ana contra %n!"},
+        {"%s %s %s %n", "Enjoy the fight of Ana against %n!"},
+        {"%d contra %d", "Enjoy the fight of Ana against %n!"},
+        {"%s", "Enjoy the fight of Ana against %n!"},
+    };
+    static const char *sTranslation;
+    for (const Row &r : rows) {
+        sTranslation = r.translation;
+        MenuTranslation_LineForTest([](const char *english) -> const char * {
+            return strcmp(english, "Enjoy the fight of %s against %s!") == 0 ? sTranslation : nullptr;
+        });
+        m->mode = MKO_PAGE_REPLAYS;
+        Mk_QuelmTubeCatalog() = Catalogue(1);
+        snprintf(Mk_QuelmTubeCatalog().entries[0].players[1], 97, "%%n");
+        EXPECT_EQ(std::string(Mk_Help()), r.want) << r.translation;
+    }
+    MenuTranslation_LineForTest(nullptr);
 }
 
 TEST_F(CatalogueTest, AnUnknownPageShowsNoFooterText) {
