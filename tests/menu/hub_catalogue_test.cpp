@@ -413,6 +413,25 @@ TEST_F(CatalogueTest, TilesShowTheSelectedGroupWithPreviewsAndBadges) {
     EXPECT_TRUE(Shown("Player 2"));
 }
 
+// The hub page copies a fresh catalogue as it opens this page, and the page draws in that frame.
+TEST_F(CatalogueTest, ACatalogueCopiedInRawIsCleanedBeforeItIsDrawn) {
+    m->mode = MKO_PAGE_REPLAYS;
+    KrvQuelmCatalog &cat = Mk_QuelmTubeCatalog();
+    cat = Catalogue(10);
+    cat.count = 5000;
+    memset(cat.entries[0].id, 'x', sizeof cat.entries[0].id);
+    memset(cat.entries[1].players, 'n', sizeof cat.entries[1].players);
+    Mk_QuelmTubeRow() = 8;
+    Draw();
+    EXPECT_EQ(cat.count, 9);
+    EXPECT_EQ(Mk_NowPlayingCaption(), 1);
+    char a[100], b[100];
+    EXPECT_EQ(Mk_QuelmTubeSelectedNames(a, b, sizeof a), 1);
+    EXPECT_STREQ(a, "Ana");
+    Mk_QuelmTubeRow() = 9;
+    EXPECT_EQ(Mk_NowPlayingCaption(), 0) << "past the nine whole clips";
+}
+
 TEST_F(CatalogueTest, TheRecordingSelectionActsOnlyInRenderTests) {
     m->mode = MKO_PAGE_REPLAYS;
     w.catalog = Catalogue(10);

@@ -119,7 +119,13 @@ const KrvQuelmCatalog &DemoCatalogue() {
     return demo;
 }
 
-const KrvQuelmCatalog &Shown() { return Demonstration() ? DemoCatalogue() : Mk_QuelmTubeCatalog(); }
+// What the page shows: the catalogue cleaned again, as another page may have copied it in raw.
+const KrvQuelmCatalog &Shown() {
+    if (Demonstration()) return DemoCatalogue();
+    KrvQuelmCatalog &cat = Mk_QuelmTubeCatalog();
+    Clean(cat);
+    return cat;
+}
 
 // The fetch ended with `state`: a ready record that passes the playback checks starts the viewer
 // and the hub leaves for the replay battle; anything else is the failure notice.
@@ -191,7 +197,7 @@ void Mk_ReplaysUpdate(s32 live) {
     MkoScreen *m = Mk();
     if (!m) return;
     if (m->modeT == 0 && Port_EnvOn(Sw::RenderTest)) {
-        const KrvQuelmCatalog &cat = Mk_QuelmTubeCatalog();
+        const KrvQuelmCatalog &cat = Shown();
         const s32 row = Mk_QuelmTubeRow();
         const bool inside = row >= 0 && row < cat.count;
         TEST_LINE(MkoCatalogueEntered, row, cat.count, inside ? cat.entries[row].id : "");
@@ -218,6 +224,7 @@ void Mk_ReplaysUpdate(s32 live) {
     KrvQuelmCatalog &cat = Mk_QuelmTubeCatalog();
     s32 &row = Mk_QuelmTubeRow();
     char keep[kIdBytes + 1] = "";
+    Clean(cat);
     if (row >= 0 && row < cat.count) Field(keep, cat.entries[row].id, sizeof cat.entries[row].id);
     Mk_N().quelmCatalog(&cat, 0);
     Clean(cat);
