@@ -86,8 +86,10 @@ TEST(HubCatalogueRun, AClipIsWatchedAndTheHubComesBackOnIt) {
                                       "QOR_ASPECT=16:9",
                                       "QOR_MENU_WIDE=1",
                                       "QOR_FONTS=" + dir + "/fonts",
-                                      "QOR_UI_SHOT=300:" + shot},
-                                     dir, 180);
+                                      "QOR_UI_SHOT=300:" + shot,
+                                      "QOR_A11Y_LANG=en",
+                                      "QOR_A11Y_LOG=" + dir + "/speech.log"},
+                                     dir, 300);
     const std::string &e = r.err;
     EXPECT_EQ(r.signal, 0) << e;
     const size_t opened = e.find("krv: online hub opened on page 26 (tag section 0)\n");
@@ -100,6 +102,11 @@ TEST(HubCatalogueRun, AClipIsWatchedAndTheHubComesBackOnIt) {
     ASSERT_NE(back, std::string::npos) << "the replay battle ends and the hub comes back\n" << e;
     EXPECT_NE(e.find("krv: replay catalogue entered on clip 1 of 3 (fixture-1)\n", back), std::string::npos) << e;
     EXPECT_EQ(e.find("replay: shared clip refused"), std::string::npos) << e;
+    // The speech log: the page and its focus are said as the hub opens on it, both times.
+    const std::string speech = Test_FileExists(dir + "/speech.log") ? Test_ReadFile(dir + "/speech.log") : "";
+    const size_t said = speech.find("Quelm Tube. Name: ");
+    ASSERT_NE(said, std::string::npos) << speech;
+    EXPECT_NE(speech.find("Quelm Tube. Name: ", said + 1), std::string::npos) << speech;
     // The page as pictured: three tiles' bezels in the top row over the studio.
     const Test_RgbaPicture p = Test_LoadPng(shot);
     ASSERT_GT(p.w, 0) << e;
