@@ -443,6 +443,19 @@ TEST_F(CatalogueTest, TheRecordingSelectionActsOnlyInRenderTests) {
     Test_SetSwitches({"KRV_QUELM_TUBE_VIDEO=1", "KRV_RENDER_TEST=1"});
     Draw();
     EXPECT_EQ(Mk_QuelmTubeRow(), 5);
+    // The demonstration: ten clips of the clip picture without the catalogue; past frame 290 the
+    // recording likes the sixth clip (48 - 15 likes, and one).
+    w.catalog = Catalogue(0, -1);
+    Frame();
+    m->frames = 300;
+    Test_SetSwitches({"KRV_QUELM_TUBE_VIDEO=1", "KRV_RENDER_TEST=1", "KRV_QUELM_TUBE_PREVIEW=1"});
+    Draw();
+    Draw();
+    EXPECT_EQ(Mk_QuelmTubeRow(), 5);
+    EXPECT_EQ(Sprites(MKO_QUELM_CLIPS), 5);
+    EXPECT_TRUE(Shown("Demonstration"));
+    EXPECT_TRUE(Shown("34"));
+    EXPECT_TRUE(Shown(std::to_string(352 - 17 * 9)));
 }
 
 TEST_F(CatalogueTest, TheProfileShowsTheCollectionAsTokens) {
