@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -631,6 +632,217 @@ TEST_F(FrontTest, TheTopTenListDrawsItsEntriesWithTokensAndOffsets) {
         w.topResult = r.result;
         Frame();
         EXPECT_TRUE(Drawn(r.line)) << r.result;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrontTest, ATagQuickMatchOpensARoomSizedByItsQueue) {
+    struct Row {
+        s32 queue;
+        int fingerprint, connect;
+        s32 wantQueue, perTeam;
+        std::string note;
+        s32 page;
+    };
+    const Row rows[] = {
+        {1, 1, 1, 1, 3, "", MKO_PAGE_TAG_ROOM},
+        {2, 1, 1, 2, 2, "", MKO_PAGE_TAG_ROOM},
+        {3, 1, 1, 3, 5, "", MKO_PAGE_TAG_ROOM},
+        {0, 1, 1, 2, 2, "", MKO_PAGE_TAG_ROOM},  // a queue outside 1..3 is "2 vs 2"
+        {1, 0, 1, 1, 0, "", MKO_PAGE_QUICK},     // no fingerprint: nothing starts, no notice
+        {1, 1, 0, 1, 0, "no coordinator\x01", MKO_PAGE_QUICK},
+    };
+    static int fingerprint, connect, opened;
+    static std::vector<int> modes;
+    for (const Row &r : rows) {
+        SetUp();
+        fingerprint = r.fingerprint, connect = r.connect, opened = 0;
+        modes.clear();
+        front.tagFingerprint = [](u64 *content) {
+            *content = 0x1234;
+            return fingerprint;
+        };
+        front.tagConnect = [](const char *) { return connect; };
+        front.tagError = [] { return "no coordinator\x01"; };
+        front.tagModeOptions = [](int ffa, int quick) { modes = {ffa, quick}; };
+        front.tagOpen = [](int size, int limit, int, const char *, u64 content) {
+            opened = content == 0x1234 && limit == 4 ? size : -1;
+        };
+        Mk_SetFrontNeighboursForTest(&front);
+        Mk_SetMode(MKO_PAGE_QUICK);
+        m->quickFromTag = 1;
+        m->queue = r.queue;
+        m->qkCur = 2;
+        Frame(kGameCross);
+        EXPECT_EQ(m->mode, r.page) << r.queue;
+        EXPECT_EQ(m->queue, r.wantQueue);
+        EXPECT_EQ(opened, r.perTeam);
+        EXPECT_EQ(Note(), r.note.empty() ? "" : "no coordinator ") << "the error text is shown cleaned";
+        EXPECT_EQ(w.settingsSaved["krv_quick_mode"], r.wantQueue);
+        if (r.page == MKO_PAGE_TAG_ROOM) {
+            EXPECT_EQ(m->tagQuick, 2 * r.perTeam);
+            EXPECT_EQ(modes, (std::vector<int>{r.wantQueue == 1, 1}));
+        }
+        EXPECT_TRUE(w.starts.empty()) << "no duel queue";
+    }
+}
+
+TEST_F(FrontTest, TheJoinPagesDrawTheirCellsBlinkingCursorAndKeypad) {
+    Mk_SetMode(MKO_PAGE_JOIN_CODE);
+    for (char c : std::string("ab")) Mk_CodeAdd(c);
+    m->keyRow = 1;
+    m->keyCol = 3;  // "M"
+    m->frames = 16;
+    Frame();
+    EXPECT_TRUE(Drawn("A") && Drawn("B") && Drawn("_")) << "the third cell shows the cursor";
+    const Sprite *sel = nullptr;
+    for (const Sprite &s : gSprites)
+        if (s.id == MKO_KIT_SEL_COMPACT && s.y0 > 160 && s.y0 < 180 && !sel) sel = &s;
+    ASSERT_NE(sel, nullptr) << "the selected key's bar (a short bar is drawn compact)";
+    EXPECT_NEAR(sel->x0, 24 + 36 * 3 - 2, 0.1f);
+    EXPECT_NEAR(sel->y0, 138 + 34 - 2, 0.1f);
+    EXPECT_TRUE(Drawn("BY ADDRESS"));
+    m->frames = 32;
+    gSprites.clear();
+    Mk_PageTexts();
+    EXPECT_FALSE(Drawn("_")) << "for the next 16 frames a space";
+
+    // The address field shows the typed address with its cursor; the hint while it is empty.
+    Mk_SetMode(MKO_PAGE_JOIN_ADDRESS);
+    m->addr[0] = 0;
+    m->addrLen = 0;
+    m->frames = 16;
+    Frame();
+    EXPECT_TRUE(Drawn("THE OWNER'S ADDRESS:PORT"));
+    for (char c : std::string("Host:7000")) Mk_AddrAdd(c);
+    m->frames = 16;
+    Frame();
+    EXPECT_TRUE(Drawn("host:7000_"));
+    EXPECT_TRUE(Drawn("z") && Drawn("PASTE"));
+}
+
+}  // namespace
+
+namespace {
+
+struct Bounds {
+    int active = -1;
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+Bounds gBounds;
+int gCommunityOpened, gCommunityClicks, gCards;
+
+TEST_F(FrontTest, TheFooterTheProfileAndACancelledSearch) {
+    gBounds = {};
+    gCommunityOpened = gCommunityClicks = gCards = 0;
+    front.communityBounds = [](int active, f32 l, f32 t, f32 r, f32 b) {
+        gBounds = {active, Host(l), Host(t), Host(r), Host(b)};
+    };
+    front.communityTake = [] { return gCommunityClicks > 0 ? gCommunityClicks-- : 0; };
+    front.communityOpen = [] { gCommunityOpened++; };
+    front.profileCard = [] { gCards++; };
+    Mk_SetFrontNeighboursForTest(&front);
+
+    // The footer: the key pill ends 12 units from the right edge, the click area spans the emblem,
+    // the label and the pill, from y 413 to 437, while input is live.
+    Mk_SetMode(MKO_PAGE_HUB);
+    Frame();
+    gSprites.clear();
+    Mk_HubFooter();
+    EXPECT_EQ(gBounds.active, 1);
+    // (screen units of the page fit)
+    EXPECT_FLOAT_EQ(gBounds.right, Host(Ps_X(f32::fromInt(500))));
+    EXPECT_FLOAT_EQ(gBounds.top, Host(Ps_Y(f32::fromInt(413))));
+    EXPECT_FLOAT_EQ(gBounds.bottom, Host(Ps_Y(f32::fromInt(437))));
+    EXPECT_LT(gBounds.left, gBounds.right - 100.0f) << "room for the emblem and the label";
+    bool emblem = false;
+    for (const Sprite &s : gSprites) emblem = emblem || s.id == MKO_DISCORD;
+    EXPECT_TRUE(emblem);
+    // A click on it (or select) opens the community invite and takes the frame.
+    gCommunityClicks = 1;
+    m->hubCur = 0;
+    Frame(kGameCross);
+    EXPECT_EQ(gCommunityOpened, 1);
+    EXPECT_EQ(m->mode, MKO_PAGE_HUB) << "the cross of that frame is not taken";
+    Frame(kGameSelect);
+    EXPECT_EQ(gCommunityOpened, 2);
+    m->leaving = 1;
+    Mk_HubFooter();
+    EXPECT_EQ(gBounds.active, 0) << "no click area while the hub leaves";
+    m->leaving = 0;
+
+    // The profile page: square opens the card editor, triangle saves the room rules and goes home.
+    Mk_SetMode(MKO_PAGE_PROFILE);
+    m->battle = 2, m->time = 1, m->speed = 120, m->port = 7100, m->delay = 3, m->roll = 6;
+    Frame(kGameSquare);
+    EXPECT_EQ(gCards, 1);
+    Frame(kGameTriangle);
+    EXPECT_EQ(m->mode, MKO_PAGE_HUB);
+    EXPECT_EQ(w.settingsSaved, (std::map<std::string, int>{{"mko_battle", 2},
+                                                           {"mko_time", 1},
+                                                           {"net_speed_host", 120},
+                                                           {"net_port", 7100},
+                                                           {"net_delay2", 3},
+                                                           {"net_rollback2", 6}}));
+
+    // Circle cancels a search that has no rival yet: back where it came from, the help line gone.
+    Searching(MKO_PAGE_QUICK);
+    Mk_Say("searching");
+    Frame(kGameCircle);
+    EXPECT_EQ(m->mode, MKO_PAGE_QUICK);
+    EXPECT_EQ(m->say, 0);
+    EXPECT_EQ(w.cancels, 1);
+    // Square trains while waiting; triangle there goes back to the search.
+    Searching(MKO_PAGE_QUICK);
+    Frame(kGameSquare);
+    EXPECT_EQ(m->mode, MKO_PAGE_SPARRING);
+    EXPECT_EQ(m->spCur, 2);
+    Frame(kGameTriangle);
+    EXPECT_EQ(m->mode, MKO_PAGE_SEARCHING);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrontTest, TheCreateQuickAndSparringPagesShowTheirValues) {
+    struct Row {
+        s32 page;
+        std::function<void(MkoScreen *)> set;
+        std::vector<std::string> shown;
+    };
+    const Row rows[] = {
+        {MKO_PAGE_CREATE,
+         [](MkoScreen *r) { r->roll = 4, r->delay = 1, r->speed = 120, r->time = 4, r->battle = 3; },
+         {"UP TO 4 FRAMES", "1 FRAME", "120%", "No limit", "15 TP", "Room Code", "Automatic", "CREATE MATCH"}},
+        {MKO_PAGE_CREATE,
+         [](MkoScreen *r) { r->roll = 10, r->delay = -1, r->createAddress = 1, r->port = 7001; },
+         {"Automatic", "By Address", "7001"}},
+        {MKO_PAGE_CREATE, [](MkoScreen *r) { r->roll = 0, r->delay = 3; }, {"Off", "3 FRAMES"}},
+        {MKO_PAGE_QUICK,
+         [](MkoScreen *r) { r->queue = 0, r->region = 3; },
+         {"ONE ON ONE", "EUROPE", "PLAYERS THERE FIRST, EVERYONE AFTER 40 S", "One on One", "Teams"}},
+        {MKO_PAGE_QUICK,
+         [](MkoScreen *r) { r->queue = 1, r->region = 0; },
+         {"TEAMS (UP TO 5)", "AUTO", "NO TIME LIMIT - 114% SPEED"}},
+        {MKO_PAGE_QUICK, [](MkoScreen *r) { r->quickFromTag = 1, r->queue = 3; }, {"5 vs 5", "Free for All", "2 vs 2"}},
+        {MKO_PAGE_SPARRING,
+         [](MkoScreen *r) { r->spMe = 200, r->spFoe = -1, r->host = 0; },
+         {"-", "JOINING A LOBBY", "You", "Partner", "Start Training"}},
+    };
+    for (const Row &r : rows) {
+        SetUp();
+        Mk_SetMode(r.page);
+        r.set(m);
+        gSprites.clear();
+        gLineText.clear();
+        Ps_PageSet();
+        Mk_PageShapes();
+        Mk_PageTexts();
+        for (const std::string &t : r.shown) EXPECT_TRUE(Drawn(t)) << r.page << ": " << t;
     }
 }
 

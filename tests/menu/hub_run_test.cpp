@@ -28,7 +28,7 @@ struct Rgb {
     u8 r, g, b;
 };
 constexpr Rgb kBackdrop = {16, 24, 72}, kPanel = {0, 200, 0}, kHost = {200, 0, 0}, kGold = {230, 200, 0},
-              kButton = {128, 128, 128};
+              kButton = {128, 128, 128}, kBar = {90, 90, 200};
 
 // A one-colour picture of the menu art folder beside the program.
 void WriteArt(const std::string &dir, const char *stem, int w, int h, Rgb c) {
@@ -50,6 +50,10 @@ std::string Install(const std::string &name) {
     WriteArt(dir, "hosts_puzzled", 64, 70, kHost);
     WriteArt(dir, "kit_gold", 61, 16, kGold);
     for (const char *b : {"btn_cross", "btn_triangle", "btn_square", "btn_circle"}) WriteArt(dir, b, 32, 32, kButton);
+    // The hub page's host, bars, footer pill and emblem.
+    WriteArt(dir, "hosts_mic_wave", 64, 70, kHost);
+    for (const char *b : {"kit_sel", "kit_bar", "kit_steel"}) WriteArt(dir, b, 64, 16, kBar);
+    WriteArt(dir, "discord", 32, 32, kButton);
     Test_WriteFile(dir + "/settings.txt", "skip_copyright=1\nskip_logos=1\nskip_intro=1\npad_glyph_style=1\n");
     return dir;
 }
@@ -148,6 +152,97 @@ TEST(HubRun, QorMkoOpensTheHubOnThe43PageAndTriangleGoesBackToTheMainMenu) {
         for (int x = p.w * (64 + 80 * 0.75) / 512; x < p.w * (64 + 350 * 0.75) / 512; x++)
             lettered += !Near(&p.rgba[(static_cast<size_t>(y) * p.w + x) * 4], kPanel);
     EXPECT_GT(lettered, 200) << e;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr Rgb kCheer = {200, 0, 200}, kBinoculars = {0, 200, 200}, kRadar = {250, 120, 0};
+
+// Pixels of colour `c` in a page rectangle of the 4:3 page inside a 16:9 picture.
+int PageColour(const Test_RgbaPicture &p, int x0, int y0, int x1, int y1, Rgb c) {
+    int n = 0;
+    for (int y = p.h * y0 / 448; y < p.h * y1 / 448; y++)
+        for (int x = static_cast<int>(p.w * (64 + x0 * 0.75) / 512); x < static_cast<int>(p.w * (64 + x1 * 0.75) / 512);
+             x++)
+            n += Near(&p.rgba[(static_cast<size_t>(y) * p.w + x) * 4], c);
+    return n;
+}
+
+// The front road under a window with the render tests' scripted matchmaking: up twice to Quick
+// Match, cross opens its page on the Search row, cross starts the search; the matchmaking searches
+// for 120 polls and then has a rival. The searching page in its found state is pictured (the
+// cheering host instead of the one with binoculars, the radar, the panels with their lines), and
+// the found match is launched once.
+TEST(HubRun, QuickMatchSearchesAndTheFoundRivalIsLaunchedOnce) {
+    pid_t display = -1;
+    Test_StartPrivateDisplay(&display);
+    const std::string dir = Install("hub-run-search");
+    WriteArt(dir, "hosts_cheer", 64, 70, kCheer);
+    WriteArt(dir, "hosts_binoculars", 64, 70, kBinoculars);
+    WriteArt(dir, "radar", 88, 88, kRadar);
+    for (const char *b : {"kit_sel_compact", "kit_bar_compact"}) WriteArt(dir, b, 64, 16, kBar);
+    for (const char *b : {"btn_leftright", "btn_start"}) WriteArt(dir, b, 32, 32, kButton);
+    const std::string shot = dir + "/hub_found.png";
+    Test_WriteFile(dir + "/pad.bin", Test_PadScript(std::vector<std::string>{"up", "up", "cross", "cross"}, 330, 300));
+    const TestRunResult r = Test_Run({dir + "/Zarnoth"},
+                                     {"QOR_DATA",
+                                      "QOR_SETTINGS=" + dir + "/settings.txt",
+                                      "QOR_SAVES=" + dir + "/saves",
+                                      "KRV_RENDER_TEST=1",
+                                      "KRV_RENDER_LOBBY=120x3,2",
+                                      "KRV_RENDER_MKO",
+                                      "QOR_MKO=1",
+                                      "QOR_MENU_MODE",
+                                      "QOR_DEMO",
+                                      "QOR_REPLAY",
+                                      "KRV_MAINMENU_REVIEW=1",
+                                      "QOR_PAD_PLAY=" + dir + "/pad.bin",
+                                      "QOR_PAD",
+                                      "KRV_PAD_END_QUIT=150",
+                                      "QOR_GS",
+                                      "QOR_GPU_API=gl",
+                                      "QOR_SCALE=1",
+                                      "QOR_UNCAPPED=1",
+                                      "QOR_ASPECT=16:9",
+                                      "QOR_MENU_WIDE=1",
+                                      "QOR_FONTS=" + dir + "/fonts",
+                                      "QOR_UI_SHOT=600:" + shot},
+                                     dir, 120);
+    const std::string &e = r.err;
+    EXPECT_EQ(r.signal, 0) << e;
+    const size_t opened = e.find("krv: online hub opened on page 0 (tag section 0)\n");
+    ASSERT_NE(opened, std::string::npos) << e;
+    const std::string started = "krv: online hub search started in queue 0\n";
+    const size_t search = e.find(started, opened);
+    ASSERT_NE(search, std::string::npos) << e;
+    EXPECT_EQ(e.find(started, search + 1), std::string::npos) << "one search";
+    const std::string launched = "krv: online hub launched the found match\n";
+    const size_t launch = e.find(launched, search);
+    ASSERT_NE(launch, std::string::npos) << e;
+    EXPECT_EQ(e.find(launched, launch + 1), std::string::npos) << "the match is launched once\n" << e;
+    EXPECT_EQ(e.substr(opened, launch - opened).find("cannot read"), std::string::npos)
+        << "every picture the pages draw is there\n"
+        << e;
+
+    const Test_RgbaPicture p = Test_LoadPng(shot);
+    ASSERT_GT(p.w, 0) << e;
+    // The cheering host stands at page x 426 over y 434; the one with binoculars is gone.
+    EXPECT_GT(PageColour(p, 360, 220, 500, 430, kCheer), 200) << e;
+    EXPECT_EQ(PageColour(p, 0, 0, 512, 448, kBinoculars), 0);
+    // The radar's sheet from page (183, 70) to (345, 282), partly under the left panel.
+    EXPECT_GT(PageColour(p, 185, 72, 340, 280, kRadar), 500);
+    // The two panels, the left one with the search's lines and the bottom one with its line.
+    EXPECT_GT(PageColour(p, 12, 86, 178, 244, kPanel), 500);
+    int lettered = 0;
+    for (int y = p.h * 294 / 448; y < p.h * 326 / 448; y++)
+        for (int x = static_cast<int>(p.w * (64 + 180 * 0.75) / 512);
+             x < static_cast<int>(p.w * (64 + 344 * 0.75) / 512); x++) {
+            const u8 *px = &p.rgba[(static_cast<size_t>(y) * p.w + x) * 4];
+            lettered += !Near(px, kPanel) && !Near(px, kBackdrop) && !Near(px, kRadar);
+        }
+    EXPECT_GT(lettered, 30) << "the found line in the bottom panel";
 }
 
 }  // namespace

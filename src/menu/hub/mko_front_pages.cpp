@@ -2,6 +2,7 @@
 // searching and sparring pages, the blocked page, the ranked page, and the nickname gate with the
 // nickname and profile pages. Texts from the services (the rival's region, the lobby's error, the
 // nickname) are data: filtered, bounded and never used as formats.
+#include <cstdlib>
 #include <cstring>
 
 #include "menu/hub/mko_front.h"
@@ -12,7 +13,10 @@
 #include "mko_private.h"
 #include "port/a11y/game_text.h"
 #include "port/core/data_check.h"
+#include "port/core/env.h"
 #include "port/core/settings.h"
+#include "port/core/switches.h"
+#include "port/core/test_lines.h"
 #include "port/fpu/host_float.h"
 #include "port/gs/input.h"
 #include "port/netplay/net_lobby.h"
@@ -139,6 +143,75 @@ constexpr MkFrontNeighbours kReal = {
     PortMko_TextRead,
 };
 MkFrontNeighbours sF = kReal;
+bool sScriptLooked;
+
+// ---- render tests: a scripted matchmaking (KRV_RENDER_LOBBY) ----
+constexpr s32 kScriptItems = 64, kScriptRepeatMost = 100000;
+struct ScriptItem {
+    s32 state, times;
+};
+ScriptItem sScript[kScriptItems];
+s32 sScriptCount, sScriptAt, sScriptUsed;
+
+// "S" or "NxS" items, comma-separated; an item that is neither is skipped.
+void ScriptRead(const char *text) {
+    sScriptCount = sScriptAt = sScriptUsed = 0;
+    for (const char *p = text; *p && sScriptCount < kScriptItems;) {
+        char *end = nullptr;
+        long a = strtol(p, &end, 10);
+        long times = 1;
+        bool ok = end != p;
+        if (ok && *end == 'x') {
+            const char *q = end + 1;
+            times = a;
+            a = strtol(q, &end, 10);
+            ok = end != q && times >= 1 && times <= kScriptRepeatMost;
+        }
+        ok = ok && (*end == ',' || *end == 0) && a >= -100 && a <= 100;
+        if (ok) sScript[sScriptCount++] = {static_cast<s32>(a), static_cast<s32>(times)};
+        while (*end && *end != ',') end++;
+        p = *end ? end + 1 : end;
+    }
+}
+int ScriptPoll() {
+    if (sScriptCount == 0) return kLobbySearching;
+    const ScriptItem &it = sScript[sScriptAt];
+    if (++sScriptUsed >= it.times && sScriptAt + 1 < sScriptCount) {
+        sScriptAt++;
+        sScriptUsed = 0;
+    }
+    return it.state;
+}
+int ScriptStart(int queue) {
+    sScriptAt = sScriptUsed = 0;
+    TEST_LINE(MkoSearchStarted, queue);
+    return 0;
+}
+void ScriptLaunch() { TEST_LINE(MkoLaunched); }
+
+// The real table, or under the render tests' switch the scripted matchmaking in its place.
+MkFrontNeighbours &F() {
+    if (!sScriptLooked) {
+        sScriptLooked = true;
+        const char *script = Port_EnvOn(Sw::RenderTest) ? Port_GetEnv(Sw::RenderLobby) : nullptr;
+        if (script && *script && sF.poll == kReal.poll) {
+            ScriptRead(script);
+            sF.onlineBlocked = []() -> const char * { return nullptr; };
+            sF.dataNeed = sF.dataOriginal = [] { return 1; };
+            sF.queuesAsk = [] {};
+            sF.queueWaiting = [](int) { return 1; };
+            sF.startQuick = ScriptStart;
+            sF.poll = ScriptPoll;
+            sF.launch = ScriptLaunch;
+            sF.lobbyError = [] { return ""; };
+            sF.sessionsEnded = [] { return 0; };
+            sF.takeRankedRequeue = [] { return 0; };
+            sF.widen = [] { return 40; };
+            sF.rivalRegion = [] { return "europe"; };
+        }
+    }
+    return sF;
+}
 
 bool Pressed(u32 bits) { return (gPad[0].gamePressed & bits) != 0; }
 bool Live(const MkoScreen *m) { return !m->leaving && Mk_N().fadeInDone(); }
@@ -174,13 +247,13 @@ void SearchBack(MkoScreen *m) {
 }
 
 void SettingsSaveRoom(const MkoScreen *m) {
-    sF.settingSave("mko_battle", m->battle);
-    sF.settingSave("mko_time", m->time);
-    sF.settingSave("net_speed_host", m->speed);
-    sF.settingSave("net_port", m->port);
-    sF.settingSave("net_delay2", m->delay);
-    sF.settingSave("net_rollback2", m->roll);
-    sF.settingsWrite();
+    F().settingSave("mko_battle", m->battle);
+    F().settingSave("mko_time", m->time);
+    F().settingSave("net_speed_host", m->speed);
+    F().settingSave("net_port", m->port);
+    F().settingSave("net_delay2", m->delay);
+    F().settingSave("net_rollback2", m->roll);
+    F().settingsWrite();
 }
 
 // The nickname typed, without its trailing spaces.
@@ -197,13 +270,13 @@ void NameSubmit(MkoScreen *m) {
     }
     Mk_Sound(kSoundConfirm);
     if (m->nicknameState == KRV_NICKNAME_DISABLED) {
-        sF.nameSave(m->typed);
+        F().nameSave(m->typed);
         Mk_Note("SAVED: YOUR RIVALS WILL SEE THIS NAME");
         Mk_SetMode(MKO_PAGE_PROFILE);
         return;
     }
     if (m->nicknameState == KRV_NICKNAME_LOADING) return;
-    if (sF.nicknameSubmit(m->typed)) {
+    if (F().nicknameSubmit(m->typed)) {
         m->nicknameSaving = 1;
         Mk_Note("Reserving your nickname...");
     }
@@ -241,23 +314,23 @@ void StartDuelSearch(MkoScreen *m, s32 back) {
 
 void TagQuickStart(MkoScreen *m) {
     if (m->queue < kTagQueueFirst || m->queue > kTagQueues) m->queue = kTagQueueDefault;
-    sF.settingSave("krv_quick_mode", m->queue);
-    sF.settingsWrite();
+    F().settingSave("krv_quick_mode", m->queue);
+    F().settingsWrite();
     u64 content = 0;
-    if (sF.tagFingerprint(&content) != 1) return;
-    sF.tagCpuOptions(0, 2);
-    if (!sF.tagConnect(sF.tagEndpoint())) {
+    if (F().tagFingerprint(&content) != 1) return;
+    F().tagCpuOptions(0, 2);
+    if (!F().tagConnect(F().tagEndpoint())) {
         char why[kMkoNoteBytes];
-        CleanServiceText(why, sizeof why, sF.tagError());
+        CleanServiceText(why, sizeof why, F().tagError());
         Mk_Note(why);
         return;
     }
-    sF.tagModeOptions(m->queue == 1, 1);
+    F().tagModeOptions(m->queue == 1, 1);
     const s32 perTeam = m->queue == 1 ? 3 : m->queue == 2 ? 2 : 5;
     m->tagQuick = 2 * perTeam;
     m->tagQuickStarted = 0;
     m->tagJoin = 0;
-    sF.tagOpen(perTeam, kTagRoomLimit, 0, Mk_N().netName(), content);
+    F().tagOpen(perTeam, kTagRoomLimit, 0, Mk_N().netName(), content);
     Mk_SetMode(MKO_PAGE_TAG_ROOM);
 }
 
@@ -265,7 +338,7 @@ void TagQuickStart(MkoScreen *m) {
 s32 NameTypedKeys(MkoScreen *m) {
     s32 submit = 0;
     for (s32 n = 0; n < kKeysPerFrame && m->typing; n++) {
-        const s32 key = sF.textRead();
+        const s32 key = F().textRead();
         if (key == 0) break;
         if (key == kKeyBack) Mk_NameBack();
         else if (key == kKeyEnter) submit = 1;
@@ -279,9 +352,12 @@ s32 NameTypedKeys(MkoScreen *m) {
 
 }  // namespace
 
-void Mk_SetFrontNeighboursForTest(const MkFrontNeighbours *n) { sF = n ? *n : kReal; }
+void Mk_SetFrontNeighboursForTest(const MkFrontNeighbours *n) {
+    sF = n ? *n : kReal;
+    sScriptLooked = n != nullptr;  // a test's table stays as it is
+}
 MkFrontNeighbours Mk_FrontNeighbours() { return sF; }
-const MkFrontNeighbours &Mk_F() { return sF; }
+const MkFrontNeighbours &Mk_F() { return F(); }
 
 const char *Mk_RegionName(s32 region) { return kRegionName[region >= 0 && region < kMkRegions ? region : 0]; }
 const char *Mk_RegionCode(s32 region) { return kRegionCode[region >= 0 && region < kMkRegions ? region : 0]; }
@@ -293,14 +369,14 @@ const char *Mk_HubRowHelp(s32 row) { return row >= 0 && row < kMkHubRows ? kHubS
 s32 Mk_Vanilla(s32 quick) {
     MkoScreen *m = Mk();
     if (!m) return 0;
-    if (const char *blocked = sF.onlineBlocked()) {
+    if (const char *blocked = F().onlineBlocked()) {
         Mk_Sound(kSoundBack);
         char why[kMkoNoteBytes];
         CleanServiceText(why, sizeof why, blocked);
         Mk_Note(why);
         return 0;
     }
-    if (sF.dataNeed() == 1 && (!quick || sF.dataOriginal() == 1)) return 1;
+    if (F().dataNeed() == 1 && (!quick || F().dataOriginal() == 1)) return 1;
     m->blockBack = m->mode;
     Mk_Sound(kSoundBack);
     Mk_SetMode(MKO_PAGE_BLOCKED);
@@ -310,6 +386,8 @@ s32 Mk_Vanilla(s32 quick) {
 s32 Mk_NicknameCanPlay() {
     MkoScreen *m = Mk();
     if (!m) return 0;
+    // Render tests ask no nickname service: nothing to wait for.
+    if (!Mk_AskOnline()) return 1;
     const s32 s = m->nicknameState;
     if (s == KRV_NICKNAME_READY || s == KRV_NICKNAME_DISABLED || s == KRV_NICKNAME_OPTIONAL) return 1;
     if (s == KRV_NICKNAME_UNAVAILABLE) {
@@ -340,7 +418,7 @@ void Mk_NicknameGate() {
     if (!m) return;
     const s32 previous = m->nicknameState;
     char raw[kKrvNicknameBytes] = {};
-    m->nicknameState = sF.nicknameView(raw);
+    m->nicknameState = F().nicknameView(raw);
     raw[kKrvNicknameBytes - 1] = 0;
     // The service's name as the nickname filter takes it (at most 19 of its characters).
     char name[kMkNameMax + 1] = {};
@@ -354,7 +432,7 @@ void Mk_NicknameGate() {
         } else if (s == KRV_NICKNAME_TAKEN) {
             Mk_Note("That nickname is already taken.");
         } else if (s == KRV_NICKNAME_READY) {
-            sF.nameSave(name);
+            F().nameSave(name);
             Mk_Note("SAVED: YOUR RIVALS WILL SEE THIS NAME");
             Mk_SetMode(NameDonePage(m->nicknameRequired != 0));
             m->nicknameRequired = 0;
@@ -362,7 +440,7 @@ void Mk_NicknameGate() {
             Mk_Note("Could not verify your nickname. Try again.");
         }
     } else if (s == KRV_NICKNAME_READY && previous != s) {
-        sF.nameSet(name);
+        F().nameSet(name);
     }
     if (m->mode == MKO_PAGE_NICKNAME && m->nicknameRequired &&
         (s == KRV_NICKNAME_OPTIONAL || s == KRV_NICKNAME_DISABLED)) {
@@ -382,21 +460,21 @@ void Mk_NicknameGate() {
 void Mk_QuickStart() {
     MkoScreen *m = Mk();
     if (!m) return;
-    sF.rankedSearch(0);
+    F().rankedSearch(0);
     if (!Mk_Vanilla(1)) return;
     if (m->quickFromTag) {
         TagQuickStart(m);
         return;
     }
-    sF.settingSave("mko_queue", m->queue);
-    sF.settingSave("mko_region", m->region);
-    sF.settingsWrite();
-    sF.speedSet(Mk_N().speedStandard());
-    sF.rulesSet(m->queue, 0, kTimeNone);
-    sF.automaticOptions();
-    sF.nameSet(Mk_N().netName());
-    sF.quickArea(Mk_RegionCode(m->region));
-    if (sF.startQuick(m->queue) < 0) {
+    F().settingSave("mko_queue", m->queue);
+    F().settingSave("mko_region", m->region);
+    F().settingsWrite();
+    F().speedSet(Mk_N().speedStandard());
+    F().rulesSet(m->queue, 0, kTimeNone);
+    F().automaticOptions();
+    F().nameSet(Mk_N().netName());
+    F().quickArea(Mk_RegionCode(m->region));
+    if (F().startQuick(m->queue) < 0) {
         Mk_Note("THE NETWORK COULD NOT BE OPENED ON THIS PC");
         return;
     }
@@ -424,13 +502,13 @@ void Mk_RankedStart() {
         return;
     }
     if (!Mk_Vanilla(1)) return;
-    sF.speedSet(Mk_N().speedStandard());
-    sF.rulesSet(0, 0, kTimeRanked);
-    sF.automaticOptions();
-    sF.quickArea(Mk_RegionCode(kMkRegionAnywhere));
-    sF.rankedSearch(1);
-    if (sF.startQuick(0) < 0) {
-        sF.rankedSearch(0);
+    F().speedSet(Mk_N().speedStandard());
+    F().rulesSet(0, 0, kTimeRanked);
+    F().automaticOptions();
+    F().quickArea(Mk_RegionCode(kMkRegionAnywhere));
+    F().rankedSearch(1);
+    if (F().startQuick(0) < 0) {
+        F().rankedSearch(0);
         Mk_Note("THE NETWORK COULD NOT BE OPENED ON THIS PC");
         return;
     }
@@ -441,9 +519,9 @@ s32 Mk_SearchNews() {
     MkoScreen *m = Mk();
     if (!m) return 0;
     if (m->found) {
-        if (sF.sessionsEnded() != m->ended) {
+        if (F().sessionsEnded() != m->ended) {
             m->found = 0;
-            if (sF.takeRankedRequeue() && m->waitBack == MKO_PAGE_RANKED) {
+            if (F().takeRankedRequeue() && m->waitBack == MKO_PAGE_RANKED) {
                 Mk_N().lobbyCancel();
                 Mk_SetMode(MKO_PAGE_RANKED);
                 Mk_RankedStart();
@@ -453,19 +531,19 @@ s32 Mk_SearchNews() {
             return 1;
         }
         if (m->launchIn > 0) {
-            if (--m->launchIn == 0) sF.launch();
+            if (--m->launchIn == 0) F().launch();
             return 1;
         }
         return m->found;
     }
-    const s32 r = sF.poll();
+    const s32 r = F().poll();
     if (r == kLobbyIn) {
         Mk_Sound(kSoundConfirm);
         Mk_LobbyOpen();
     } else if (r == kLobbyReady) {
         m->found = 1;
         m->launchIn = kLaunchFrames;
-        m->ended = sF.sessionsEnded();
+        m->ended = F().sessionsEnded();
         Mk_Sound(kSoundConfirm);
         Mk_SetMode(MKO_PAGE_SEARCHING);
     } else if (r > 0) {
@@ -475,7 +553,7 @@ s32 Mk_SearchNews() {
         else if (r == kLobbyOtherVersion) Mk_Note("THE OTHER GAME IS ANOTHER VERSION: BOTH NEED THE SAME RELEASE");
         else if (r == kLobbyFailedText) {
             char why[kLobbyErrorBytes + 1];
-            CleanServiceText(why, sizeof why, sF.lobbyError());
+            CleanServiceText(why, sizeof why, F().lobbyError());
             Mk_Say(why);
             Mk_Note("THE CONNECTION WAS REFUSED");
         } else if (r < 0) Mk_Note("THE SEARCH COULD NOT BE STARTED");
@@ -489,9 +567,10 @@ s32 Mk_SearchNews() {
 
 void Mk_HubUpdate(s32 live) {
     MkoScreen *m = Mk();
-    if (!m->oldTold) {
+    // The release check asks the matchmaking service: not in render tests.
+    if (!m->oldTold && Mk_AskOnline()) {
         int needed = 0, latest = 0;
-        const int build = sF.lobbyRelease(&needed, &latest);
+        const int build = F().lobbyRelease(&needed, &latest);
         if (build < needed) {
             m->oldTold = 1;
             Mk_Say("Update available. Online servers are unreachable until you update.");
@@ -500,9 +579,9 @@ void Mk_HubUpdate(s32 live) {
     Ps_Prompt(0, "Enter");
     Ps_Prompt(2, "Back");
     if (!live) return;
-    if (sF.communityTake() || Pressed(kGameSelect)) {
+    if (F().communityTake() || Pressed(kGameSelect)) {
         Mk_Sound(kSoundConfirm);
-        sF.communityOpen();
+        F().communityOpen();
         return;
     }
     Ps_Move(&m->hubCur, kMkHubRows);
@@ -572,7 +651,7 @@ void Mk_QuickUpdate(s32 live) {
     Ps_Prompt(2, "Back");
     if (m->frames - m->asked >= kQueueAskFrames) {
         m->asked = m->frames;
-        sF.queuesAsk();
+        if (Mk_AskOnline() || sScriptCount) F().queuesAsk();
     }
     if (!live) return;
     Ps_Move(&m->qkCur, 3);
@@ -648,9 +727,9 @@ void Mk_SparringUpdate(s32 live) {
     if (Pressed(kGameCross | kGameStart)) {
         if (m->spCur == kSparStartRow || Pressed(kGameStart)) {
             Mk_Sound(kSoundConfirm);
-            sF.settingSave("mko_spar_me", m->spMe);
-            sF.settingSave("mko_spar_foe", m->spFoe);
-            sF.settingsWrite();
+            F().settingSave("mko_spar_me", m->spMe);
+            F().settingSave("mko_spar_foe", m->spFoe);
+            F().settingsWrite();
             Mk_N().lobbyBackground(1);
             Mk_KeepBackgroundSearch(m->host, m->queue, m->frames - m->waitFrom, m->code);
             Mk_Leave(MKO_RESULT_SPARRING);
@@ -687,13 +766,13 @@ void Mk_RankedUpdate(s32 live) {
         } else {
             m->rankedPage = m->rankedCur;
             if (m->rankedCur == kRankedTop) {
-                sF.rankedPage(0);
+                F().rankedPage(0);
                 Mk_N().rankedRefresh(0);
             }
         }
     } else if (m->rankedPage == kRankedTop) {
         if (const s32 side = Ps_Side()) {
-            sF.rankedPage(side);
+            F().rankedPage(side);
             Mk_Sound(kSoundCursor);
         }
     }
@@ -742,7 +821,7 @@ void Mk_ProfileUpdate(s32 live) {
         Mk_Sound(kSoundConfirm);
         Mk_OpenName(0);
     } else if (Pressed(kGameSquare)) {
-        sF.profileCard();
+        F().profileCard();
         Mk_Sound(kSoundConfirm);
     } else if (Pressed(kGameTriangle)) {
         Mk_Sound(kSoundBack);
