@@ -82,6 +82,10 @@
 #include "online/replay_clip.h"
 #include "port/online/replay_clip.h"
 #include "port/netplay/net_lobby.h"
+#include "menu/hub/port_mko.h"
+#include "port/netplay/net_lobby.h"
+#include "port/online/ranked.h"
+#include "port/online/replay_catalog.h"
 #include "port/netplay/net_wire.h"
 #include "netplay/net_watch_internal.h"
 #include "netplay/net_lobby_wire.h"
@@ -5924,6 +5928,99 @@ void MkoBoxTextSeeds() {
     seed("empty", 223, 20, 20, "");
 }
 
+// The hub's catalogue page, captions and speech: page, frames, fetch state, record check, two
+// bytes of buttons per frame, then the catalogue, ranked view, lobby view and hub record.
+void MkoCatalogueSeeds() {
+    auto raw = [](const auto &v) { return Bytes(reinterpret_cast<const char *>(&v), sizeof v); };
+    auto seed = [&](const char *name, u8 page, u8 frames, s8 take, u8 prepare, const Bytes &pads,
+                    const KrvQuelmCatalog &cat, const KrvRankedView &ranked, const PortLobbyView &lobby,
+                    const MkoScreen &m) {
+        Seed("mko_catalogue", name,
+             Bytes{static_cast<char>(page), static_cast<char>(frames), static_cast<char>(take),
+                   static_cast<char>(prepare)} +
+                 pads + raw(cat) + raw(ranked) + raw(lobby) + raw(m));
+    };
+    KrvQuelmCatalog cat{};
+    cat.state = 1;
+    cat.count = 7;
+    for (int i = 0; i < 7; i++) {
+        snprintf(cat.entries[i].id, sizeof cat.entries[i].id, "clip-%d", i);
+        snprintf(cat.entries[i].players[0], sizeof cat.entries[i].players[0], "Ana %%s");
+        snprintf(cat.entries[i].players[1], sizeof cat.entries[i].players[1], "%s", i == 3 ? "" : "Beto");
+        cat.entries[i].likes = 10 * i;
+        cat.entries[i].views = 100 + i;
+        cat.entries[i].hasPreview = i & 1;
+    }
+    KrvRankedView ranked{};
+    ranked.state = 1;
+    ranked.topState = 1;
+    ranked.count = 5;
+    ranked.page = 4;
+    ranked.pages = 20;
+    ranked.zorvanes = 3;
+    ranked.streakScoring = 1;
+    snprintf(ranked.season, sizeof ranked.season, "S1");
+    for (int i = 0; i < 5; i++) snprintf(ranked.top[i].name, sizeof ranked.top[i].name, "Player %d", i);
+    PortLobbyView lobby{};
+    lobby.state = 2;
+    lobby.mode = 1;
+    lobby.tour = 1;
+    lobby.owner = 1;
+    lobby.slots = 8;
+    lobby.entrants = 4;
+    lobby.tourSize = 16;
+    lobby.tourOn = lobby.tourChoose = -1;
+    lobby.tourCur = 12;
+    lobby.tourA[12] = 3;
+    lobby.tourB[12] = 9;
+    lobby.tourDrop[9] = 40;
+    lobby.logCount = 2;
+    lobby.logTotal = 7;
+    snprintf(lobby.tourName[3], sizeof lobby.tourName[3], "Kiro");
+    snprintf(lobby.tourName[9], sizeof lobby.tourName[9], "Lun");
+    snprintf(lobby.logName[1], sizeof lobby.logName[1], "Mia");
+    snprintf(lobby.logText[1], sizeof lobby.logText[1], "hi %%n");
+    MkoScreen m{};
+    m.tagMoving = -1;
+    m.host = 1;
+    snprintf(m.code, sizeof m.code, "AB12");
+    snprintf(m.typed, sizeof m.typed, "Zed");
+    const Bytes right(16, '\0');
+    // Buttons (game bits >> 8): 0x02 cross, 0x04 triangle, 0x08 square, 0x40 L1, 0x100 R1; low
+    // nibble directions.
+    const Bytes moves = Lit("\x02\x00\x00\x01\x08\x00\x00\x01\x02\x00\x02\x00\x04\x00\x01\x00");
+    seed("catalogue-fetch", MKO_PAGE_REPLAYS, 7, 2, 1, moves, cat, ranked, lobby, m);
+    seed("catalogue-refused", MKO_PAGE_REPLAYS, 4, 2, 0, Lit("\x02\x00\x00\x00\x00\x00\x00\x00"), cat, ranked,
+         lobby, m);
+    KrvQuelmCatalog bad = cat;
+    bad.count = 1000;
+    memset(bad.entries[2].id, 'x', sizeof bad.entries[2].id);
+    memset(bad.entries[4].players, 'n', sizeof bad.entries[4].players);
+    bad.entries[5].likes = -4;
+    seed("catalogue-bad", MKO_PAGE_REPLAYS, 3, -1, 0, Lit("\x00\x01\x08\x00\x00\x01"), bad, ranked, lobby, m);
+    KrvQuelmCatalog failed{};
+    failed.state = -1;
+    seed("catalogue-failed", MKO_PAGE_REPLAYS, 2, 0, 0, Lit("\x02\x00\x00\x00"), failed, ranked, lobby, m);
+    seed("bracket", MKO_PAGE_TOURNAMENT, 3, 0, 0, right, cat, ranked, lobby, m);
+    seed("lobby", MKO_PAGE_LOBBY, 3, 0, 0, right, cat, ranked, lobby, m);
+    seed("ranked-top", MKO_PAGE_RANKED, 2, 0, 0, right, cat, ranked, lobby, [&] {
+        MkoScreen r = m;
+        r.rankedPage = 1;
+        return r;
+    }());
+    seed("ranked-rules", MKO_PAGE_RANKED, 2, 0, 0, right, cat, ranked, lobby, [&] {
+        MkoScreen r = m;
+        r.rankedPage = 2;
+        return r;
+    }());
+    seed("profile", MKO_PAGE_PROFILE, 2, 0, 0, right, cat, ranked, lobby, m);
+    seed("nickname", MKO_PAGE_NICKNAME, 3, 0, 0, right, cat, ranked, lobby, m);
+    seed("join-code", MKO_PAGE_JOIN_CODE, 2, 0, 0, right, cat, ranked, lobby, m);
+    seed("searching", MKO_PAGE_SEARCHING, 2, 0, 0, right, cat, ranked, lobby, m);
+    seed("unknown-page", MKO_PAGES, 2, 0, 0, right, cat, ranked, lobby, m);
+    seed("short", MKO_PAGE_REPLAYS, 1, 0, 0, Bytes(), KrvQuelmCatalog{}, KrvRankedView{}, PortLobbyView{}, MkoScreen{});
+}
+
 // The hub's typed-key filters: the text, its starting length, then keys (0x08 deletes, 0xFF a
 // four-byte key).
 // A tag room (two a side, a computer seat, a name with formats, rules, combat words, health rules
@@ -6558,6 +6655,7 @@ int main(int argc, char **argv) {
     QuitTextsSeeds();
     MkoLobbyViewSeeds();
     MkoTagPagesSeeds();
+    MkoCatalogueSeeds();
     EvoPackSeeds();
     BalanceLists();
     SlotPackages();

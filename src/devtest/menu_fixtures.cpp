@@ -12,10 +12,13 @@
 #include "devtest/frame_test.h"
 #include "menu/core/menu_families.h"
 #include "menu/core/progress.h"
+#include "menu/hub/mko_catalogue.h"
+#include "menu/hub/port_mko.h"
 #include "port/core/env.h"
 #include "port/core/menu_phase.h"
 #include "port/core/quit.h"
 #include "port/core/test_lines.h"
+#include "port/online/replay_catalog.h"
 #include "port/voice/voice_chat.h"
 #include "sys/dev_hooks.h"
 #include "sys/save.h"
@@ -50,20 +53,73 @@ void VoiceTestRoom() {
     PortVoice_DuelKey(key, 0, "Tester");
 }
 
+// The built-in clip: stage 4, fighters 3 and 31, 240 frames of both sides' input.
+void FillClip(KrvQuelmReplay *clip) {
+    std::memset(clip, 0, sizeof *clip);
+    clip->stage = 4;
+    clip->fighters[0][0] = 3;
+    clip->fighters[1][0] = 31;
+    clip->frames = 240;
+    clip->trackFrames[0] = clip->trackFrames[1] = 240;
+    clip->time = 4;
+    std::memset(clip->inputs, 127, sizeof clip->inputs);
+    std::snprintf(clip->hud.names[0], sizeof clip->hud.names[0], "Ana");
+    std::snprintf(clip->hud.names[1], sizeof clip->hud.names[1], "Beto");
+}
+
 void ClipFixture() {
-    std::memset(&sClip, 0, sizeof sClip);
-    sClip.stage = 4;
-    sClip.fighters[0][0] = 3;
-    sClip.fighters[1][0] = 31;
-    sClip.frames = 240;
-    sClip.trackFrames[0] = sClip.trackFrames[1] = 240;
-    sClip.time = 4;
-    std::memset(sClip.inputs, 127, sizeof sClip.inputs);
+    FillClip(&sClip);
     if (!Krv_QuelmTubePrepareReplay(&sClip)) {
         TEST_LINE(QuelmTubeReplayRejected);
         Port_ExitFlushed(ExitStatus::ReplayRefused);
     }
     TEST_LINE(QuelmTubeReplayPrepared);
+}
+
+// The hub's clip service as a fixture: three clips, and a fetch that is ready on the next frame
+// with the built-in clip.
+int sFixtureFetch;
+void FixtureCatalogue(KrvQuelmCatalog *out, int) {
+    *out = KrvQuelmCatalog{};
+    out->state = 1;
+    out->count = 3;
+    for (int i = 0; i < 3; i++) {
+        KrvQuelmEntry &e = out->entries[i];
+        std::snprintf(e.id, sizeof e.id, "fixture-%d", i);
+        std::snprintf(e.players[0], sizeof e.players[0], "Ana");
+        std::snprintf(e.players[1], sizeof e.players[1], "Beto");
+        e.likes = 3 + i;
+        e.views = 40 + i;
+    }
+}
+void HubClipFixture() {
+    static MkoNeighbours hub;
+    hub = PortMko_Neighbours();
+    hub.quelmCatalog = FixtureCatalogue;
+    PortMko_SetNeighboursForTest(&hub);
+    static MkQuelmOps ops;
+    ops = Mk_QuelmOpsNow();
+    ops.fetch = [](const char *) { sFixtureFetch = 2; };
+    ops.take = [](KrvQuelmReplay *out) {
+        if (!out) return sFixtureFetch;
+        if (sFixtureFetch != 2) return 0;
+        sFixtureFetch = 0;
+        FillClip(out);
+        // "stage,fighter,fighter" puts the clip on a data set's own stage and fighters.
+        int stage = 0, a = 0, b = 0;
+        const char *v = Port_GetEnv(Sw::QuelmTubeFixture);
+        if (v && std::sscanf(v, "%d,%d,%d", &stage, &a, &b) == 3) {
+            out->stage = stage;
+            out->fighters[0][0] = a;
+            out->fighters[1][0] = b;
+        }
+        return 2;
+    };
+    ops.cancel = [] { sFixtureFetch = 0; };
+    ops.like = [](const char *, int) {};
+    ops.viewed = [] {};
+    ops.previewSlot = [](u32, const char *) { return -1; };
+    Mk_SetQuelmOpsForTest(&ops);
 }
 
 void DemoRules() {
@@ -135,6 +191,7 @@ int MenuFixtures_Point(DevMenuPoint point, int arg) {
     case DevMenuPoint::Start:
         if (Render() && Set(Sw::VoiceSelftest)) Port_ExitFlushed(PortVoice_TestRun());
         if (Render() && Set(Sw::VoiceTestRoom)) VoiceTestRoom();
+        if (Render() && Set(Sw::QuelmTubeFixture)) HubClipFixture();
         return 0;
     case DevMenuPoint::MoreBattles: return Render() && Set(Sw::MemoryBattles) && arg + 1 <= Num(Sw::MemoryBattles, 10);
     case DevMenuPoint::Unattended:

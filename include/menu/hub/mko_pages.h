@@ -107,6 +107,12 @@ void Mk_Sound(s32 id);
 void Mk_SetSoundForTest(void (*record)(s32 id));
 // The help caption of the current page and row (English; "" for none).
 const char *Mk_Help();
+// The cursor row of a page whose row lives with that page's own code (tag settings, fighter,
+// recovery and battle rule pages, training, tutorial, room access, rooms), and its view (the
+// fighter page's 0 health or 1 combat view; the page the battle rules were opened from); 0 when
+// the page keeps none.
+s32 Mk_PageRow(s32 page);
+s32 Mk_PageView(s32 page);
 // The hub page's community footer, drawn instead of the plain prompt row.
 void Mk_HubFooter();
 // The nickname gate of the online pages: may open the nickname page.

@@ -1,6 +1,7 @@
 // Shared between the hub's files: the neighbours in use, the hub's file-level state that pages and
 // the frame read, and the frame's caches.
 #pragma once
+#include "menu/hub/mko_catalogue.h"
 #include "menu/hub/mko_front.h"
 #include "menu/hub/port_mko.h"
 #include "port/netplay/net_lobby.h"
@@ -27,6 +28,17 @@ void Mk_SetBackgroundForTest(const MkoBackground &b, s32 spar);
 // The replay catalogue page's selection and its catalogue.
 s32 &Mk_QuelmTubeRow();
 KrvQuelmCatalog &Mk_QuelmTubeCatalog();
+// Set while a clip's replay is being fetched.
+u8 &Mk_QuelmTubeFetchFlag();
+// The selected clip's two names (each bounded to size - 1 bytes; empty when the clip has none);
+// 0 when no clip is selected.
+s32 Mk_QuelmTubeSelectedNames(char *a, char *b, s32 size);
+// The drawing calls in use (the kit's, or a test's).
+const MkDrawKit &Mk_DrawKitNow();
+// The rule blocks' wraps forgotten.
+void Mk_RuleBlocksResetForTest();
+// What the speech cues said last forgotten.
+void Mk_SpeechResetForTest();
 // 1 while the online services may be asked (not in render tests).
 bool Mk_AskOnline();
 // 1 when the hub runs online: as the online hub or for the online tag section.

@@ -18,17 +18,6 @@ PENDING void Mk_RoomAccessShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_RoomAccessTexts() { Mk_PageFallbackTexts(); }
 PENDING void Mk_RoomsShapes() { Mk_PageFallbackShapes(); }
 PENDING void Mk_RoomsTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_ReplaysUpdate(s32 live) { Mk_PageFallbackUpdate(live); }
-PENDING void Mk_ReplaysShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_ReplaysTexts() { Mk_PageFallbackTexts(); }
-// The ranked, profile and nickname pages' own drawing, until it lands.
-PENDING void Mk_ProfileShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_ProfileTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_NicknameShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_NicknameTexts() { Mk_PageFallbackTexts(); }
-PENDING void Mk_RankedShapes() { Mk_PageFallbackShapes(); }
-PENDING void Mk_RankedTexts() { Mk_PageFallbackTexts(); }
-PENDING const char *Mk_Help() { return ""; }
-PENDING void Mk_NameWindow() {}
-PENDING s32 Mk_NowPlayingCaption() { return 0; }
-PENDING void Mk_Speech() {}
+// The rows and views of pages not built yet: none.
+PENDING s32 Mk_PageRow(s32) { return 0; }
+PENDING s32 Mk_PageView(s32) { return 0; }

@@ -384,6 +384,7 @@ void Mk_SetBackgroundForTest(const MkoBackground &b, s32 spar) {
 }
 s32 &Mk_QuelmTubeRow() { return sQuelmTubeRow; }
 KrvQuelmCatalog &Mk_QuelmTubeCatalog() { return sQuelmTubeCatalog; }
+u8 &Mk_QuelmTubeFetchFlag() { return sQuelmTubeFetching; }
 bool Mk_AskOnline() { return !Port_EnvOn(Sw::RenderTest); }
 void Mk_KeepBackgroundSearch(s32 kind, s32 queue, s32 frames, const char *code) {
     sMkBgKind = kind;
