@@ -13,7 +13,9 @@
 #include "hub_front_fakes.h"
 #include "menu/hub/mko_catalogue.h"
 #include "menu/hub/mko_front.h"
+#include "menu/hub/mko_lobby.h"
 #include "menu/hub/mko_pages.h"
+#include "menu/hub/mko_tag.h"
 #include "menu/hub/port_mko.h"
 #include "menu/hub/screen_kit.h"
 #include "port/a11y/speech.h"
@@ -614,11 +616,29 @@ TEST_F(CatalogueTest, EachPageHasItsCaption) {
              snprintf(Mk_QuelmTubeCatalog().entries[0].players[1], 97, "%%s%%n");
          },
          "Enjoy the fight of Ana against %s%n!"},
+        {"fighter page's combat view", MKO_PAGE_TAG_FIGHTERS,
+         [](MkoScreen *) {
+             Mk_TagStateForTest().fighterPage = 1;
+             Mk_TagStateForTest().healthRow = 1;
+         },
+         "Boss preset: no flinching, 150% damage dealt and 50% damage received. Health is set separately."},
+        {"fighter page's health view", MKO_PAGE_TAG_FIGHTERS, [](MkoScreen *) { Mk_TagStateForTest().healthRow = 0; },
+         "Choose a fighter slot to edit. Each slot has its own health settings."},
+        {"herbs row", MKO_PAGE_TAG_RECOVERY, [](MkoScreen *) { Mk_TagStateForTest().recoveryRow = 8; },
+         "Set the number of Tovari Herbs each fighter can use. Hold L2 and press SELECT to heal."},
+        {"training row", MKO_PAGE_TRAINING, [](MkoScreen *) { Mk_TagStateForTest().practiceRow = 2; },
+         "Learn Rar Aver mechanics, then try them in battle."},
+        {"rooms page's second row", MKO_PAGE_ROOMS, [](MkoScreen *) { Mk_RoomMenuRow() = 1; },
+         "Enter the code shared by the host."},
+        {"room access open row", MKO_PAGE_ROOM_ACCESS, [](MkoScreen *) { Mk_PrivacyRow() = 1; },
+         "Anyone can find and join this room."},
         {"unknown page", 40, [](MkoScreen *) {}, ""},
     };
     for (const Row &r : rows) {
         TearDown();
         SetUp();
+        Mk_TagResetForTest();
+        Mk_LobbyResetForTest();
         m->mode = r.page;
         r.set(m);
         EXPECT_EQ(std::string(Mk_Help()), r.want) << r.what;

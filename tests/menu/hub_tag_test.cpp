@@ -15,6 +15,7 @@
 #include "../../src/menu/hub/mko_tag_private.h"
 #include "battle/flow/battle_work.h"
 #include "hub_front_fakes.h"
+#include "menu/hub/mko_lobby.h"
 #include "menu/hub/mko_pages.h"
 #include "menu/hub/mko_tag.h"
 #include "menu/hub/port_mko.h"
@@ -1017,6 +1018,43 @@ TEST_F(HubTag, TheDirectoryShowsEightRoomsFromItsTopOrItsState) {
         Mk_DirectoryDraw(1, &none, 0, 0);
         EXPECT_EQ(bars().second, 0);
     }
+}
+
+// The room pages (23-25) draw their lists through the same rows, with the room pages' cursors.
+TEST_F(HubTag, TheRoomPagesDrawTheirListsWithTheirOwnCursors) {
+    Mk_LobbyResetForTest();
+    KrvPublicDirectory &d = Mk_RoomsNow();
+    d.state = 1;
+    d.count = 2;
+    snprintf(d.rooms[0].name, sizeof d.rooms[0].name, "First room");
+    snprintf(d.rooms[1].name, sizeof d.rooms[1].name, "Second room");
+    gRawTexts.clear();
+    Mk_PublicRoomsTexts();
+    EXPECT_TRUE(Has(gRawTexts, "First room"));
+    EXPECT_TRUE(Has(gRawTexts, "Second room"));
+    struct Page {
+        void (*shapes)();
+        void (*texts)();
+        s32 &row;
+        std::vector<std::string> labels;
+    };
+    for (const Page &p : {Page{Mk_RoomsShapes, Mk_RoomsTexts, Mk_RoomMenuRow(), {"Public Rooms", "Private Rooms"}},
+                          Page{Mk_RoomAccessShapes, Mk_RoomAccessTexts, Mk_PrivacyRow(), {"By Code", "Open Room"}}}) {
+        gTexts.clear();
+        p.texts();
+        for (const std::string &label : p.labels) EXPECT_TRUE(Has(gTexts, label)) << label;
+        gSprites.clear();
+        p.row = 5;  // no such row: nothing selected
+        p.shapes();
+        EXPECT_EQ(std::count_if(gSprites.begin(), gSprites.end(), [](const Sprite &s) { return s.id == MKO_KIT_SEL; }),
+                  0);
+        p.row = 1;
+        gSprites.clear();
+        p.shapes();
+        EXPECT_GT(std::count_if(gSprites.begin(), gSprites.end(), [](const Sprite &s) { return s.id == MKO_KIT_SEL; }),
+                  0);
+    }
+    Mk_LobbyResetForTest();
 }
 
 TEST_F(HubTag, LocalRowsReadTheTimeTableOnlyForTimedLimits) {

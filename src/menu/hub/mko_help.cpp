@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "menu/hub/mko_pages.h"
+#include "menu/hub/mko_tag.h"
 #include "mko_private.h"
 #include "port/tagnet/tag_team_net.h"
 
@@ -15,10 +16,6 @@ constexpr s32 kCaptionBytes = 224, kTimerBytes = 96;
 char sCaption[kCaptionBytes];
 char sTimer[kTimerBytes];
 
-template <size_t N>
-const char *Row(const char *const (&table)[N], s32 row) {
-    return row >= 0 && row < static_cast<s32>(N) ? table[row] : "";
-}
 // Row `row` of the table, or row 0 for one beyond it.
 template <size_t N>
 const char *RowOr0(const char *const (&table)[N], s32 row) {
@@ -55,18 +52,6 @@ const char *const kHealth[] = {
     "Exact HP overrides the multiplier or percentage.",
     "Choose a fighter slot to edit. Each slot has its own health settings.",
     "Copy this fighter's health settings to the active slots on the same team.",
-};
-const char *const kTraining[] = {
-    "Open the native Training mode.",
-    "Practice Rar Aver with CPU fighters and no time limit.",
-    "Learn Rar Aver mechanics, then try them in battle.",
-};
-const char *const kTutorial[] = {
-    "Press L3 to cycle through enemies and allies. Use the right stick or D-pad to select a target if enabled.",
-    "Get close to a downed ally. Hold the Ki Charge button when the rescue prompt appears.",
-    "Follow a launch when prompted. Chain three follow-ups to set up a joint beam attack.",
-    "Use compatible fighters. Follow the fusion prompts and press R3 to accept your ally's invitation.",
-    "Pick four fighters and a stage to try these mechanics against the CPU.",
 };
 const char *const kRoundName[] = {"Final", "Semifinal", "Quarterfinal", "Round of 16", "Round of 32"};
 const char *const kSharedRules = "Set shared battle rules. The host's settings apply to everyone in this room.";
@@ -319,8 +304,8 @@ const char *Mk_Help() {
                "ends them.";
     case MKO_PAGE_TAG_RULES: return BattleRulesHelp();
     case MKO_PAGE_TAG_ROOM_SETTINGS: return kSharedRules;
-    case MKO_PAGE_TRAINING: return Row(kTraining, Mk_PageRow(MKO_PAGE_TRAINING));
-    case MKO_PAGE_TAG_TUTORIAL: return Row(kTutorial, Mk_PageRow(MKO_PAGE_TAG_TUTORIAL));
+    case MKO_PAGE_TRAINING:
+    case MKO_PAGE_TAG_TUTORIAL: return Mk_TagHelp();
     case MKO_PAGE_PUBLIC_ROOMS: return "Select an open room to join it.";
     case MKO_PAGE_ROOM_ACCESS: {
         const s32 row = Mk_PageRow(MKO_PAGE_ROOM_ACCESS);

@@ -7,6 +7,7 @@
 #include "menu/hub/mko_keypad.h"
 #include "menu/hub/mko_lobby.h"
 #include "menu/hub/mko_pages.h"
+#include "menu/hub/mko_tag.h"
 #include "menu/hub/screen_kit.h"
 #include "mko_lobby_private.h"
 #include "mko_private.h"
@@ -402,3 +403,12 @@ void Mk_LobbyWindows() {
     if (m->lbPop >= MK_POP_PLACE && m->lbPop <= MK_POP_CALLOFF) PopWindow(m);
     if (m->lbChat) ChatWindow(m);
 }
+
+// ---- the room pages' lists (23 public rooms, 24 room access, 25 rooms) ----
+// They draw through the option lists' rows of the tag pages, with the room pages' own cursors.
+void Mk_PublicRoomsShapes() { Mk_DirectoryDraw(1, &Mk_RoomsNow(), Mk_DirectoryTop(), Mk_DirectoryRow()); }
+void Mk_PublicRoomsTexts() { Mk_DirectoryDraw(0, &Mk_RoomsNow(), Mk_DirectoryTop(), Mk_DirectoryRow()); }
+void Mk_RoomAccessShapes() { Mk_TwoRowsDraw(1, Mk_PrivacyRow(), "By Code", "Open Room"); }
+void Mk_RoomAccessTexts() { Mk_TwoRowsDraw(0, Mk_PrivacyRow(), "By Code", "Open Room"); }
+void Mk_RoomsShapes() { Mk_TwoRowsDraw(1, Mk_RoomMenuRow(), "Public Rooms", "Private Rooms"); }
+void Mk_RoomsTexts() { Mk_TwoRowsDraw(0, Mk_RoomMenuRow(), "Public Rooms", "Private Rooms"); }

@@ -2,8 +2,10 @@
 // current page's own functions, and the fallback of a page not built yet.
 #include "menu/hub/mko_pages.h"
 
+#include "menu/hub/mko_lobby.h"
 #include "menu/hub/port_mko.h"
 #include "menu/hub/screen_kit.h"
+#include "mko_tag_private.h"
 #include "sys/pad.h"
 #include "sys/snd.h"
 
@@ -136,3 +138,27 @@ void Mk_PageFallbackUpdate(s32 live) {
 }
 void Mk_PageFallbackShapes() {}
 void Mk_PageFallbackTexts() {}
+
+// The rows and views the help captions read live with each page's own code.
+s32 Mk_PageRow(s32 page) {
+    const MkoTagState &s = Mk_TagS();
+    switch (page) {
+    case MKO_PAGE_TAG_SETTINGS: return s.settingsRow;
+    case MKO_PAGE_TAG_FIGHTERS: return s.healthRow;
+    case MKO_PAGE_TAG_RECOVERY: return s.recoveryRow;
+    case MKO_PAGE_TAG_RULES: return s.battleRuleRow;
+    case MKO_PAGE_TRAINING: return s.practiceRow;
+    case MKO_PAGE_TAG_TUTORIAL: return s.tutorialRow;
+    case MKO_PAGE_ROOM_ACCESS: return Mk_PrivacyRow();
+    case MKO_PAGE_ROOMS: return Mk_RoomMenuRow();
+    default: return 0;
+    }
+}
+s32 Mk_PageView(s32 page) {
+    const MkoTagState &s = Mk_TagS();
+    switch (page) {
+    case MKO_PAGE_TAG_FIGHTERS: return s.fighterPage;
+    case MKO_PAGE_TAG_RULES: return s.battleRuleReturn;
+    default: return 0;
+    }
+}
