@@ -56,17 +56,6 @@ const char *const kHealth[] = {
 const char *const kRoundName[] = {"Final", "Semifinal", "Quarterfinal", "Round of 16", "Round of 32"};
 const char *const kSharedRules = "Set shared battle rules. The host's settings apply to everyone in this room.";
 
-// Appends `text` to out (size bytes), cut on a character boundary.
-void Cat(char *out, size_t size, const char *text) {
-    const size_t at = strnlen(out, size - 1);
-    size_t n = strlen(text);
-    if (at + n > size - 1) {
-        n = size - 1 - at;
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) n--;
-    }
-    memcpy(out + at, text, n);
-    out[at + n] = 0;
-}
 // A name of the lobby view (a field that need not hold its terminator).
 void Name(char *out, const char *field) {
     const size_t n = strnlen(field, kLobbyName);
@@ -110,11 +99,11 @@ const char *BracketHelp(const PortLobbyView &v) {
             Name(a, v.tourName[v.tourChamp]);
             snprintf(sCaption, sizeof sCaption, Mk_Fmt("%s is the champion! Congratulations!"), a);
         } else {
-            Cat(sCaption, sizeof sCaption, Mk_Fmt("The tournament is over."));
+            Mk_Cat(sCaption, sizeof sCaption, Mk_Fmt("The tournament is over."));
         }
         if (v.owner) {
-            Cat(sCaption, sizeof sCaption, " ");
-            Cat(sCaption, sizeof sCaption, Mk_Fmt("New Tournament draws another of the player places."));
+            Mk_Cat(sCaption, sizeof sCaption, " ");
+            Mk_Cat(sCaption, sizeof sCaption, Mk_Fmt("New Tournament draws another of the player places."));
         }
         return sCaption;
     }
@@ -127,25 +116,25 @@ const char *BracketHelp(const PortLobbyView &v) {
     Name(b, v.tourName[v.tourB[m]]);
     if (v.tourOn < 0 && v.tourChoose >= 0) {
         snprintf(sCaption, sizeof sCaption, Mk_Fmt("%s vs %s"), a, b);
-        Cat(sCaption, sizeof sCaption, ": ");
-        Cat(sCaption, sizeof sCaption,
-            Mk_Fmt(v.owner ? "The two games disagree on this match: choose the winner."
-                           : "The owner is choosing the winner."));
+        Mk_Cat(sCaption, sizeof sCaption, ": ");
+        Mk_Cat(sCaption, sizeof sCaption,
+               Mk_Fmt(v.owner ? "The two games disagree on this match: choose the winner."
+                              : "The owner is choosing the winner."));
         return sCaption;
     }
     snprintf(sCaption, sizeof sCaption, Mk_Fmt(v.tourOn >= 0 ? "Now: %s vs %s" : "Next: %s vs %s"), a, b);
-    Cat(sCaption, sizeof sCaption, " (");
-    Cat(sCaption, sizeof sCaption, Mk_Fmt(RoundName(m, size)));
-    Cat(sCaption, sizeof sCaption, ").");
+    Mk_Cat(sCaption, sizeof sCaption, " (");
+    Mk_Cat(sCaption, sizeof sCaption, Mk_Fmt(RoundName(m, size)));
+    Mk_Cat(sCaption, sizeof sCaption, ").");
     if (v.tourOn >= 0) return sCaption;
-    Cat(sCaption, sizeof sCaption, " ");
+    Mk_Cat(sCaption, sizeof sCaption, " ");
     const bool dropA = v.tourDrop[v.tourA[m]] >= 1, dropB = v.tourDrop[v.tourB[m]] >= 1;
     if (!dropA && !dropB) {
-        Cat(sCaption, sizeof sCaption, Mk_Fmt(v.owner ? "Start it when both are here!" : "The owner starts it."));
+        Mk_Cat(sCaption, sizeof sCaption, Mk_Fmt(v.owner ? "Start it when both are here!" : "The owner starts it."));
     } else {
         char wait[kTimerBytes];
         snprintf(wait, sizeof wait, Mk_Fmt("Waiting for %s to come back."), dropA ? a : b);
-        Cat(sCaption, sizeof sCaption, wait);
+        Mk_Cat(sCaption, sizeof sCaption, wait);
     }
     return sCaption;
 }
@@ -322,4 +311,16 @@ const char *Mk_Help() {
     case MKO_PAGE_REPLAYS: return ReplaysHelp();
     default: return "";
     }
+}
+
+void Mk_Cat(char *out, size_t size, const char *text) {
+    if (!out || size < 1 || !text) return;
+    const size_t at = strnlen(out, size - 1);
+    size_t n = strlen(text);
+    if (at + n > size - 1) {
+        n = size - 1 - at;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) n--;
+    }
+    memcpy(out + at, text, n);
+    out[at + n] = 0;
 }

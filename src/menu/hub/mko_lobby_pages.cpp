@@ -280,21 +280,31 @@ void ChatSend(MkoScreen *m) {
     Mk_Sound(1);
 }
 
-void ChatInput(MkoScreen *m) {
+// This frame's typed keys, while `on` stays true: backspace deletes, enter and escape end the
+// page's frame (true), every other key is added.
+enum class Typed { Added, Enter, Escape };
+template <typename On, typename Back, typename Add>
+Typed TypedKeys(On on, Back back, Add add) {
     const MkLobbyNeighbours &L = Mk_LN();
-    for (s32 k, guard = 0; m->lbChat && guard < kKeysAFrame && (k = L.textRead()) != 0; guard++) {
-        if (k == kKeyBackspace) {
-            Mk_ChatBack();
-        } else if (k == kKeyEnter) {
-            ChatSend(m);
-            return;
-        } else if (k == kKeyEscape) {
-            Mk_CloseChat();
-            Mk_Sound(2);
-            return;
-        } else {
-            Mk_ChatAdd(k);
-        }
+    for (s32 k, guard = 0; on() && guard < kKeysAFrame && (k = L.textRead()) != 0; guard++) {
+        if (k == kKeyEnter) return Typed::Enter;
+        if (k == kKeyEscape) return Typed::Escape;
+        if (k == kKeyBackspace) back();
+        else add(k);
+    }
+    return Typed::Added;
+}
+
+void ChatInput(MkoScreen *m) {
+    const Typed typed = TypedKeys([m] { return m->lbChat != 0; }, Mk_ChatBack, [](s32 k) { Mk_ChatAdd(k); });
+    if (typed == Typed::Enter) {
+        ChatSend(m);
+        return;
+    }
+    if (typed == Typed::Escape) {
+        Mk_CloseChat();
+        Mk_Sound(2);
+        return;
     }
     const s32 key = Mk_PadUpdateOn(Mk_NameKeypad(m->lower));
     if (key > 0) {
@@ -710,19 +720,15 @@ void Mk_JoinCodeUpdate(s32 live) {
     if (!live) return;
     // Typed keys first; enter and escape end the page's frame.
     const MkLobbyNeighbours &L = Mk_LN();
-    for (s32 k, guard = 0; m->typing && guard < kKeysAFrame && (k = L.textRead()) != 0; guard++) {
-        if (k == kKeyBackspace) {
-            Mk_CodeBack();
-        } else if (k == kKeyEnter) {
-            Mk_JoinTry();
-            return;
-        } else if (k == kKeyEscape) {
-            Mk_Sound(2);
-            JoinCodeLeave(m);
-            return;
-        } else {
-            Mk_CodeAdd(k);
-        }
+    const Typed typed = TypedKeys([m] { return m->typing != 0; }, Mk_CodeBack, [](s32 k) { Mk_CodeAdd(k); });
+    if (typed == Typed::Enter) {
+        Mk_JoinTry();
+        return;
+    }
+    if (typed == Typed::Escape) {
+        Mk_Sound(2);
+        JoinCodeLeave(m);
+        return;
     }
     const s32 key = Mk_PadUpdateOn(Mk_CodeKeypad(m->tagJoin));
     if (key > 0) {
@@ -765,19 +771,15 @@ void Mk_JoinAddressUpdate(s32 live) {
     Ps_Prompt(2, "Back");
     if (!live) return;
     const MkLobbyNeighbours &L = Mk_LN();
-    for (s32 k, guard = 0; m->typing && guard < kKeysAFrame && (k = L.textRead()) != 0; guard++) {
-        if (k == kKeyBackspace) {
-            Mk_AddrBack();
-        } else if (k == kKeyEnter) {
-            Mk_AddrJoin();
-            return;
-        } else if (k == kKeyEscape) {
-            Mk_Sound(2);
-            Mk_SetMode(MKO_PAGE_JOIN_CODE);
-            return;
-        } else {
-            Mk_AddrAdd(k);
-        }
+    const Typed typed = TypedKeys([m] { return m->typing != 0; }, Mk_AddrBack, [](s32 k) { Mk_AddrAdd(k); });
+    if (typed == Typed::Enter) {
+        Mk_AddrJoin();
+        return;
+    }
+    if (typed == Typed::Escape) {
+        Mk_Sound(2);
+        Mk_SetMode(MKO_PAGE_JOIN_CODE);
+        return;
     }
     const s32 key = Mk_PadUpdateOn(Mk_AddrKeypad());
     if (key > 0) {

@@ -56,3 +56,5 @@ s32 Mk_OnlineCount();
 
 // The frame's caches forgotten.
 void Mk_FrameResetForTest();
+// Appends `text` to `out` (`size` bytes) as it is (no translation), cut on a character boundary.
+void Mk_Cat(char *out, size_t size, const char *text);

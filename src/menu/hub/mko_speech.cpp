@@ -32,33 +32,21 @@ void Say(const char *text, int flags) {
     else PortA11y_Say(text, flags);
 }
 
-// Appends text to out (size bytes), cut on a character boundary.
-void Cat(char *out, size_t size, const char *text) {
-    if (!text) return;
-    const size_t at = strnlen(out, size - 1);
-    size_t n = strlen(text);
-    if (at + n > size - 1) {
-        n = size - 1 - at;
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) n--;
-    }
-    memcpy(out + at, text, n);
-    out[at + n] = 0;
-}
 // A field of `bytes` that need not hold its terminator, appended.
 void CatField(char *out, size_t size, const char *field, size_t bytes) {
     char tmp[kLineBytes];
     const size_t n = strnlen(field, bytes < sizeof tmp ? bytes : sizeof tmp - 1);
     memcpy(tmp, field, n);
     tmp[n] = 0;
-    Cat(out, size, tmp);
+    Mk_Cat(out, size, tmp);
 }
 // The characters of `text` with a space between them.
 void CatSpelled(char *out, size_t size, const char *text, size_t bytes) {
     const size_t n = strnlen(text, bytes);
     for (size_t i = 0; i < n; i++) {
         const char c[2] = {text[i], 0};
-        if (i) Cat(out, size, " ");
-        Cat(out, size, c);
+        if (i) Mk_Cat(out, size, " ");
+        Mk_Cat(out, size, c);
     }
 }
 
@@ -69,14 +57,14 @@ void KeypadFocus(char *out, size_t size, const MkoScreen *m, const MkKeypad &pad
         const char key = pad.keys[m->keyRow][m->keyCol];
         if (key != ' ' && key != 0) {
             const char c[2] = {key, 0};
-            Cat(out, size, c);
+            Mk_Cat(out, size, c);
         }
         return;
     }
     for (s32 k = 0; k < pad.count; k++) {
         const MkKeyBtn &b = pad.buttons[k];
         if (m->keyRow == pad.rows + b.row && m->keyCol >= b.c0 && m->keyCol <= b.c1) {
-            Cat(out, size, b.label);
+            Mk_Cat(out, size, b.label);
             return;
         }
     }
@@ -84,15 +72,15 @@ void KeypadFocus(char *out, size_t size, const MkoScreen *m, const MkKeypad &pad
 
 void FighterName(char *out, size_t size, s32 id) {
     if (id < 0 || id >= kCharaCount) {
-        Cat(out, size, "-");
+        Mk_Cat(out, size, "-");
         return;
     }
     char name[kFighterNameBytes] = "";
     if (Mk_F().fighterName && Mk_F().fighterName(id, name, sizeof name) > 0) {
         name[sizeof name - 1] = 0;
-        Cat(out, size, name);
+        Mk_Cat(out, size, name);
     } else {
-        Cat(out, size, "-");
+        Mk_Cat(out, size, "-");
     }
 }
 
@@ -108,11 +96,11 @@ void LobbyFocus(char *out, size_t size, const MkoScreen *m, const PortLobbyView 
         memcpy(error, v.error, n);
         error[n] = 0;
         Mk_LobbyLine(sLog, sizeof sLog, error[0] ? error : "The lobby is closed.");
-        Cat(out, size, sLog);
+        Mk_Cat(out, size, sLog);
         return;
     }
     if (v.state == 1) {
-        Cat(out, size, v.owner ? "Opening the lobby" : "Joining the lobby");
+        Mk_Cat(out, size, v.owner ? "Opening the lobby" : "Joining the lobby");
         return;
     }
     if (m->lbChat) {
@@ -121,49 +109,52 @@ void LobbyFocus(char *out, size_t size, const MkoScreen *m, const PortLobbyView 
     }
     const bool yes = m->lbPopCur == 0;
     if (m->lbPop == 2) {
-        Cat(out, size, v.owner ? "Close the lobby? " : "Leave the lobby? ");
-        Cat(out, size, yes ? "Yes" : "No");
+        Mk_Cat(out, size, v.owner ? "Close the lobby? " : "Leave the lobby? ");
+        Mk_Cat(out, size, yes ? "Yes" : "No");
         return;
     }
     if (m->lbPop == 3) {
-        Cat(out, size, "Call off the tournament? ");
-        Cat(out, size, yes ? "Yes" : "No");
+        Mk_Cat(out, size, "Call off the tournament? ");
+        Mk_Cat(out, size, yes ? "Yes" : "No");
         return;
     }
     const s32 slots = v.slots < 0 ? 0 : v.slots > kLobbyPlaces ? kLobbyPlaces : v.slots;
     if (m->lbPop == 1) {
         const s32 p = m->lbPopPlace;
         if (p >= 0 && p < slots) CatField(out, size, v.name[p], kLobbyName);
-        Cat(out, size, ": ");
+        Mk_Cat(out, size, ": ");
         const bool ownersPlace = p >= 0 && p < slots && v.isOwner[p];
-        Cat(out, size, m->lbPopCur == 0 ? "Move" : m->lbPopCur == 1 && !ownersPlace ? "Remove from the Lobby" : "Back");
+        Mk_Cat(out, size,
+               m->lbPopCur == 0                   ? "Move"
+               : m->lbPopCur == 1 && !ownersPlace ? "Remove from the Lobby"
+                                                  : "Back");
         return;
     }
     if (m->lbCol != 0) return;  // the right column's actions and rules speak with the lobby page
     const s32 p = m->lbPlace;
     if (p < 0 || p >= slots) return;
     const s32 players = v.mode == 0 ? 2 : v.entrants < 0 ? 0 : v.entrants > slots ? slots : v.entrants;
-    if (m->lbPicked >= 0) Cat(out, size, "Move to ");
+    if (m->lbPicked >= 0) Mk_Cat(out, size, "Move to ");
     char number[64];
     if (p < players) snprintf(number, sizeof number, Mk_Fmt("Player %d"), p + 1);
     else snprintf(number, sizeof number, Mk_Fmt("Spectator %d"), p - players + 1);
-    Cat(out, size, number);
-    Cat(out, size, ": ");
+    Mk_Cat(out, size, number);
+    Mk_Cat(out, size, ": ");
     if (v.taken[p]) CatField(out, size, v.name[p], kLobbyName);
-    else Cat(out, size, "empty");
-    if (v.isOwner[p]) Cat(out, size, ", owner");
-    if (v.ready[p] && p < players) Cat(out, size, ", ready");
+    else Mk_Cat(out, size, "empty");
+    if (v.isOwner[p]) Mk_Cat(out, size, ", owner");
+    if (v.ready[p] && p < players) Mk_Cat(out, size, ", ready");
 }
 
 void TournamentFocus(char *out, size_t size, const MkoScreen *m, const PortLobbyView &v) {
     const s32 c = v.tourChoose;
     if (v.owner && v.tourOn < 0 && c >= 0 && c < kLobbyMatches) {
         if (m->brCur == 0 || m->brCur == 1) {
-            Cat(out, size, "Choose the winner: ");
+            Mk_Cat(out, size, "Choose the winner: ");
             const s32 e = m->brCur == 0 ? v.tourA[c] : v.tourB[c];
             if (e >= 0 && e < kLobbyEntrants) CatField(out, size, v.tourName[e], kLobbyName);
         } else {
-            Cat(out, size, "Back to the Lobby");
+            Mk_Cat(out, size, "Back to the Lobby");
         }
         return;
     }
@@ -171,29 +162,29 @@ void TournamentFocus(char *out, size_t size, const MkoScreen *m, const PortLobby
     const s32 side = ReadySide(v);
     if (side) {
         if (row == 0) {
-            Cat(out, size, (v.tourReadySides & side) ? "Ready Confirmed" : "Ready");
+            Mk_Cat(out, size, (v.tourReadySides & side) ? "Ready Confirmed" : "Ready");
             return;
         }
         row--;
     }
     if (v.owner) {
         if (row == 0) {
-            Cat(out, size, v.phase ? "Match On" : v.tour == 2 ? "New Tournament" : "Start Match");
+            Mk_Cat(out, size, v.phase ? "Match On" : v.tour == 2 ? "New Tournament" : "Start Match");
             return;
         }
         row--;
     }
-    Cat(out, size, "Back to the Lobby");
+    Mk_Cat(out, size, "Back to the Lobby");
 }
 
 void Focus(char *focus, char *typed, const MkoScreen *m) {
     const size_t fs = kFocusBytes, ts = kTypedBytes;
     switch (m->mode) {
-    case MKO_PAGE_HUB: Cat(focus, fs, Mk_HubRowName(m->hubCur)); break;
+    case MKO_PAGE_HUB: Mk_Cat(focus, fs, Mk_HubRowName(m->hubCur)); break;
     case MKO_PAGE_CREATE: {
         static const char *const kLabels[] = {"Connection", "Battle",      "Time Limit", "Game Speed",
                                               "Rollback",   "Input Delay", "Port",       "Create Room"};
-        if (m->crCur >= 0 && m->crCur < 8) Cat(focus, fs, kLabels[m->crCur]);
+        if (m->crCur >= 0 && m->crCur < 8) Mk_Cat(focus, fs, kLabels[m->crCur]);
         break;
     }
     case MKO_PAGE_JOIN_CODE: {
@@ -201,23 +192,23 @@ void Focus(char *focus, char *typed, const MkoScreen *m) {
         if (m->keyRow < pad.rows) {
             KeypadFocus(focus, fs, m, pad);
         } else if (m->keyRow == pad.rows) {
-            Cat(focus, fs, m->keyCol <= 2 ? "DELETE" : m->keyCol <= 5 ? "PASTE" : "JOIN");
+            Mk_Cat(focus, fs, m->keyCol <= 2 ? "DELETE" : m->keyCol <= 5 ? "PASTE" : "JOIN");
         }
         CatField(typed, ts, m->code, sizeof m->code);
         break;
     }
     case MKO_PAGE_SEARCHING:
         if (m->found) {
-            Cat(focus, fs, "Your rival is here! The match begins.");
+            Mk_Cat(focus, fs, "Your rival is here! The match begins.");
             const char *region = Mk_F().rivalRegion ? Mk_F().rivalRegion() : nullptr;
             if (region && *region) {
-                Cat(focus, fs, " Your rival is from ");
+                Mk_Cat(focus, fs, " Your rival is from ");
                 CatField(focus, fs, region, 64);
             }
         } else if (m->host == 2) {
-            Cat(focus, fs, m->queue == 0 ? "Quick match, one on one: searching" : "Quick match, teams: searching");
+            Mk_Cat(focus, fs, m->queue == 0 ? "Quick match, one on one: searching" : "Quick match, teams: searching");
         } else {
-            Cat(focus, fs, "Joining lobby ");
+            Mk_Cat(focus, fs, "Joining lobby ");
             CatSpelled(focus, fs, m->code, sizeof m->code);
         }
         break;
@@ -225,51 +216,51 @@ void Focus(char *focus, char *typed, const MkoScreen *m) {
         const MkKeypad pad = Mk_NameKeypad(m->lower);
         if (m->keyRow < pad.rows) KeypadFocus(focus, fs, m, pad);
         else if (m->keyRow == pad.rows)
-            Cat(focus, fs, m->keyCol <= 1 ? "Aa" : m->keyCol <= 4 ? "SPACE" : m->keyCol <= 6 ? "DELETE" : "DONE");
+            Mk_Cat(focus, fs, m->keyCol <= 1 ? "Aa" : m->keyCol <= 4 ? "SPACE" : m->keyCol <= 6 ? "DELETE" : "DONE");
         CatField(typed, ts, m->typed, sizeof m->typed);
         break;
     }
     case MKO_PAGE_QUICK:
         if (m->qkCur == 0) {
-            Cat(focus, fs, m->queue == 0 ? "Battle: one on one" : "Battle: teams");
+            Mk_Cat(focus, fs, m->queue == 0 ? "Battle: one on one" : "Battle: teams");
         } else if (m->qkCur == 1) {
-            Cat(focus, fs, "Region: ");
-            Cat(focus, fs, Mk_RegionName(m->region));
+            Mk_Cat(focus, fs, "Region: ");
+            Mk_Cat(focus, fs, Mk_RegionName(m->region));
         } else {
-            Cat(focus, fs, "Search");
+            Mk_Cat(focus, fs, "Search");
         }
         break;
     case MKO_PAGE_SPARRING:
         if (m->spCur == 0) {
-            Cat(focus, fs, "You: ");
+            Mk_Cat(focus, fs, "You: ");
             FighterName(focus, fs, m->spMe);
         } else if (m->spCur == 1) {
-            Cat(focus, fs, "Partner: ");
+            Mk_Cat(focus, fs, "Partner: ");
             FighterName(focus, fs, m->spFoe);
         } else {
-            Cat(focus, fs, "Start training");
+            Mk_Cat(focus, fs, "Start training");
         }
         break;
     case MKO_PAGE_BLOCKED:
-        Cat(focus, fs, "Cannot go online. Online matches are only between two matching KRV B14 Rev2 builds.");
+        Mk_Cat(focus, fs, "Cannot go online. Online matches are only between two matching KRV B14 Rev2 builds.");
         break;
-    case MKO_PAGE_TAG: Cat(focus, fs, "Rar Aver"); break;
+    case MKO_PAGE_TAG: Mk_Cat(focus, fs, "Rar Aver"); break;
     case MKO_PAGE_TAG_ROOM: {
         char line[96];
         snprintf(line, sizeof line, Mk_Fmt("Rar Aver Room, %d of %d fighters"), Port_TagCount(), Mk_N().tagCapacity());
-        Cat(focus, fs, line);
+        Mk_Cat(focus, fs, line);
         break;
     }
     case MKO_PAGE_LOBBY:
         LobbyFocus(focus, fs, m, Mk_LobbyViewNow());
         if (m->lbChat) CatField(typed, ts, m->chat, sizeof m->chat);
         break;
-    case MKO_PAGE_JOIN_ADDRESS: Cat(focus, fs, "Join by Address"); break;
+    case MKO_PAGE_JOIN_ADDRESS: Mk_Cat(focus, fs, "Join by Address"); break;
     case MKO_PAGE_TOURNAMENT: TournamentFocus(focus, fs, m, Mk_LobbyViewNow()); break;
     case MKO_PAGE_RANKED: {
         static const char *const kActions[] = {"Find Ranked Match", "Global Top", "How Ranked Works"};
         const s32 i = m->rankedPage == 0 ? m->rankedCur : m->rankedPage;
-        if (i >= 0 && i < 3) Cat(focus, fs, kActions[i]);
+        if (i >= 0 && i < 3) Mk_Cat(focus, fs, kActions[i]);
         break;
     }
     case MKO_PAGE_TAG_SETTINGS:
@@ -284,7 +275,7 @@ void Focus(char *focus, char *typed, const MkoScreen *m) {
     case MKO_PAGE_ROOM_ACCESS:
     case MKO_PAGE_ROOMS: break;  // their labels speak with their own pages
     default: {
-        Cat(focus, fs, "Name: ");
+        Mk_Cat(focus, fs, "Name: ");
         const char *name = Mk_N().netName ? Mk_N().netName() : nullptr;
         if (name) CatField(focus, fs, name, 32);
         break;
@@ -303,8 +294,8 @@ void LobbyLog(const MkoScreen *m) {
         text[n] = 0;
         if (strnlen(v.logName[i], kLobbyName)) {
             CatField(sLog, sizeof sLog, v.logName[i], kLobbyName);
-            Cat(sLog, sizeof sLog, ": ");
-            Cat(sLog, sizeof sLog, text);
+            Mk_Cat(sLog, sizeof sLog, ": ");
+            Mk_Cat(sLog, sizeof sLog, text);
         } else {
             Mk_LobbyLine(sLog, sizeof sLog, text);
         }
@@ -327,9 +318,9 @@ void Mk_Speech() {
     if (m->mode != sLastPage) {
         sLastPage = m->mode;
         sEnter[0] = 0;
-        Cat(sEnter, sizeof sEnter, Mk_Title(m->mode));
-        Cat(sEnter, sizeof sEnter, ". ");
-        Cat(sEnter, sizeof sEnter, focus);
+        Mk_Cat(sEnter, sizeof sEnter, Mk_Title(m->mode));
+        Mk_Cat(sEnter, sizeof sEnter, ". ");
+        Mk_Cat(sEnter, sizeof sEnter, focus);
         Say(sEnter, kA11yInterrupt);
         memcpy(sLastFocus, focus, sizeof focus);
         memcpy(sLastTyped, typed, sizeof typed);
@@ -337,18 +328,18 @@ void Mk_Speech() {
         sLine[0] = 0;
         if (strcmp(typed, sLastTyped) != 0) {
             memcpy(sLastTyped, typed, sizeof typed);
-            Cat(sLine, sizeof sLine,
-                m->mode == MKO_PAGE_JOIN_CODE ? "Code: "
-                : m->mode == MKO_PAGE_LOBBY   ? "Chat: "
-                                              : "Name: ");
-            if (!typed[0]) Cat(sLine, sizeof sLine, "empty");
+            Mk_Cat(sLine, sizeof sLine,
+                   m->mode == MKO_PAGE_JOIN_CODE ? "Code: "
+                   : m->mode == MKO_PAGE_LOBBY   ? "Chat: "
+                                                 : "Name: ");
+            if (!typed[0]) Mk_Cat(sLine, sizeof sLine, "empty");
             else if (m->mode == MKO_PAGE_JOIN_CODE) CatSpelled(sLine, sizeof sLine, typed, sizeof typed);
-            else Cat(sLine, sizeof sLine, typed);
+            else Mk_Cat(sLine, sizeof sLine, typed);
         }
         if (strcmp(focus, sLastFocus) != 0) {
             memcpy(sLastFocus, focus, sizeof focus);
-            if (sLine[0] && focus[0]) Cat(sLine, sizeof sLine, ". ");
-            Cat(sLine, sizeof sLine, focus);
+            if (sLine[0] && focus[0]) Mk_Cat(sLine, sizeof sLine, ". ");
+            Mk_Cat(sLine, sizeof sLine, focus);
         }
         if (sLine[0]) Say(sLine, kA11yInterrupt);
     }
