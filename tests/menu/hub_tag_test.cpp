@@ -666,6 +666,17 @@ TEST_F(HubTag, TheHostArrangesSeatsAndAGuestChangesOnlyItsRollback) {
     EXPECT_TRUE(Has(room.log, "rules 6"));
     EXPECT_EQ(settings.count("tag_net_referee"), 0u);
     EXPECT_TRUE(std::find(gSounds.begin(), gSounds.end(), 2) != gSounds.end());
+
+    // A room's word without a referee (destroy only): turning destroy off sends the default referee
+    // (4, field 5) with it, never a word whose referee field is 0.
+    SetUp();
+    room.rules = 8;
+    w.presses[30] = kGameRight;
+    Run(MKO_PAGE_TAG_RULES, [] {
+        Mk_TagStateForTest().configRoom = 1;
+        Mk_TagStateForTest().battleRuleRow = 1;
+    });
+    EXPECT_TRUE(Has(room.log, "rules 5")) << ::testing::PrintToString(room.log);
 }
 
 // ---- fighter settings ----

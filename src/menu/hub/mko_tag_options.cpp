@@ -396,10 +396,13 @@ void RulesPage(MkoScreen *m, MkoTagState &s) {
         N().settingSave("tag_net_rollback", v);
     } else {
         if (room) {
+            // The room's word is network data: its referee goes back as the page reads it (a field
+            // of 0 as the default), so a change of another row never sends a word without one.
             u32 rules = N().battleRules() & 63;
-            if (row == 0) rules = (rules & ~kRulesReferee) | static_cast<u32>(v + 1);
-            else if (row == 1) rules = v ? rules | kRulesDestroy : rules & ~kRulesDestroy;
-            else {
+            const s32 referee = row == 0 ? v : Mk_TagBattleRuleValue(0);
+            rules = (rules & ~kRulesReferee) | static_cast<u32>(referee + 1);
+            if (row == 1) rules = v ? rules | kRulesDestroy : rules & ~kRulesDestroy;
+            else if (row >= 2) {
                 const u32 bit = row == 2 ? kRulesForms1 : kRulesForms2;
                 rules = v == 0 ? rules | bit : rules & ~bit;
             }

@@ -502,7 +502,7 @@ s32 Mk_TagBattleRuleValue(s32 row) {
     if (row == 5) return InOr(sN.setting(kRuleKeysNet[5], 0), 0, kRollbackMax, 0);
     if (Mk_TagInRoom()) {
         const u32 rules = sN.battleRules();
-        if (row == 0) return (rules & kRulesReferee) ? static_cast<s32>(rules & kRulesReferee) - 1 : kRefereeDefault;
+        if (row == 0) return InOr(static_cast<s32>(rules & kRulesReferee) - 1, 0, kRefereeMax, kRefereeDefault);
         if (row == 1) return (rules & kRulesDestroy) != 0;
         return (rules & (row == 2 ? kRulesForms1 : kRulesForms2)) == 0;
     }
