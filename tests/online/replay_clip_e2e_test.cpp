@@ -104,6 +104,9 @@ TEST(ReplayClipE2e, DemoBattleWritesAValidClipOfTheRenderersPictures) {
 // The clip as a shared replay's preview of the fake worker API, read by the program's backend
 // thread and reply pump into preview slot 0 and drawn as the renderer's artwork texture 66.
 std::string gPreviewProject;
+// The preview's 300 pictures are decoded on the backend thread: with sanitizers on a loaded
+// machine that alone can take seconds. A guard, not a measure: the wait ends once they are in.
+constexpr int kPreviewWaitMs = 120000;
 const char *PreviewProject() { return gPreviewProject.c_str(); }
 
 class ClipPreviewE2e : public WorkerTest {
@@ -144,7 +147,7 @@ TEST_F(ClipPreviewE2e, TheDemoBattlesClipPlaysOnAPreviewScreen) {
             return c.state == 1 && c.count == 1 && c.entries[0].hasPreview == 1 &&
                    Port_QuelmPreviewSlot(0, c.entries[0].id) == 1;
         },
-        kWorkerWaitMs));
+        kPreviewWaitMs));
 
     // The renderer asks for the preview's texture: the slot's current frame is uploaded.
     const GsTex tex = GsArt_Texture(66);
