@@ -112,6 +112,9 @@ const char *PreviewProject() { return gPreviewProject.c_str(); }
 class ClipPreviewE2e : public WorkerTest {
 protected:
     void SetUp() override {
+        // The demo battle first: the fake worker API takes connections for a bounded time from
+        // its start, and a battle on a loaded machine can outlast it.
+        RunDemoBattle();
         WorkerTest::SetUp();
         gPreviewProject = api.Host();
         krvonline::SetProjectForTest(PreviewProject);
