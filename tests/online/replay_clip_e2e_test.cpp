@@ -107,13 +107,16 @@ std::string gPreviewProject;
 // The preview's 300 pictures are decoded on the backend thread: with sanitizers on a loaded
 // machine that alone can take seconds. A guard, not a measure: the wait ends once they are in.
 constexpr int kPreviewWaitMs = 120000;
+constexpr int kServeMs = 900000;
 const char *PreviewProject() { return gPreviewProject.c_str(); }
 
 class ClipPreviewE2e : public WorkerTest {
 protected:
     void SetUp() override {
-        // The demo battle first: the fake worker API takes connections for a bounded time from
-        // its start, and a battle on a loaded machine can outlast it.
+        // The fake worker API takes connections for a bounded time from its start (the fixture's
+        // construction), and the demo battle before it can take minutes on a loaded machine: the
+        // bound covers both, and the backend's first sign-in comes after the battle.
+        api.Server().SetDeadlineMs(kServeMs);
         RunDemoBattle();
         WorkerTest::SetUp();
         gPreviewProject = api.Host();
