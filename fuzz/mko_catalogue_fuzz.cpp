@@ -18,6 +18,7 @@
 #include "menu/hub/mko_pages.h"
 #include "menu/hub/port_mko.h"
 #include "menu/hub/screen_kit.h"
+#include "mko_kit_fuzz.h"
 #include "sys/heap.h"
 #include "sys/pad.h"
 
@@ -28,27 +29,7 @@ KrvRankedView sRanked;
 PortLobbyView sLobby;
 int sTakeState, sPrepare;
 
-alignas(16) GsQword sBlock[64];
-const PsNeighbours kKit = {
-    [] { return sBlock + 1; },
-    [](GsQword *) { return sBlock; },
-    [] { return 1333; },
-    [] { return 0; },
-    [] { return kOne; },
-    [] { return 1; },
-    [] { return 52; },
-    [](const char *, int) { return 256; },
-    [](const char *, int) { return 256; },
-    [](const char *text, int) { return 1000 * static_cast<int>(strnlen(text, 4096)); },
-    [](const char *text, int) { return 1000 * static_cast<int>(strnlen(text, 4096)); },
-    [](int, int what) {
-        return what <= 1 ? 10000 : what == 2 ? 1000 : what == 3 ? 800 : 0;
-    },
-    [](int on) { return on; },
-    [](const char *, char *, int) { return 0; },
-    [](int) { return 0; },
-    [](int, int) { return 0; },
-};
+using mkofuzz::kKit;
 
 void CheckText(const char *s, size_t room, const char *what) {
     FUZZ_CHECK(s != nullptr, what);

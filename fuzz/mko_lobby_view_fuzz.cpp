@@ -15,6 +15,7 @@
 #include "menu/hub/mko_pages.h"
 #include "menu/hub/port_mko.h"
 #include "menu/hub/screen_kit.h"
+#include "mko_kit_fuzz.h"
 #include "port/netplay/net_lobby.h"
 #include "port/online/room_discovery.h"
 #include "sys/heap.h"
@@ -25,27 +26,7 @@ namespace {
 constexpr size_t kHeader = 8;
 PortLobbyView sView;
 
-alignas(16) GsQword sBlock[64];
-const PsNeighbours kKit = {
-    [] { return sBlock + 1; },
-    [](GsQword *) { return sBlock; },
-    [] { return 1333; },
-    [] { return 0; },
-    [] { return kOne; },
-    [] { return 1; },
-    [] { return 52; },
-    [](const char *, int) { return 256; },
-    [](const char *, int) { return 256; },
-    [](const char *text, int) { return 1000 * static_cast<int>(strnlen(text, 4096)); },
-    [](const char *text, int) { return 1000 * static_cast<int>(strnlen(text, 4096)); },
-    [](int, int what) {
-        return what <= 1 ? 10000 : what == 2 ? 1000 : what == 3 ? 800 : 0;
-    },
-    [](int on) { return on; },
-    [](const char *, char *, int) { return 0; },
-    [](int) { return 0; },
-    [](int, int) { return 0; },
-};
+using mkofuzz::kKit;
 
 const MkLobbyNeighbours kLobby = {
     [](int, int, int) {},
