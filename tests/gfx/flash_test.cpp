@@ -9,6 +9,7 @@
 #include "gfx/tex.h"
 #include "gfx_fixture.h"
 #include "gs/chip/gs_mem.h"
+#include "gs/window/gs_start.h"
 #include "port/core/env.h"
 #include "port/gs/gs_core.h"
 #include "port/gs/gs_entry.h"
@@ -419,6 +420,7 @@ TEST_F(FlashTest, SoftwarePathPaintsTheFlatQuad) {
     setenv("QOR_GS_THREAD", "0", 1);
     Port_EnvResetForTest();
     Gs_ResetForTest();
+    GsGpu_FrameEndResetForTest();  // a late GPU frame in an earlier test must not skip this one
     Flash *f = Make(Build(Drawn()));  // no texture table: the textured quad is skipped
     Flash_Advance(f);
     Flash_Draw(f);

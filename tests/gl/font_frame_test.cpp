@@ -78,6 +78,7 @@ protected:
             Port_EnvResetForTest();
             Port_SettingsResetForTest();
             Gs_ResetForTest();
+            GsGpu_FrameEndResetForTest();  // a late GPU frame before must not skip this one
             FakeDraw_Reset();
             Gs_SetDrawOps(FakeDraw_Ops());
             gPortResim = 0;

@@ -296,6 +296,7 @@ void Test_SoftGsPictures() {
     Port_EnvResetForTest();
     Gs_SetDrawOps(nullptr);
     Gs_ResetForTest();
+    GsGpu_FrameEndResetForTest();  // a late GPU frame in an earlier test must not skip these
     Port_GsGifChannel(gDmaBuf[gDmaBufIdx], 0, 0);
     gGfx.frame = 1;
 }
