@@ -32,6 +32,7 @@
 #include "port/gs/gs_core.h"
 #include "port/gs/gs_draw_ops.h"
 #include "port/gs/gs_entry.h"
+#include "port/gs/video.h"
 #include "port/netplay/net_session.h"
 #include "support/boot_files.h"
 #include "support/snd_bank_file.h"
@@ -314,6 +315,7 @@ void Test_StartGpuGs(const char *api) {
     GsGpu_StartResetForTest();
     GsGpu_FrameEndResetForTest();
     Gs_SetDrawOps(GsGpu_Ops());
+    GsDraw_FrameSkipSet(0);  // a picture test draws every frame, however late the machine runs it
     gPortResim = 0;
 }
 
