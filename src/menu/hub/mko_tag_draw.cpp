@@ -38,8 +38,6 @@ constexpr f32 kCodeScale = F32(0x3F23D70A);      // 0.64
 constexpr f32 kActionScale = F32(0x3F1EB852);    // 0.62
 constexpr f32 kTopCodeScale = F32(0x3F147AE1);   // 0.58
 constexpr f32 kRowStepWide = F32(0x41D40000);    // 26.5
-constexpr int kFighters = 10;
-constexpr char kLocalRoomCode[] = "LOCAL0";
 
 const MkoTagNeighbours &N() { return Mk_TagN(); }
 s32 Clamp(s32 v, s32 lo, s32 hi) { return v < lo ? lo : v > hi ? hi : v; }

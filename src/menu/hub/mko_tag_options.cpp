@@ -70,15 +70,7 @@ const char *const kTutorialHelp[5] = {
     "Use compatible fighters. Follow the fusion prompts and press R3 to accept your ally's invitation.",
     "Pick four fighters and a stage to try these mechanics against the CPU."};
 
-constexpr int kSoundMove = 0, kSoundAccept = 1, kSoundBack = 2;
-constexpr int kTeamSeats = 5, kFighters = 10;
 constexpr int kPhaseLobby = 1;
-constexpr int kRefereeMax = 6, kMinDelayMax = 12, kRollbackMax = 4;
-constexpr int kCameraModes = 4, kTargetMethods = 3, kCameraFighters = 10;
-constexpr int kSpeedStep = 25, kSpeedMin = 25, kSpeedMax = 400, kZoomStep = 10, kZoomMin = 100, kZoomMax = 300;
-constexpr int kFusionDefault = 150, kFusionMin = 10, kFusionMax = 600, kFusionStep = 10;
-constexpr u32 kRulesReferee = 7, kRulesDestroy = 8, kRulesForms1 = 16, kRulesForms2 = 32;
-const TagHealthRule kHealthDefault = {1, 0, 0, 100, 0};
 
 s32 sFusionBack;
 
@@ -366,11 +358,6 @@ void FusionPage(MkoTagState &s) {
 }
 
 // ---- page 19: battle rules ----
-const char *const kRuleKeysLocal[4] = {"tag_off_referee", "tag_off_destroy_stage", "tag_off_cpu_forms_1",
-                                       "tag_off_cpu_forms_2"};
-const char *const kRuleKeysNet[4] = {"tag_net_referee", "tag_net_destroy_stage", "tag_net_cpu_forms_1",
-                                     "tag_net_cpu_forms_2"};
-const s32 kRuleMax[6] = {kRefereeMax, 1, 1, 1, kMinDelayMax, kRollbackMax};
 
 bool LocalSection(const MkoScreen *m) { return m->tagSection == TAG_LOCAL && !Mk_TagInRoom(); }
 

@@ -34,32 +34,19 @@ void Mk_TagRealOpen(int size, int limit, int delay, const char *name, u64 conten
 
 namespace {
 
-constexpr int kSoundMove = 0, kSoundAccept = 1, kSoundBack = 2;
-constexpr int kTeamSeats = 5, kFighters = 10;
 constexpr int kPhaseLobby = 1, kPhaseSelect = 2, kPhaseClosed = 6;
 constexpr int kCommandStart = 3;
 constexpr int kQuickQueueTwoVsTwo = 2;
 constexpr int kRoomSize = 5;
 constexpr int kChatMax = 150;
-constexpr int kMinDelayMax = 12, kRollbackMax = 4;
-constexpr int kRefereeDefault = 4, kRefereeMax = 6;
 constexpr int kDifficultyMax = 4, kTimeMax = 4;
-constexpr int kCameraModes = 4, kTargetMethods = 3, kCameraFighters = 10;
-constexpr int kSpeedStep = 25, kSpeedMin = 25, kSpeedMax = 400, kZoomStep = 10, kZoomMin = 100, kZoomMax = 300;
-constexpr int kFusionDefault = 150, kFusionMin = 10, kFusionMax = 600, kFusionStep = 10;
 constexpr int kHealthStepOpen = 3;  // 1,000
 constexpr int kLocalOnly = 0;       // Port_TagStartOffline's custom presets off
 constexpr int kDamageStep = 5;
-constexpr char kLocalRoomCode[] = "LOCAL0";
-
-// Battle rules word.
-constexpr u32 kRulesReferee = 7, kRulesDestroy = 8, kRulesForms1 = 16, kRulesForms2 = 32;
 
 MkoTagNeighbours sN;
 MkoTagState sS;
 TagHealthRule sHealth[kFighters];
-
-const TagHealthRule kHealthDefault = {1, 0, 0, 100, 0};
 
 void Se(int id) { Mk_Sound(id); }
 u32 Pressed() { return gPad[0].gamePressed; }
@@ -480,12 +467,7 @@ u32 Mk_TagNetworkRules() {
 }
 
 namespace {
-const char *const kRuleKeysLocal[4] = {"tag_off_referee", "tag_off_destroy_stage", "tag_off_cpu_forms_1",
-                                       "tag_off_cpu_forms_2"};
-const char *const kRuleKeysNet[6] = {"tag_net_referee",     "tag_net_destroy_stage", "tag_net_cpu_forms_1",
-                                     "tag_net_cpu_forms_2", "tag_net_min_delay",     "tag_net_rollback"};
 const s32 kRuleDefault[6] = {kRefereeDefault, 0, 1, 1, 0, 0};
-const s32 kRuleMax[6] = {kRefereeMax, 1, 1, 1, kMinDelayMax, kRollbackMax};
 bool LocalRules() {
     MkoScreen *m = Mk();
     return m && m->tagSection == TAG_LOCAL && !Mk_TagInRoom();

@@ -96,6 +96,26 @@ const MkoTagNeighbours &Mk_TagN();
 // The pages' file-level state (the record of the tests' view).
 MkoTagState &Mk_TagS();
 
+// Limits the tag pages' logic and options share.
+inline constexpr char kLocalRoomCode[] = "LOCAL0";  // the code an offline room shows
+inline constexpr int kSoundMove = 0, kSoundAccept = 1, kSoundBack = 2;
+inline constexpr int kTeamSeats = 5, kFighters = 10;
+inline constexpr int kMinDelayMax = 12, kRollbackMax = 4;
+inline constexpr int kRefereeDefault = 4, kRefereeMax = 6;
+inline constexpr int kCameraModes = 4, kTargetMethods = 3, kCameraFighters = 10;
+inline constexpr int kSpeedStep = 25, kSpeedMin = 25, kSpeedMax = 400;
+inline constexpr int kZoomStep = 10, kZoomMin = 100, kZoomMax = 300;
+inline constexpr int kFusionDefault = 150, kFusionMin = 10, kFusionMax = 600, kFusionStep = 10;
+inline constexpr TagHealthRule kHealthDefault = {1, 0, 0, 100, 0};
+// The battle rules word: the referee (its choice + 1, 0 for the default) and three flags.
+inline constexpr u32 kRulesReferee = 7, kRulesDestroy = 8, kRulesForms1 = 16, kRulesForms2 = 32;
+// The battle rules page's rows: their settings (local rooms keep their own first four), limits.
+inline constexpr const char *kRuleKeysLocal[4] = {"tag_off_referee", "tag_off_destroy_stage", "tag_off_cpu_forms_1",
+                                                  "tag_off_cpu_forms_2"};
+inline constexpr const char *kRuleKeysNet[6] = {"tag_net_referee",     "tag_net_destroy_stage", "tag_net_cpu_forms_1",
+                                                "tag_net_cpu_forms_2", "tag_net_min_delay",     "tag_net_rollback"};
+inline constexpr s32 kRuleMax[6] = {kRefereeMax, 1, 1, 1, kMinDelayMax, kRollbackMax};
+
 // Rows of the tag page's sections.
 enum : s32 {
     TAG_OFF_MODE,
