@@ -163,15 +163,30 @@ void Dialog_Term() {
     gDialog = GamePtr<Dialog>{};
 }
 
-void Dialog_SetLayout(int layout) { D()->layout = layout; }
-void Dialog_SetMsgTable(GAddr table) { D()->msgTbl = table; }
-void Dialog_SetMsg(int index) { D()->msgIdx = index; }
-void Dialog_SetTitle(int index) { D()->titleIdx = index; }
-void Dialog_SetChoices(int on) { D()->choices = on; }
-void Dialog_SetPort(int port) { D()->port = port & 1; }
+// Without a box (the heap had no room for it) every call does nothing: the box reads as closed,
+// asks nothing and cancels where the screen allows it, so the screen moves on.
+void Dialog_SetLayout(int layout) {
+    if (Dialog *d = D()) d->layout = layout;
+}
+void Dialog_SetMsgTable(GAddr table) {
+    if (Dialog *d = D()) d->msgTbl = table;
+}
+void Dialog_SetMsg(int index) {
+    if (Dialog *d = D()) d->msgIdx = index;
+}
+void Dialog_SetTitle(int index) {
+    if (Dialog *d = D()) d->titleIdx = index;
+}
+void Dialog_SetChoices(int on) {
+    if (Dialog *d = D()) d->choices = on;
+}
+void Dialog_SetPort(int port) {
+    if (Dialog *d = D()) d->port = port & 1;
+}
 
 void Dialog_SetCursor(int choice) {
     Dialog *d = D();
+    if (!d) return;
     if ((choice ^ d->cursor) == 1) Dialog_PlayCursorPlate(0, "fl_off_start");
     d->defCursor = d->cursor = choice;
     Dialog_PlayCursorPlate(0, "fl_on_start");
@@ -180,6 +195,7 @@ void Dialog_SetCursor(int choice) {
 void Dialog_SetChoiceLabels(const u16 *first, const u16 *second) {
     sChoiceLabels[0] = first ? Port_Addr(first) : 0;
     sChoiceLabels[1] = second ? Port_Addr(second) : 0;
+    if (!D()) return;
     for (int plate = 0; plate < 2; plate++) {
         int show = sChoiceLabels[plate] == 0;
         FlashRef off = Child(plate, "mc_menu_text_off"), on = Child(plate, "mc_menu_text_on");
@@ -190,6 +206,7 @@ void Dialog_SetChoiceLabels(const u16 *first, const u16 *second) {
 
 void Dialog_Start(int cmd) {
     Dialog *d = D();
+    if (!d) return;
     int large = d->size ? 1 : 0;
     if (cmd == 0) {
         if (d->flags & kDialogOpen) return;
@@ -211,6 +228,7 @@ void Dialog_Start(int cmd) {
 
 int Dialog_Input(int allowCancel) {
     Dialog *d = D();
+    if (!d) return allowCancel ? kDialogCancel : kDialogNone;
     if ((Progress_Flags() & kProgressInputLock) || !(d->flash.flags & kFlashInput) || !d->choices) return kDialogNone;
     const Pad &pad = gPad[d->port & 1];
     if (pad.gameRepeat & kGameLeft) {
@@ -238,6 +256,7 @@ int Dialog_Input(int allowCancel) {
 
 void Dialog_Draw(int visible) {
     Dialog *d = D();
+    if (!d) return;
     Flash_Advance(&d->flash);
     if ((d->flags & kDialogClosing) && (d->flash.flags & kFlashEnd)) d->flags |= kDialogClosed;
     if (!(d->flags & kDialogLit) && (d->flash.flags & kFlashInput)) {
@@ -292,28 +311,30 @@ void Dialog_Draw(int visible) {
 
 void Dialog_DrawText() {
     Dialog *d = D();
-    if (!d->msgTbl || d->msgIdx < 0) return;
+    if (!d || !d->msgTbl || d->msgIdx < 0) return;
     if (d->size) PrintAnchored("mc_dummy_text_4", d->msgTbl, d->msgIdx, DropLarge);
     else PrintAnchored("mc_dummy_text_1", d->msgTbl, d->msgIdx, DropSmall);
 }
 
 void Dialog_DrawTitle() {
     Dialog *d = D();
-    if (!d->titleTbl || d->titleIdx < 0) return;
+    if (!d || !d->titleTbl || d->titleIdx < 0) return;
     PrintAnchored("mc_dummy_text_2", d->titleTbl, d->titleIdx, nullptr);
 }
 
 void Dialog_DrawBody() {
     Dialog *d = D();
-    if (!d->titleTbl || d->msgIdx < 0) return;
+    if (!d || !d->titleTbl || d->msgIdx < 0) return;
     PrintAnchored("mc_dummy_text_3", d->titleTbl, d->msgIdx, DropBody);
 }
 
-int Dialog_IsOpen() { return (D()->flash.flags & kFlashInput) ? 1 : 0; }
-int Dialog_IsClosed() { return (D()->flags & kDialogClosed) ? 1 : 0; }
-GAddr Dialog_GetTitleTable() { return D()->titleTbl; }
+int Dialog_IsOpen() { return D() && (D()->flash.flags & kFlashInput) ? 1 : 0; }
+int Dialog_IsClosed() { return !D() || (D()->flags & kDialogClosed) ? 1 : 0; }
+GAddr Dialog_GetTitleTable() { return D() ? D()->titleTbl : 0; }
 
-void Dialog_PlayCursorPlate(int, const char *label) { Plate(D()->cursor, label); }
+void Dialog_PlayCursorPlate(int, const char *label) {
+    if (D()) Plate(D()->cursor, label);
+}
 
 void Dialog_ResetForTest() {
     gDialog = GamePtr<Dialog>{};

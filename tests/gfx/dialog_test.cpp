@@ -117,7 +117,8 @@ TEST_P(DialogInputTest, OneFrameOfInput) {
     EXPECT_EQ((gDialog->flags & kDialogConfirmed) != 0, GetParam().result > 0 || GetParam().result == -2);
 }
 
-// Without room in the game heap there is no box: gDialog stays 0 and nothing is written.
+// Without room in the game heap there is no box: gDialog stays 0, nothing is written and the
+// screen's calls on the box are safe.
 TEST_F(DialogTest, NoRoomLeavesNoBox) {
     Dialog_Term();
     const GAddr file = DialogFile();
@@ -126,6 +127,25 @@ TEST_F(DialogTest, NoRoomLeavesNoBox) {
         fill.push_back(Heap_Alloc(static_cast<int>(n - 64), 16, 0, kHeapAny));
     Dialog_Init(file, 0, 0);
     EXPECT_EQ(gDialog.addr, 0u);
+    // A screen's whole use of the box then does nothing: it reads as closed and cancels.
+    Dialog_SetLayout(1);
+    Dialog_SetMsgTable(0);
+    Dialog_SetMsg(0);
+    Dialog_SetTitle(0);
+    Dialog_SetChoices(1);
+    Dialog_SetPort(1);
+    Dialog_SetCursor(1);
+    Dialog_SetChoiceLabels(nullptr, nullptr);
+    Dialog_Start(0);
+    gPad[0].gamePressed = kGameCross;
+    EXPECT_EQ(Dialog_Input(1), kDialogCancel);
+    EXPECT_EQ(Dialog_Input(0), kDialogNone);
+    gPad[0].gamePressed = 0;
+    Dialog_Draw(1);
+    EXPECT_EQ(Dialog_IsOpen(), 0);
+    EXPECT_EQ(Dialog_IsClosed(), 1);
+    EXPECT_EQ(Dialog_GetTitleTable(), 0u);
+    Dialog_Term();
     for (GAddr a : fill) Heap_Free(a);
     Dialog_Init(file, 0, 0);
     EXPECT_NE(gDialog.addr, 0u);
@@ -186,10 +206,8 @@ TEST_F(DialogTest, TextureResourcesLeavingTheFileAreRefused) {
         const GAddr a = Heap_Alloc(static_cast<int>(f.size()), 16, 0, kHeapAny);
         memcpy(Port_Ptr<u8>(a), f.data(), f.size());
         Dialog_Init(a, 0, 0);
-        if (entOfs == 8u)
-            EXPECT_EQ(gDialog->tex0, a + 32 + 32) << "the good resource is relocated";
-        else
-            EXPECT_EQ(gDialog->tex0, 0u);
+        if (entOfs == 8u) EXPECT_EQ(gDialog->tex0, a + 32 + 32) << "the good resource is relocated";
+        else EXPECT_EQ(gDialog->tex0, 0u);
         Dialog_Term();
         Heap_Free(a);
     }
