@@ -39,6 +39,7 @@ inline void Online_Reset(const std::string &ca = "") {
         Port_SettingTextSave(host, kOnlineNowhere);
     krvsignal::ResetIdentitiesForTest();
     krvsignal::SetClockForTest(nullptr);
+    krvsignal::PinRoomForTest("");  // a room an earlier test joined is not this one's
 }
 
 class OnlineTest : public ::testing::Test {

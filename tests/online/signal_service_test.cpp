@@ -16,7 +16,8 @@ std::string Nested(int depth) { return "{\"a\":" + std::string(depth - 1, '[') +
 
 std::vector<std::string> Ops() {
     std::vector<std::string> ops;
-    for (const auto &j : krvsignal::JobsForTest()) ops.push_back(std::to_string(j.consumer) + ":" + j.op + ":" + std::to_string(j.serial));
+    for (const auto &j : krvsignal::JobsForTest())
+        ops.push_back(std::to_string(j.consumer) + ":" + j.op + ":" + std::to_string(j.serial));
     return ops;
 }
 
@@ -38,33 +39,29 @@ TEST_P(SignalCommand, QueuesOrRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SignalCommand,
-    ::testing::Values(
-        CommandCase{"RankedQueueFromTag", 1, "ranked_queue", "{}", 0},
-        CommandCase{"PresenceFromProfiles", 4, "presence", "{}", 0},
-        CommandCase{"RankedReportFromVoice", 2, "ranked_report", "{}", 0},
-        CommandCase{"PresenceFromDuel", 0, "presence", "{}", 0},
-        CommandCase{"JoinFromPresence", 3, "join", "{}", 0},
-        CommandCase{"TurnFromVoice", 2, "turn_credentials", "{}", 0},
-        CommandCase{"SubmitFromProfiles", 4, "quelm_tube_submit", "{}", 0},
-        CommandCase{"UnknownOp", 0, "joins", "{}", 0},
-        CommandCase{"ConsumerSix", 6, "join", "{}", 0},
-        CommandCase{"ConsumerMinus", -1, "join", "{}", 0},
-        CommandCase{"BareNumber", 0, "join", "17", 0},
-        CommandCase{"Malformed", 0, "join", "{", 0},
-        CommandCase{"Array", 0, "join", "[]", 0},
-        CommandCase{"NestedAtLimit", 0, "join", Nested(kSignalJsonDepthMax), 1},
-        CommandCase{"NestedTooDeep", 0, "join", Nested(kSignalJsonDepthMax + 1), 0},
-        CommandCase{"JoinArgsAtLimit", 0, "join", JsonOfSize(18000), 1},
-        CommandCase{"JoinArgsOverLimit", 0, "join", JsonOfSize(18001), 0},
-        CommandCase{"MediaAtLimit", 4, "profile_media_save", JsonOfSize(2400000), 1},
-        CommandCase{"MediaOverLimit", 4, "profile_media_save", JsonOfSize(2400001), 0},
-        CommandCase{"RankedReportFromDuel", 0, "ranked_report", "{}", 1},
-        CommandCase{"MatchReportFromWatcher", 5, "match_report", "{}", 1},
-        CommandCase{"PresenceFromPresence", 3, "presence", "{}", 1},
-        CommandCase{"PreviewSaveFromWatcher", 5, "quelm_tube_preview_save", "{}", 1},
-        CommandCase{"SubmitFromDuel", 0, "quelm_tube_submit", "{}", 1},
-        CommandCase{"SubmitFromWatcher", 5, "quelm_tube_submit", "{}", 1},
-        CommandCase{"TurnFromTag", 1, "turn_credentials", "{}", 1}),
+    ::testing::Values(CommandCase{"RankedQueueFromTag", 1, "ranked_queue", "{}", 0},
+                      CommandCase{"PresenceFromProfiles", 4, "presence", "{}", 0},
+                      CommandCase{"RankedReportFromVoice", 2, "ranked_report", "{}", 0},
+                      CommandCase{"PresenceFromDuel", 0, "presence", "{}", 0},
+                      CommandCase{"JoinFromPresence", 3, "join", "{}", 0},
+                      CommandCase{"TurnFromVoice", 2, "turn_credentials", "{}", 0},
+                      CommandCase{"SubmitFromProfiles", 4, "quelm_tube_submit", "{}", 0},
+                      CommandCase{"UnknownOp", 0, "joins", "{}", 0}, CommandCase{"ConsumerSix", 6, "join", "{}", 0},
+                      CommandCase{"ConsumerMinus", -1, "join", "{}", 0}, CommandCase{"BareNumber", 0, "join", "17", 0},
+                      CommandCase{"Malformed", 0, "join", "{", 0}, CommandCase{"Array", 0, "join", "[]", 0},
+                      CommandCase{"NestedAtLimit", 0, "join", Nested(kSignalJsonDepthMax), 1},
+                      CommandCase{"NestedTooDeep", 0, "join", Nested(kSignalJsonDepthMax + 1), 0},
+                      CommandCase{"JoinArgsAtLimit", 0, "join", JsonOfSize(18000), 1},
+                      CommandCase{"JoinArgsOverLimit", 0, "join", JsonOfSize(18001), 0},
+                      CommandCase{"MediaAtLimit", 4, "profile_media_save", JsonOfSize(2400000), 1},
+                      CommandCase{"MediaOverLimit", 4, "profile_media_save", JsonOfSize(2400001), 0},
+                      CommandCase{"RankedReportFromDuel", 0, "ranked_report", "{}", 1},
+                      CommandCase{"MatchReportFromWatcher", 5, "match_report", "{}", 1},
+                      CommandCase{"PresenceFromPresence", 3, "presence", "{}", 1},
+                      CommandCase{"PreviewSaveFromWatcher", 5, "quelm_tube_preview_save", "{}", 1},
+                      CommandCase{"SubmitFromDuel", 0, "quelm_tube_submit", "{}", 1},
+                      CommandCase{"SubmitFromWatcher", 5, "quelm_tube_submit", "{}", 1},
+                      CommandCase{"TurnFromTag", 1, "turn_credentials", "{}", 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(OnlineTest, NullTextsAreRefused) {
@@ -92,8 +89,8 @@ TEST_F(OnlineTest, CardJobsOvertakeOlderJobs) {
     ASSERT_EQ(KrvSignal_Command(4, 2, "profile_card_save", "{}"), 1);
     ASSERT_EQ(KrvSignal_Command(4, 3, "profile_card_save", "{}"), 1);
     ASSERT_EQ(KrvSignal_Command(4, 4, "profile_card_get", "{}"), 1);
-    EXPECT_EQ(Ops(), (std::vector<std::string>{"4:profile_card_get:4", "4:profile_card_save:3",
-                                              "4:profile_card_save:2", "4:nickname_get:1"}));
+    EXPECT_EQ(Ops(), (std::vector<std::string>{"4:profile_card_get:4", "4:profile_card_save:3", "4:profile_card_save:2",
+                                               "4:nickname_get:1"}));
     auto jobs = krvsignal::JobsForTest();
     EXPECT_NE(jobs[1].expires, 0u);
     EXPECT_EQ(jobs[0].expires, 0u);
@@ -178,8 +175,7 @@ TEST_P(SignalRead, TooSmallBufferKeepsOrLosesTheMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SignalRead,
                          ::testing::Values(ReadCase{0, 100, -1, 1}, ReadCase{4, 100, -1, 0}, ReadCase{2, 100, -1, 0},
-                                           ReadCase{0, 101, 1, 0},
-                                           ReadCase{5, 0, 0, 1}));
+                                           ReadCase{0, 101, 1, 0}, ReadCase{5, 0, 0, 1}));
 
 TEST_F(OnlineTest, ReadRefusesBadArguments) {
     char buf[8];
@@ -224,6 +220,7 @@ TEST_F(OnlineTest, FieldReaderAndProject) {
     EXPECT_EQ(krvsignal::str(Sj::array({1}), "a"), "");
     // The built-in hosts, not the fixture's loopback ones.
     Port_SettingsResetForTest();
+    krvsignal::ProjectRereadForTest();
     EXPECT_STREQ(KrvSignal_Project(), "https://worker.zarnoth.example");
     setenv("KRV_ONLINE_BACKEND", "supabase", 1);
     Port_EnvResetForTest();

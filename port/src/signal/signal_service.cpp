@@ -104,6 +104,10 @@ State state;
 std::mutex lifecycle;
 // `wake` is replaced by Open and Close while other threads may post it.
 std::mutex wakeLock;
+// Process lifetime (tests read them again): the worker's and the projects' base addresses.
+std::mutex sProjectLock;
+bool sProjectRead;
+std::string sWorkerUrl, sProjectUrls[krvroute::kProjects];
 
 bool ValidConsumer(int consumer) { return consumer >= 0 && consumer < kSignalConsumers; }
 
@@ -308,6 +312,10 @@ size_t ReleasedCountForTest() {
 }
 
 void SetStatusForTest(int status) { state.status = status; }
+void ProjectRereadForTest() {
+    std::lock_guard<std::mutex> guard(sProjectLock);
+    sProjectRead = false;
+}
 
 }  // namespace krvsignal
 
@@ -362,12 +370,18 @@ void KrvSignal_Close() {
 int KrvSignal_Status() { return state.status.load(); }
 
 const char *KrvSignal_Project() {
-    // Settings are read once; the two texts never change afterwards, so callers may keep them.
-    static const std::string worker = krvonline::BaseUrl(krvonline::WorkerHost());
-    static const std::string projects[krvroute::kProjects] = {krvroute::endpoint(0).url, krvroute::endpoint(1).url};
+    // Settings are read once; the texts never change afterwards, so callers may keep them.
+    {
+        std::lock_guard<std::mutex> guard(sProjectLock);
+        if (!sProjectRead) {
+            sWorkerUrl = krvonline::BaseUrl(krvonline::WorkerHost());
+            for (int i = 0; i < krvroute::kProjects; i++) sProjectUrls[i] = krvroute::endpoint(i).url;
+            sProjectRead = true;
+        }
+    }
     const char *backend = Port_GetEnv(Sw::OnlineBackend);
-    if (backend && strcmp(backend, "supabase") == 0) return projects[state.projectIndex.load() == 1].c_str();
-    return worker.c_str();
+    if (backend && strcmp(backend, "supabase") == 0) return sProjectUrls[state.projectIndex.load() == 1].c_str();
+    return sWorkerUrl.c_str();
 }
 
 int KrvSignal_Command(int consumer, unsigned serial, const char *op, const char *args) {

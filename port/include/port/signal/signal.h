@@ -91,4 +91,6 @@ std::string PinnedRoomForTest();
 size_t ReleasedCountForTest();
 // Tests: sets `status` as a backend thread would.
 void SetStatusForTest(int status);
+// Tests: the next KrvSignal_Project reads the settings again (earlier texts become invalid).
+void ProjectRereadForTest();
 }  // namespace krvsignal
