@@ -28,6 +28,7 @@ inline const PsNeighbours kKit = {
     [](const char *, char *, int) { return 0; },
     [](int) { return 0; },
     [](int, int) { return 0; },
+    nullptr,  // textItems: asked item by item
 };
 
 }  // namespace mkofuzz

@@ -106,6 +106,7 @@ const PsNeighbours kKit = {
     [](const char *, char *, int) { return 0; },
     [](int) { return 0; },
     [](int, int) { return 0; },
+    nullptr,  // textItems: asked item by item
 };
 
 int sFrame, sOutAt, sFrames;

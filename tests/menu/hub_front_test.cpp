@@ -74,6 +74,7 @@ const PsNeighbours kKit = {
     [](const char *, char *, int) { return 0; },
     [](int) { return 0; },
     [](int, int) { return 0; },
+    nullptr,  // textItems: asked item by item
 };
 std::string TextOf(const Sprite &sp) {
     const int k = sp.id - 256;

@@ -74,6 +74,7 @@ const PsNeighbours kKit = {
     [](const char *, char *, int) { return 0; },
     [](int) { return 0; },
     [](int, int) { return 0; },
+    nullptr,  // textItems: asked item by item
 };
 bool Drew(const std::string &t) {
     for (const std::string &s : gTexts)

@@ -90,6 +90,7 @@ const PsNeighbours kKit = {
         gSounds.push_back(id);
         return 0;
     },
+    nullptr,  // textItems: asked item by item
 };
 
 // ---- the tag room and the settings store ----

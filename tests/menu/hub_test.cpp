@@ -89,6 +89,7 @@ const PsNeighbours kKit = {
     NoTr,
     [](int) { return 0; },
     [](int, int) { return 0; },
+    nullptr,  // textItems: asked item by item
 };
 
 // The text of a text line's sprite ("" for pictures).

@@ -49,6 +49,7 @@ const PsNeighbours kKit = {
     [](const char *, char *, int) { return 0; },
     [](int) { return 0; },
     [](int, int) { return 0; },
+    nullptr,  // textItems: asked item by item
 };
 
 struct World {

@@ -47,17 +47,24 @@ GsQword *End(GsQword *end) {
 }
 
 int Advance(const std::string &t) { return w.advance.count(t) ? w.advance[t] : 1000 * static_cast<int>(t.size()); }
-std::vector<std::string> sIds;  // text of each id - 256
+// Text and kind of each id - 256: a text keeps its line, as in the service.
+std::vector<std::pair<std::string, int>> sIds;
 int TextId(const char *text, int kind) {
     if (!*text || kind > 2) return -1;
     w.texts.push_back(std::to_string(kind) + ":" + text);
-    sIds.push_back(text);
+    for (size_t i = 0; i < sIds.size(); i++)
+        if (sIds[i].first == text && sIds[i].second == kind) return 256 + static_cast<int>(i);
+    sIds.emplace_back(text, kind);
     return 255 + static_cast<int>(sIds.size());
 }
 // Metrics: advance, picture width (= advance), height 1000, baseline 800, padding 0.
 int TextInfo(int id, int what) {
-    const std::string &t = sIds.at(static_cast<size_t>(id - 256));
+    const std::string &t = sIds.at(static_cast<size_t>(id - 256)).first;
     return what <= 1 ? Advance(t) : what == 2 ? 1000 : what == 3 ? 800 : 0;
+}
+int TextItems(int id, int *items) {
+    for (int k = 0; k < 5; k++) items[k] = TextInfo(id, k);
+    return 1;
 }
 int Measure(const char *text, int) { return Advance(text); }
 int Raw(int on) {
@@ -91,6 +98,7 @@ const PsNeighbours kFake = {
     TrLine,
     [](int) { return w.glyphs; },
     PlaySe,
+    TextItems,
 };
 
 // A sprite packet read back: its picture, screen rectangle (12.4 fixed point decoded), texture
@@ -395,6 +403,53 @@ TEST_F(ScreenKitTest, LargeTextIsAnOutlineAndThreeBandsSqueezedToItsWidth) {
         ASSERT_EQ(Sprites().size(), 4u);
         EXPECT_EQ(Sprites()[3].tint, Ps_Tint(Ps_Mix(f.top, f.bottom, Game(5.0f / 6)))) << f.style;
     }
+}
+
+TEST_F(ScreenKitTest, ALineDrawnAgainIsPlacedAnewWhenItsTextPlaceOrPageChanges) {
+    // Each change after a drawing of the step before: the packets must be those of a kit that
+    // never placed the line (its kept placements forgotten), and differ from the step before.
+    struct Step {
+        const char *what;
+        int advance, x, y;
+        float scale, width, narrow, shift;
+        int aspect;
+    };
+    const Step steps[] = {
+        {"first", 4000, 100, 100, 1.0f, 0, 1.0f, 0, 1333},
+        {"another font: a wider line", 6000, 100, 100, 1.0f, 0, 1.0f, 0, 1333},
+        {"moved across", 6000, 120, 100, 1.0f, 0, 1.0f, 0, 1333},
+        {"moved down", 6000, 120, 90, 1.0f, 0, 1.0f, 0, 1333},
+        {"smaller", 6000, 120, 90, 0.5f, 0, 1.0f, 0, 1333},
+        {"squeezed", 6000, 120, 90, 0.5f, 30, 1.0f, 0, 1333},
+        {"narrowed", 6000, 120, 90, 0.5f, 30, 0.75f, 0, 1333},
+        {"page shifted", 6000, 120, 90, 0.5f, 30, 0.75f, -20, 1333},
+        {"page refitted", 6000, 120, 90, 0.5f, 30, 0.75f, -20, 1000},
+        {"back to the first", 4000, 100, 100, 1.0f, 0, 1.0f, 0, 1333},
+    };
+    const auto draw = [](const Step &s) {
+        w.advance["ABCD"] = s.advance;
+        w.narrow = Game(s.narrow);
+        w.aspect = s.aspect;
+        Ps_PageSet();
+        Ps_SetShift(Game(s.shift));
+        w.packets.clear();
+        Ps_Text(P(s.x), P(s.y), "ABCD", Game(s.scale), Game(s.width), 3);
+        return w.packets;
+    };
+    std::vector<Packet> before = draw(steps[0]);
+    for (const Step &s : steps) {
+        const std::vector<Packet> kept = draw(s), again = draw(s);
+        Ps_ResetForTest();
+        const std::vector<Packet> fresh = draw(s);
+        ASSERT_EQ(fresh.size(), 4u) << s.what;
+        EXPECT_EQ(kept, fresh) << s.what;
+        EXPECT_EQ(again, fresh) << s.what << ", drawn twice";
+        if (&s != steps) {
+            EXPECT_NE(kept, before) << s.what;
+        }
+        before = kept;
+    }
+    EXPECT_EQ(sIds.size(), 1u) << "one line, its id kept throughout";
 }
 
 TEST_F(ScreenKitTest, SmallTextGrowsOnTheHubPageAndOnVeryWideScreens) {

@@ -81,6 +81,15 @@ TEST_F(MkoTextTest, EachTextAndKindHasItsOwnId) {
     EXPECT_EQ(PortMko_TextInfo(large, 5), 0);
     EXPECT_EQ(PortMko_TextInfo(255, 0), 0);
     EXPECT_EQ(PortMko_TextInfo(300, 0), 0) << "a free slot";
+    // All five items in one lookup, as TextInfo gives them one by one.
+    int items[kPortMkoTextItems];
+    ASSERT_EQ(PortMko_TextItems(large, items), 1);
+    for (int k = 0; k < kPortMkoTextItems; k++) EXPECT_EQ(items[k], PortMko_TextInfo(large, k)) << k;
+    for (int id : {255, 300, 384}) {
+        EXPECT_EQ(PortMko_TextItems(id, items), 0) << id;
+        for (int v : items) EXPECT_EQ(v, 0) << id;
+    }
+    EXPECT_EQ(PortMko_TextItems(large, nullptr), 0);
 }
 
 TEST_F(MkoTextTest, SlotsAreReusedOnceNoLongerAsked) {
@@ -99,6 +108,27 @@ TEST_F(MkoTextTest, SlotsAreReusedOnceNoLongerAsked) {
         const int id = PortMko_TextIdLiteral("Room 128", 1);
         EXPECT_EQ(id >= 256, l.free) << l.ms << " ms, " << l.frames << " frames";
     }
+}
+
+TEST_F(MkoTextTest, ALineAskedAgainInItsFrameKeepsTheTimeOfItsFirstAsk) {
+    std::vector<int> ids;
+    for (int i = 0; i < 128; i++) ids.push_back(PortMko_TextIdLiteral(("Room " + std::to_string(i)).c_str(), 1));
+    struct Ask {
+        long long ms;
+        u32 frame;
+        int room;
+    };
+    // Room 1 is asked again only in the frame of its 10500 ask; room 0 once more a frame later.
+    for (const Ask &a : {Ask{10500, 101, 0}, Ask{10500, 101, 1}, Ask{10900, 101, 1}, Ask{10900, 102, 0}}) {
+        MkoText_SetNowForTest(a.ms);
+        gGsFrame = a.frame;
+        EXPECT_EQ(PortMko_TextIdLiteral(("Room " + std::to_string(a.room)).c_str(), 1), ids[a.room]);
+    }
+    // 700 ms after room 0's last ask and 1100 ms after room 1's: a new text takes room 1's slot.
+    MkoText_SetNowForTest(11600);
+    gGsFrame = 105;
+    EXPECT_EQ(PortMko_TextIdLiteral("Room 128", 1), ids[1]);
+    EXPECT_EQ(PortMko_TextIdLiteral("Room 0", 1), ids[0]);
 }
 
 TEST_F(MkoTextTest, ANewMenuFontKeepsTheIdAndRaisesTheVersion) {

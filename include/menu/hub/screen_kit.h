@@ -200,6 +200,9 @@ struct PsNeighbours {
     int (*trLine)(const char *english, char *out, int size);
     int (*xboxGlyphs)(int player);
     int (*playSe)(int mask, int id);
+    // textInfo's items 0 to 4 of a line at once into items[0..4], 1 when it is a line; null: the
+    // kit asks textInfo item by item.
+    int (*textItems)(int id, int *items);
 };
 void Ps_SetNeighboursForTest(const PsNeighbours *n);
 // Forgets the fit, shift, alignment, prompts and the translation buffer.

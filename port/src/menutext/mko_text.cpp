@@ -1,5 +1,7 @@
 // The online-menu text lines: each distinct text and kind is measured once into one of 128 slots
 // and rendered when the renderer sees its version change; slots no longer asked for are reused.
+// A line asked for again in the frame that last asked for it keeps the time of that first ask, so
+// the screens' many asks of a held line cost no clock read.
 #include "menutext/mko_text.h"
 
 #include <algorithm>
@@ -29,6 +31,7 @@ constexpr u32 kWhite = 0x00FFFFFFu;
 
 struct MkoLine {
     char text[kMkoTextBytes];
+    size_t length;
     int kind;
     u32 generation;
     u32 version;  // 0: free slot
@@ -58,10 +61,8 @@ u32 Pow2From(int v, u32 first) {
     return p;
 }
 
-bool SameText(const MkoLine &l, const char *text) {
-    const size_t n = strnlen(text, kTextMax);
-    return strlen(l.text) == n && memcmp(l.text, text, n) == 0;
-}
+// `text` of `n` bytes (already cut to kTextMax).
+bool SameText(const MkoLine &l, const char *text, size_t n) { return l.length == n && memcmp(l.text, text, n) == 0; }
 
 // Measures a line anew under the current generation: a new version either way.
 bool Measure(MkoLine &l, u32 generation) {
@@ -87,25 +88,30 @@ int TextId(const char *text, int kind, bool translate) {
     if (!text) return -1;
     if (translate) text = PortOnline_Text(text);
     const u32 generation = MenuText_LineGeneration();
-    const u64 now = NowMs();
     const u32 frame = gGsFrame;
     if (!*text || kind < 0 || kind > kKindHeading) return -1;
     if (translate) text = Translated(text);
+    const size_t n = strnlen(text, kTextMax);
     std::lock_guard<std::mutex> g(sLock);
-    int spare = -1;
     for (int i = 0; i < kMkoLines; i++) {
         MkoLine &l = sLines[i];
-        if (l.version && l.kind == kind && SameText(l, text)) {
-            l.askedMs = now, l.askedFrame = frame;
-            if (l.generation != generation && !Measure(l, generation)) return -1;
-            return l.advance >= 1 ? i + kMkoFirstId : -1;
-        }
-        if (spare < 0 && (!l.version || (now - l.askedMs > kAgeMs && frame - l.askedFrame > kAgeFrames))) spare = i;
+        if (!l.version || l.kind != kind || !SameText(l, text, n)) continue;
+        if (l.askedFrame != frame) l.askedMs = NowMs(), l.askedFrame = frame;
+        if (l.generation != generation && !Measure(l, generation)) return -1;
+        return l.advance >= 1 ? i + kMkoFirstId : -1;
+    }
+    // Not held: the first free slot, or the first no longer asked for.
+    const u64 now = NowMs();
+    int spare = -1;
+    for (int i = 0; i < kMkoLines && spare < 0; i++) {
+        const MkoLine &l = sLines[i];
+        if (!l.version || (frame - l.askedFrame > kAgeFrames && now - l.askedMs > kAgeMs)) spare = i;
     }
     if (spare < 0) return -1;
     MkoLine &l = sLines[spare];
     l = MkoLine{};
-    memcpy(l.text, text, strnlen(text, kTextMax));
+    memcpy(l.text, text, n);
+    l.length = n;
     l.kind = kind, l.askedMs = now, l.askedFrame = frame;
     return Measure(l, generation) ? spare + kMkoFirstId : -1;
 }
@@ -125,22 +131,28 @@ int PortMko_TextMeasure(const char *text, int kind) { return TextMeasure(text, k
 int PortMko_TextMeasureLiteral(const char *text, int kind) { return TextMeasure(text, kind, false); }
 unsigned PortMko_TextGeneration() { return MenuText_LineGeneration(); }
 
-int PortMko_TextInfo(int id, int item) {
+int PortMko_TextItems(int id, int items[kPortMkoTextItems]) {
+    if (!items) return 0;
+    for (int i = 0; i < kPortMkoTextItems; i++) items[i] = 0;
     if (id < kMkoFirstId || id >= kMkoFirstId + kMkoLines) return 0;
-    std::lock_guard<std::mutex> g(sLock);
-    const MkoLine &l = sLines[id - kMkoFirstId];
-    if (!l.cap) return 0;
-    const bool heading = l.kind == kKindHeading;
-    int v = 0;
-    switch (item) {
-    case 0: v = l.advance; break;
-    case 1: v = heading ? l.w : static_cast<int>(Pow2From(l.w, 1)); break;
-    case 2: v = heading ? l.h : static_cast<int>(Pow2From(l.h, 1)); break;
-    case 3: v = l.base; break;
-    case 4: v = l.pad; break;
-    default: return 0;
+    int kind, advance, w, h, base, pad, cap;
+    {
+        std::lock_guard<std::mutex> g(sLock);
+        const MkoLine &l = sLines[id - kMkoFirstId];
+        kind = l.kind, advance = l.advance, w = l.w, h = l.h, base = l.base, pad = l.pad, cap = l.cap;
     }
-    return static_cast<int>(static_cast<long long>(v) * kMilli / l.cap);
+    if (!cap) return 0;
+    const bool heading = kind == kKindHeading;
+    const int raw[kPortMkoTextItems] = {advance, heading ? w : static_cast<int>(Pow2From(w, 1)),
+                                        heading ? h : static_cast<int>(Pow2From(h, 1)), base, pad};
+    for (int i = 0; i < kPortMkoTextItems; i++)
+        items[i] = static_cast<int>(static_cast<long long>(raw[i]) * kMilli / cap);
+    return 1;
+}
+
+int PortMko_TextInfo(int id, int item) {
+    int items[kPortMkoTextItems];
+    return PortMko_TextItems(id, items) && item >= 0 && item < kPortMkoTextItems ? items[item] : 0;
 }
 
 unsigned MkoText_Version(unsigned id) {

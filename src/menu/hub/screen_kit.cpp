@@ -90,18 +90,13 @@ constexpr PsNeighbours kReal = {
     Dma_BeginDirect,       Dma_EndDirect,       Port_PageAspectMilli,       Port_MenusWide,
     Port_MenuTextNarrow,   RealMenuPhase,       Port_UpdateMenuScreen,      PortMko_TextId,
     PortMko_TextIdLiteral, PortMko_TextMeasure, PortMko_TextMeasureLiteral, PortMko_TextInfo,
-    PortOnline_Raw,        Port_TrLine,         PortInput_XboxGlyphs,       Snd_PlaySe};
+    PortOnline_Raw,        Port_TrLine,         PortInput_XboxGlyphs,       Snd_PlaySe,
+    PortMko_TextItems};
 PsNeighbours sN = kReal;
 
 const ArtSize *Art(s32 id) { return id >= 0 && id < MKO_ART_COUNT ? &kArtSize[id] : nullptr; }
 
-u64 Xyz(f32 x, f32 y) {
-    const u32 gx = static_cast<u32>((x * kFixed4One).toInt()) + kGsOriginX;
-    const u32 gy = static_cast<u32>((y * kFixed4One).toInt()) + kGsOriginY;
-    return (gx & 0xFFFF) | static_cast<u64>(gy & 0xFFFF) << 16;
-}
-
-u64 Uv(f32 u, f32 v) { return Ps_Uv(u) | static_cast<u64>(Ps_Uv(v)) << 16; }
+u64 Xyz(f32 x, f32 y) { return Ps_GsX(x) | static_cast<u64>(Ps_GsY(y)) << 16; }
 
 // One direct block of the packet's ten quadwords.
 void Emit(const u64 (&q)[2 * kPacketQwords]) {
@@ -164,6 +159,10 @@ f32 Ps_X(f32 x) { return sPsPx + (x + sPsShift) * sPsPw * kPerPageUnit; }
 f32 Ps_Y(f32 y) { return sPsPy + y * sPsPh / kPageH; }
 f32 Ps_Left() { return -kPageW * sPsPx / sPsPw; }
 
+u32 Ps_GsX(f32 x) { return (static_cast<u32>((x * kFixed4One).toInt()) + kGsOriginX) & 0xFFFF; }
+u32 Ps_GsY(f32 y) { return (static_cast<u32>((y * kFixed4One).toInt()) + kGsOriginY) & 0xFFFF; }
+u64 Ps_UvWord(f32 u, f32 v) { return Ps_Uv(u) | static_cast<u64>(Ps_Uv(v)) << 16; }
+
 u32 Ps_Uv(f32 t) {
     const s32 v = (t * kUvSpan).toInt();
     return static_cast<u32>(v < 0 ? 0 : v > kUvMax ? kUvMax : v);
@@ -205,9 +204,7 @@ void Ps_Disc(f32 cx, f32 cy, f32 r, u32 mid, u32 edge) {
     }
 }
 
-void Ps_SpriteScreenFiltered(s32 id, f32 x0, f32 y0, f32 x1, f32 y1, f32 u0, f32 v0, f32 u1, f32 v1, u32 tint,
-                             s32 alpha, s32 mips) {
-    if (y1 <= y0 || x1 <= x0 || alpha <= 0) return;
+void Ps_SpriteWords(s32 id, u64 uv0, u64 xyz0, u64 uv1, u64 xyz1, u32 tint, s32 alpha, s32 mips) {
     if (alpha > kPsAlphaFull) alpha = kPsAlphaFull;
     const u64 q[2 * kPacketQwords] = {
         kGifAdTag4,
@@ -226,12 +223,18 @@ void Ps_SpriteScreenFiltered(s32 id, f32 x0, f32 y0, f32 x1, f32 y1, f32 u0, f32
         0,
         kTex0PortPicture | (static_cast<u64>(static_cast<u32>(id) & kCbpMask) << kCbpShift),
         kPrimSprite,
-        Uv(u0, v0),
-        Xyz(x0, y0),
-        Uv(u1, v1),
-        Xyz(x1, y1),
+        uv0,
+        xyz0,
+        uv1,
+        xyz1,
     };
     Emit(q);
+}
+
+void Ps_SpriteScreenFiltered(s32 id, f32 x0, f32 y0, f32 x1, f32 y1, f32 u0, f32 v0, f32 u1, f32 v1, u32 tint,
+                             s32 alpha, s32 mips) {
+    if (y1 <= y0 || x1 <= x0 || alpha <= 0) return;
+    Ps_SpriteWords(id, Ps_UvWord(u0, v0), Xyz(x0, y0), Ps_UvWord(u1, v1), Xyz(x1, y1), tint, alpha, mips);
 }
 
 void Ps_SpriteScreen(s32 id, f32 x0, f32 y0, f32 x1, f32 y1, f32 u0, f32 v0, f32 u1, f32 v1, u32 tint, s32 alpha) {

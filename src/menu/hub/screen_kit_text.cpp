@@ -10,7 +10,7 @@
 namespace {
 
 enum : int { kKindLarge = 0, kKindMessage = 1, kKindHeading = 2 };
-enum : int { kInfoAdvance = 0, kInfoWidth = 1, kInfoHeight = 2, kInfoBaseline = 3, kInfoPadding = 4 };
+enum : int { kInfoAdvance = 0, kInfoWidth = 1, kInfoHeight = 2, kInfoBaseline = 3, kInfoPadding = 4, kLineItems = 5 };
 constexpr int kMenuScreenHub = 52;
 constexpr int kWideAspectMilli = 2000;
 constexpr int kFillBands = 3;
@@ -109,25 +109,32 @@ f32 MessageWidth(int measure, f32 scale) {
 
 }  // namespace
 
-void Ps_TextResetForTest() {
-    sPsPromptCount = 0;
-    memset(sPsPromptLabel, 0, sizeof sPsPromptLabel);
-    sPsTr[0] = 0;
-}
-
 // ---- text ----
 
 namespace {
-// A line's placement at one cap height and fit, asked of the text service once for all its layers.
+// A line's items (textInfo's 0 to 4, thousandths of its font size), asked of the text service in
+// one lookup where it has one.
+struct LineItems {
+    int v[kLineItems];
+};
+LineItems ItemsOf(s32 id) {
+    LineItems it{};
+    if (N().textItems) N().textItems(id, it.v);
+    else
+        for (int k = 0; k < kLineItems; k++) it.v[k] = N().textInfo(id, k);
+    return it;
+}
+
+// A line's placement at one cap height and fit.
 struct LineMetrics {
     f32 pad, width, baseline, height;
 };
 
-LineMetrics MeasureLine(s32 id, f32 cap, f32 fit) {
+LineMetrics MeasureLine(const LineItems &it, f32 cap, f32 fit, f32 narrow) {
     const f32 k = cap / kMilli;
-    const f32 kx = k * fit * kPsSquare * Narrow();
-    return {kx * f32::fromInt(N().textInfo(id, kInfoPadding)), kx * f32::fromInt(N().textInfo(id, kInfoWidth)),
-            k * f32::fromInt(N().textInfo(id, kInfoBaseline)), k * f32::fromInt(N().textInfo(id, kInfoHeight))};
+    const f32 kx = k * fit * kPsSquare * narrow;
+    return {kx * f32::fromInt(it.v[kInfoPadding]), kx * f32::fromInt(it.v[kInfoWidth]),
+            k * f32::fromInt(it.v[kInfoBaseline]), k * f32::fromInt(it.v[kInfoHeight])};
 }
 
 // The fill's bands: each one's top and bottom share of the height, the picture's rows they take
@@ -140,9 +147,12 @@ Band BandAt(s32 b, f32 n) {
     return {t0, t1, kHalf * t0, kHalf * t1, (f32::fromInt(b) + kHalf) / n};
 }
 
-// The text's own fill: the same bands every time, and mostly the same two colours frame after frame.
+// The text's own fill: the same bands every time (and their texture corners), and mostly the
+// same two colours frame after frame.
 struct Fill {
     std::array<Band, kFillBands> bands;
+    std::array<u64, kFillBands> uv0, uv1;
+    u64 outlineUv0 = 0, outlineUv1 = 0;
     u32 top = 0, bottom = 0;
     bool tinted = false;
     std::array<u32, kFillBands> tints{};
@@ -150,39 +160,157 @@ struct Fill {
 Fill &TheFill() {
     static Fill f = [] {
         Fill made;
-        for (s32 b = 0; b < kFillBands; b++) made.bands[b] = BandAt(b, f32::fromInt(kFillBands));
+        for (s32 b = 0; b < kFillBands; b++) {
+            made.bands[b] = BandAt(b, f32::fromInt(kFillBands));
+            made.uv0[b] = Ps_UvWord(kZero, made.bands[b].v0);
+            made.uv1[b] = Ps_UvWord(kOne, made.bands[b].v1);
+        }
+        made.outlineUv0 = Ps_UvWord(kZero, kHalf);
+        made.outlineUv1 = Ps_UvWord(kOne, kOne);
         return made;
     }();
     return f;
 }
 
-void DrawLine(s32 id, const LineMetrics &m, f32 x, f32 base, u32 top, u32 bottom, u32 line, s32 bands, s32 alpha) {
+// The fill bands' rows below the line's top: the height times each band's shares.
+struct FillRows {
+    std::array<f32, kFillBands> top, bottom;
+};
+FillRows RowsOf(const LineMetrics &m) {
+    FillRows r;
+    const Fill &memo = TheFill();
+    for (s32 b = 0; b < kFillBands; b++)
+        r.top[b] = m.height * memo.bands[b].t0, r.bottom[b] = m.height * memo.bands[b].t1;
+    return r;
+}
+
+// Where a line's layers lie at one place: the left and right edge in screen units with their packet
+// halves (every layer and band shares them), the top in page units, and each row's screen y and
+// packet half worked out once (bands share their edges, the fill its top and bottom with the
+// outline).
+struct Spot {
+    f32 x0, x1, top;
+    u32 gx0, gx1;
+    enum : int { kRows = 8 };
+    int rows = 0;
+    std::array<u32, kRows> rowAt;  // page-unit y, as bits
+    std::array<f32, kRows> rowY;
+    std::array<u32, kRows> rowGs;
+};
+Spot SpotAt(const LineMetrics &m, f32 x, f32 base) {
     const f32 x0 = x - m.pad;
-    const f32 x1 = x0 + m.width;
-    const f32 y0 = base - m.baseline;
+    Spot s;
+    s.x0 = Ps_X(x0), s.x1 = Ps_X(x0 + m.width), s.top = base - m.baseline;
+    s.gx0 = Ps_GsX(s.x0), s.gx1 = Ps_GsX(s.x1);
+    return s;
+}
+// A row's screen y and packet half (kept while the spot has room).
+struct Row {
+    f32 y;
+    u32 gs;
+};
+Row RowOf(Spot &s, f32 y) {
+    for (int i = 0; i < s.rows; i++)
+        if (s.rowAt[i] == y.bits) return {s.rowY[i], s.rowGs[i]};
+    const f32 sy = Ps_Y(y);
+    const Row r = {sy, Ps_GsY(sy)};
+    if (s.rows < Spot::kRows) s.rowAt[s.rows] = y.bits, s.rowY[s.rows] = r.y, s.rowGs[s.rows] = r.gs, s.rows++;
+    return r;
+}
+
+// A layer's sprite from page-unit row y0 to y1 across the spot.
+void SpotSprite(s32 id, Spot &s, f32 y0, f32 y1, u64 uv0, u64 uv1, u32 tint, s32 alpha) {
+    const Row r0 = RowOf(s, y0), r1 = RowOf(s, y1);
+    if (r1.y <= r0.y || s.x1 <= s.x0 || alpha <= 0) return;
+    Ps_SpriteWords(id, uv0, s.gx0 | static_cast<u64>(r0.gs) << 16, uv1, s.gx1 | static_cast<u64>(r1.gs) << 16, tint,
+                   alpha, 1);
+}
+
+// One layer: the outline picture whole (bands 0), or the fill picture in `bands` bands mixed from
+// top to bottom (`rows`: the fill's rows when known).
+void DrawLayer(s32 id, const LineMetrics &m, const FillRows *rows, Spot &s, u32 top, u32 bottom, u32 line, s32 bands,
+               s32 alpha) {
+    const f32 y0 = s.top;
     const f32 h = m.height;
+    Fill &memo = TheFill();
     if (bands == 0) {
-        Ps_Sprite(id, x0, y0, x1, y0 + h, kZero, kHalf, kOne, kOne, Ps_Tint(line), alpha);
+        SpotSprite(id, s, y0, y0 + h, memo.outlineUv0, memo.outlineUv1, Ps_Tint(line), alpha);
         return;
     }
     const bool fill = bands == kFillBands;
-    Fill &memo = TheFill();
     if (fill && (!memo.tinted || memo.top != top || memo.bottom != bottom)) {
         for (s32 b = 0; b < kFillBands; b++) memo.tints[b] = Ps_Tint(Ps_Mix(top, bottom, memo.bands[b].mix));
         memo.top = top, memo.bottom = bottom, memo.tinted = true;
     }
+    if (fill) {
+        FillRows made;
+        if (!rows) made = RowsOf(m), rows = &made;
+        for (s32 b = 0; b < kFillBands; b++)
+            SpotSprite(id, s, y0 + rows->top[b], y0 + rows->bottom[b], memo.uv0[b], memo.uv1[b], memo.tints[b], alpha);
+        return;
+    }
     const f32 n = f32::fromInt(bands);
     for (s32 b = 0; b < bands; b++) {
-        const Band band = fill ? memo.bands[b] : BandAt(b, n);
-        const u32 tint = fill ? memo.tints[b] : Ps_Tint(Ps_Mix(top, bottom, band.mix));
-        Ps_Sprite(id, x0, y0 + h * band.t0, x1, y0 + h * band.t1, kZero, band.v0, kOne, band.v1, tint, alpha);
+        const Band band = BandAt(b, n);
+        SpotSprite(id, s, y0 + h * band.t0, y0 + h * band.t1, Ps_UvWord(kZero, band.v0), Ps_UvWord(kOne, band.v1),
+                   Ps_Tint(Ps_Mix(top, bottom, band.mix)), alpha);
     }
+}
+
+// A large text's placement apart from where it stands: what the line's items, the two scales, the
+// squeeze width and the narrowing make of it, kept per line while all of them stay the same (a
+// screen draws the same texts frame after frame).
+struct TextPlacement {
+    bool made;
+    s32 id;
+    LineItems items;
+    u32 scaleX, scaleY, width, narrow;  // bit patterns
+    f32 w, baseDown;                    // the drawn width, the baseline below the top
+    LineMetrics m;
+    FillRows rows;
+};
+enum : int { kPlacements = 128 };
+// Process lifetime (game thread): the last placement of each line.
+TextPlacement sPsPlaced[kPlacements];
+
+const TextPlacement &PlacementOf(s32 id, f32 scaleX, f32 scaleY, f32 width) {
+    const f32 narrow = Narrow();
+    const LineItems items = ItemsOf(id);
+    TextPlacement &p = sPsPlaced[static_cast<u32>(id) % kPlacements];
+    if (p.made && p.id == id && p.scaleX == scaleX.bits && p.scaleY == scaleY.bits && p.width == width.bits &&
+        p.narrow == narrow.bits && memcmp(p.items.v, items.v, sizeof items.v) == 0)
+        return p;
+    p.made = true, p.id = id, p.items = items;
+    p.scaleX = scaleX.bits, p.scaleY = scaleY.bits, p.width = width.bits, p.narrow = narrow.bits;
+    const f32 cell = scaleY * kCell, cap = cell * kCapOfCell;
+    f32 w = scaleX * (f32::fromInt(items.v[kInfoAdvance]) / kMilli * kCell) * kCapOfCell * kPsSquare * narrow;
+    f32 fit = kOne;
+    if (width > kZero && w > width) {
+        fit = width / w;
+        if (fit < kMinFit) fit = kMinFit;
+        w = w * fit;
+    }
+    if (scaleX != scaleY) fit = scaleX * fit / scaleY;
+    p.w = w;
+    p.baseDown = cell * kBaseOfCell;
+    p.m = MeasureLine(items, cap, fit, narrow);
+    p.rows = RowsOf(p.m);
+    return p;
 }
 }  // namespace
 
+void Ps_TextResetForTest() {
+    for (TextPlacement &p : sPsPlaced) p.made = false;
+    sPsPromptCount = 0;
+    memset(sPsPromptLabel, 0, sizeof sPsPromptLabel);
+    sPsTr[0] = 0;
+}
+
 void Ps_Line(s32 id, f32 x, f32 base, f32 cap, f32 fit, u32 top, u32 bottom, u32 line, s32 bands, s32 alpha) {
     if (bands < 0) return;
-    DrawLine(id, MeasureLine(id, cap, fit), x, base, top, bottom, line, bands, alpha);
+    const LineMetrics m = MeasureLine(ItemsOf(id), cap, fit, Narrow());
+    Spot s = SpotAt(m, x, base);
+    DrawLayer(id, m, nullptr, s, top, bottom, line, bands, alpha);
 }
 
 void Ps_TextExOuterXY(f32 x, f32 y, const char *str, f32 scaleX, f32 scaleY, f32 width, u32 top, u32 bottom, u32 line,
@@ -200,30 +328,24 @@ void Ps_TextExOuterXY(f32 x, f32 y, const char *str, f32 scaleX, f32 scaleY, f32
             scaleY *= kGrow;
         }
     }
-    const f32 cell = scaleY * kCell, cap = cell * kCapOfCell;
     const s32 id = N().textId(str, kKindLarge);
     if (id < 0) return;
-    f32 w =
-        scaleX * (f32::fromInt(N().textInfo(id, kInfoAdvance)) / kMilli * kCell) * kCapOfCell * kPsSquare * Narrow();
-    f32 fit = kOne;
-    if (width > kZero && w > width) {
-        fit = width / w;
-        if (fit < kMinFit) fit = kMinFit;
-        w = w * fit;
-    }
-    x = AlignedX(x, w);
-    if (scaleX != scaleY) fit = scaleX * fit / scaleY;
-    const f32 base = y + cell * kBaseOfCell;
+    const TextPlacement &p = PlacementOf(id, scaleX, scaleY, width);
+    x = AlignedX(x, p.w);
+    const f32 base = y + p.baseDown;
     const s32 alpha = static_cast<s32>(top >> 24);
-    const LineMetrics m = MeasureLine(id, cap, fit);
     if (outerWidth > kZero) {
         const f32 o = outerWidth, d = kDiagonal * o;
         const f32 offsets[8][2] = {{-o, kZero}, {o, kZero}, {kZero, -o}, {kZero, o},
                                    {-d, -d},    {d, -d},    {-d, d},     {d, d}};
-        for (const auto &off : offsets) DrawLine(id, m, x + off[0], base + off[1], outer, outer, outer, 0, alpha);
+        for (const auto &off : offsets) {
+            Spot s = SpotAt(p.m, x + off[0], base + off[1]);
+            DrawLayer(id, p.m, &p.rows, s, outer, outer, outer, 0, alpha);
+        }
     }
-    DrawLine(id, m, x, base, top, bottom, line, 0, alpha);
-    DrawLine(id, m, x, base, top, bottom, line, kFillBands, alpha);
+    Spot s = SpotAt(p.m, x, base);
+    DrawLayer(id, p.m, &p.rows, s, top, bottom, line, 0, alpha);
+    DrawLayer(id, p.m, &p.rows, s, top, bottom, line, kFillBands, alpha);
 }
 
 void Ps_TextExOuter(f32 x, f32 y, const char *str, f32 scale, f32 width, u32 top, u32 bottom, u32 line, u32 outer,
@@ -259,7 +381,8 @@ void Ps_Heading(f32 x, f32 y, const char *str, f32 scale, f32 width, s32 alpha) 
     const s32 id = N().textId(str, kKindHeading);
     if (id < 0) return;
     const f32 narrow = Narrow();
-    f32 w = c * f32::fromInt(N().textInfo(id, kInfoAdvance)) / kMilli * kPsSquare * narrow;
+    const LineItems items = ItemsOf(id);
+    f32 w = c * f32::fromInt(items.v[kInfoAdvance]) / kMilli * kPsSquare * narrow;
     f32 across = f;
     if (width > kZero && w > width) {
         f32 l = width / w;
@@ -269,10 +392,10 @@ void Ps_Heading(f32 x, f32 y, const char *str, f32 scale, f32 width, s32 alpha) 
     }
     x = AlignedX(x, w);
     const f32 hf = across * kPsSquare * narrow;
-    const f32 x0 = x - hf * f32::fromInt(N().textInfo(id, kInfoPadding));
-    const f32 x1 = x0 + hf * f32::fromInt(N().textInfo(id, kInfoWidth));
-    const f32 y0 = y + cell * kBaseOfCell - f * f32::fromInt(N().textInfo(id, kInfoBaseline));
-    const f32 y1 = y0 + f * f32::fromInt(N().textInfo(id, kInfoHeight));
+    const f32 x0 = x - hf * f32::fromInt(items.v[kInfoPadding]);
+    const f32 x1 = x0 + hf * f32::fromInt(items.v[kInfoWidth]);
+    const f32 y0 = y + cell * kBaseOfCell - f * f32::fromInt(items.v[kInfoBaseline]);
+    const f32 y1 = y0 + f * f32::fromInt(items.v[kInfoHeight]);
     Ps_Sprite(id, x0, y0, x1, y1, kZero, kZero, kOne, kOne, kHeadingTint, alpha);
 }
 

@@ -164,6 +164,9 @@ int PortMko_TextMeasureLiteral(const char *text, int kind);
 // Item of a rendered text line in thousandths of its cap: 0 advance, 1 texture width, 2 texture
 // height, 3 baseline, 4 padding; 0 for other items and ids.
 int PortMko_TextInfo(int id, int item);
+// All five items at once (items[k] is item k): 1, or 0 with the items zero for other ids.
+enum : int { kPortMkoTextItems = 5 };
+int PortMko_TextItems(int id, int items[kPortMkoTextItems]);
 // Changes when the menu fonts change (lines are then measured and drawn anew).
 unsigned PortMko_TextGeneration();
 
