@@ -82,6 +82,64 @@ TEST(SpecCodec, VariedTicksSplitIntoPacketsAndComeBackExactly) {
     }
 }
 
+// A log whose sides change on their own beats, with still stretches longer than one run byte.
+std::vector<u8> BeatLog(u32 ticks) {
+    std::vector<u8> log(static_cast<size_t>(ticks) * kSpecRecord);
+    for (u32 t = 0; t < ticks; t++) {
+        u8 *rec = &log[static_cast<size_t>(t) * kSpecRecord];
+        memcpy(rec, kNetIdleInput, kNetPad);
+        memcpy(rec + kNetPad, kNetIdleInput, kNetPad);
+        if (t % 700 >= 400) continue;  // 300 still ticks in every 700
+        rec[2] = static_cast<u8>(0x80 + (t / 3) % 40);
+        rec[kNetPad + 3] = static_cast<u8>(0x80 - (t / 5) % 30);
+        if ((t / 7) % 2) rec[0] = 0xEF;
+        if (t % 11 == 0) rec[kNetPad + 17] = static_cast<u8>(t);  // a side's last byte alone
+    }
+    return log;
+}
+
+// Peers decode these bytes: a fixed log codes to the same packets at every packet size.
+TEST(SpecCodec, AVariedLogCodesToFixedBytes) {
+    const std::vector<u8> log = BeatLog(2100);
+    const u32 ticks = static_cast<u32>(log.size() / kSpecRecord);
+    struct Case {
+        int cap;
+        u64 digest;
+        int packets;
+    };
+    const Case cases[] = {
+        {kNetSpecPayloadMax, 0xB6A418930F31B267ull, 16},
+        {37, 0x41C6FC9166AE453Dull, 2100},
+        {38, 0x4C45F58379BD4967ull, 757},
+        {75, 0x8E7574EB1DDDAE1Full, 369},
+        {300, 0xAF5ABF5B98F356DDull, 66},
+    };
+    for (const Case &c : cases) {
+        u64 h = 0xCBF29CE484222325ull;  // FNV-1a over each packet's length, ticks and bytes
+        auto mix = [&](u32 v) {
+            h ^= v;
+            h *= 0x100000001B3ull;
+        };
+        int packets = 0;
+        for (u32 next = 0; next < ticks; packets++) {
+            std::vector<u8> payload(static_cast<size_t>(c.cap) + 64, 0xA5);
+            u32 encoded = 0;
+            const int len = SpecCodec_Encode(&log[static_cast<size_t>(next) * kSpecRecord], ticks - next,
+                                             payload.data(), c.cap, &encoded);
+            ASSERT_GT(encoded, 0u) << c.cap;
+            ASSERT_LE(len, c.cap);
+            for (size_t i = static_cast<size_t>(c.cap); i < payload.size(); i++)
+                ASSERT_EQ(payload[i], 0xA5) << "written past the packet at " << c.cap;
+            mix(static_cast<u32>(len));
+            mix(encoded);
+            for (int i = 0; i < len; i++) mix(payload[static_cast<size_t>(i)]);
+            next += encoded;
+        }
+        EXPECT_EQ(h, c.digest) << c.cap;
+        EXPECT_EQ(packets, c.packets) << c.cap;
+    }
+}
+
 TEST(SpecCodec, HostilePayloadsAddOnlyWhatIsWhole) {
     const std::vector<u8> log = Records(4, 1);
     u8 first[1 + kSpecRecord];
