@@ -140,6 +140,68 @@ TEST(SpecCodec, AVariedLogCodesToFixedBytes) {
     }
 }
 
+// The vector coder and the plain one write the same packets, whatever the log and the room.
+TEST(SpecCodec, BothCodersWriteTheSamePackets) {
+    if (!SpecCodec_UseWide(true)) GTEST_SKIP() << "this processor has no vector coder";
+    struct Shape {
+        const char *what;
+        u32 ticks, stillIn8, changeSide, longStill;  // still ticks in 8, sides changing (bits), 300 still in every n
+    };
+    const Shape shapes[] = {
+        {"busy both", 700, 0, 3, 0},        {"half still", 700, 4, 3, 0},     {"side 0 only", 300, 2, 1, 0},
+        {"side 1 only", 300, 2, 2, 0},      {"long stills", 2000, 3, 3, 450}, {"one tick", 1, 0, 3, 0},
+        {"two ticks", 2, 0, 3, 0},          {"a block and one", 65, 1, 3, 0}, {"all still", 600, 8, 3, 0},
+        {"still to the end", 200, 8, 3, 0},
+    };
+    const int caps[] = {37, 38, 39, 56, 74, 75, 76, 100, 300, kNetSpecPayloadMax};
+    u32 seed = 131;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (const Shape &sh : shapes) {
+        std::vector<u8> log(static_cast<size_t>(sh.ticks) * kSpecRecord);  // exactly the log: reads past it are caught
+        for (u32 t = 0; t < sh.ticks; t++) {
+            u8 *rec = &log[static_cast<size_t>(t) * kSpecRecord];
+            if (t) {
+                memcpy(rec, rec - kSpecRecord, kSpecRecord);
+            } else {
+                memcpy(rec, kNetIdleInput, kNetPad);
+                memcpy(rec + kNetPad, kNetIdleInput, kNetPad);
+            }
+            if (sh.longStill && t % sh.longStill >= sh.longStill - 300) continue;
+            if (next() % 8 < sh.stillIn8) continue;
+            for (int side = 0; side < 2; side++)
+                if ((sh.changeSide >> side & 1) && next() % 2) {
+                    const u32 at = next() % 3;  // the side's first, last or another byte
+                    const u32 byte = at == 0 ? 0 : at == 1 ? kNetPad - 1 : 1 + next() % (kNetPad - 2);
+                    rec[side * kNetPad + byte] ^= static_cast<u8>(1 + next() % 255);
+                }
+        }
+        for (int cap : caps) {
+            for (u32 from = 0; from < sh.ticks;) {
+                const u32 count = sh.ticks - from;
+                const u8 *recs = &log[static_cast<size_t>(from) * kSpecRecord];
+                std::vector<u8> wide(static_cast<size_t>(cap) + 64, 0xA5), plain(wide);
+                u32 wideTicks = 0, plainTicks = 0;
+                SpecCodec_UseWide(true);
+                const int wideLen = SpecCodec_Encode(recs, count, wide.data(), cap, &wideTicks);
+                SpecCodec_UseWide(false);
+                const int plainLen = SpecCodec_Encode(recs, count, plain.data(), cap, &plainTicks);
+                SpecCodec_UseWide(true);
+                ASSERT_EQ(wideLen, plainLen) << sh.what << ", room " << cap << ", from " << from;
+                ASSERT_EQ(wideTicks, plainTicks) << sh.what << ", room " << cap << ", from " << from;
+                ASSERT_EQ(memcmp(wide.data(), plain.data(), static_cast<size_t>(wideLen)), 0)
+                    << sh.what << ", room " << cap << ", from " << from;
+                for (size_t i = static_cast<size_t>(cap); i < wide.size(); i++)
+                    ASSERT_EQ(wide[i], 0xA5) << sh.what << ": written past the room " << cap;
+                ASSERT_GT(wideTicks, 0u);
+                from += wideTicks;
+            }
+        }
+    }
+}
+
 TEST(SpecCodec, HostilePayloadsAddOnlyWhatIsWhole) {
     const std::vector<u8> log = Records(4, 1);
     u8 first[1 + kSpecRecord];
