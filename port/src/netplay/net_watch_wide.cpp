@@ -55,7 +55,7 @@ u32 SpecCodec_EncodeWide(const u8 *recs, u32 count, u32 limit, u8 *out, int cap,
     const u32 dataEnd = count - 1;
     const __m512i sideA = _mm512_set1_epi64(0x3FFFF), sideB = _mm512_set1_epi64(0x3FFFFull << kNetPad);
     const __m512i gather = _mm512_load_si512(kGather), gatherShift = _mm512_set_epi64(4, 0, 4, 0, 4, 0, 4, 0);
-    alignas(64) u64 map[kBlock * kSpecRecord / 64 + 8] = {};
+    alignas(64) u64 map[kBlock * kSpecRecord / 64 + 8];
     alignas(64) u16 from[kBlock];
     alignas(64) u8 flag[kBlock], size[kBlock], runBefore[kBlock];
     for (u32 base = 1, n = 0; base < limit; base += n) {
@@ -70,6 +70,7 @@ u32 SpecCodec_EncodeWide(const u8 *recs, u32 count, u32 limit, u8 *out, int cap,
         const u8 *blk = recs + static_cast<size_t>(base) * kSpecRecord;
         const u32 bytes = n * kSpecRecord, whole = bytes / 64;
         __m512i before = _mm512_maskz_loadu_epi8(~0ull << (64 - kSpecRecord), blk - 64);
+#pragma GCC unroll 4
         for (u32 c = 0; c < whole; c++) {
             const __m512i cur = _mm512_loadu_si512(blk + 64 * c);
             map[c] = _mm512_cmpneq_epi8_mask(cur, _mm512_alignr_epi32(cur, before, 16 - kSpecRecord / 4));
@@ -80,14 +81,21 @@ u32 SpecCodec_EncodeWide(const u8 *recs, u32 count, u32 limit, u8 *out, int cap,
             const __m512i cur = _mm512_maskz_loadu_epi8(m, blk + 64 * whole);
             map[whole] = _mm512_mask_cmpneq_epi8_mask(m, cur, _mm512_alignr_epi32(cur, before, 16 - kSpecRecord / 4));
         }
+        // The gathers below read up to a line past the map's last bit.
+        _mm512_storeu_si512(map + (bytes + 63) / 64, _mm512_setzero_si512());
         // Which sides changed, eight ticks at a time.
         u64 a = 0, b = 0;
-        for (u32 g = 0; g < n; g += 8) {
-            const __mmask8 live = static_cast<__mmask8>(_bzhi_u32(0xFF, n - g));
+#pragma GCC unroll 8
+        for (u32 g = 0; g < kBlock; g += 8) {
+            if (g >= n) break;
             const __m512i w = _mm512_loadu_si512(reinterpret_cast<const u8 *>(map) + g / 8 * kSpecRecord);
             const __m512i ticks = _mm512_srlv_epi64(_mm512_permutexvar_epi8(gather, w), gatherShift);
-            a |= static_cast<u64>(_mm512_mask_test_epi64_mask(live, ticks, sideA)) << g;
-            b |= static_cast<u64>(_mm512_mask_test_epi64_mask(live, ticks, sideB)) << g;
+            a |= static_cast<u64>(_mm512_test_epi64_mask(ticks, sideA)) << g;
+            b |= static_cast<u64>(_mm512_test_epi64_mask(ticks, sideB)) << g;
+        }
+        if (n < kBlock) {
+            a = _bzhi_u64(a, n);
+            b = _bzhi_u64(b, n);
         }
         u64 changed = a | b;
         if (!changed) continue;
