@@ -82,6 +82,126 @@ TEST(SpecCodec, VariedTicksSplitIntoPacketsAndComeBackExactly) {
     }
 }
 
+// A log whose sides change on their own beats, with still stretches longer than one run byte.
+std::vector<u8> BeatLog(u32 ticks) {
+    std::vector<u8> log(static_cast<size_t>(ticks) * kSpecRecord);
+    for (u32 t = 0; t < ticks; t++) {
+        u8 *rec = &log[static_cast<size_t>(t) * kSpecRecord];
+        memcpy(rec, kNetIdleInput, kNetPad);
+        memcpy(rec + kNetPad, kNetIdleInput, kNetPad);
+        if (t % 700 >= 400) continue;  // 300 still ticks in every 700
+        rec[2] = static_cast<u8>(0x80 + (t / 3) % 40);
+        rec[kNetPad + 3] = static_cast<u8>(0x80 - (t / 5) % 30);
+        if ((t / 7) % 2) rec[0] = 0xEF;
+        if (t % 11 == 0) rec[kNetPad + 17] = static_cast<u8>(t);  // a side's last byte alone
+    }
+    return log;
+}
+
+// Peers decode these bytes: a fixed log codes to the same packets at every packet size.
+TEST(SpecCodec, AVariedLogCodesToFixedBytes) {
+    const std::vector<u8> log = BeatLog(2100);
+    const u32 ticks = static_cast<u32>(log.size() / kSpecRecord);
+    struct Case {
+        int cap;
+        u64 digest;
+        int packets;
+    };
+    const Case cases[] = {
+        {kNetSpecPayloadMax, 0xB6A418930F31B267ull, 16},
+        {37, 0x41C6FC9166AE453Dull, 2100},
+        {38, 0x4C45F58379BD4967ull, 757},
+        {75, 0x8E7574EB1DDDAE1Full, 369},
+        {300, 0xAF5ABF5B98F356DDull, 66},
+    };
+    for (const Case &c : cases) {
+        u64 h = 0xCBF29CE484222325ull;  // FNV-1a over each packet's length, ticks and bytes
+        auto mix = [&](u32 v) {
+            h ^= v;
+            h *= 0x100000001B3ull;
+        };
+        int packets = 0;
+        for (u32 next = 0; next < ticks; packets++) {
+            std::vector<u8> payload(static_cast<size_t>(c.cap) + 64, 0xA5);
+            u32 encoded = 0;
+            const int len = SpecCodec_Encode(&log[static_cast<size_t>(next) * kSpecRecord], ticks - next,
+                                             payload.data(), c.cap, &encoded);
+            ASSERT_GT(encoded, 0u) << c.cap;
+            ASSERT_LE(len, c.cap);
+            for (size_t i = static_cast<size_t>(c.cap); i < payload.size(); i++)
+                ASSERT_EQ(payload[i], 0xA5) << "written past the packet at " << c.cap;
+            mix(static_cast<u32>(len));
+            mix(encoded);
+            for (int i = 0; i < len; i++) mix(payload[static_cast<size_t>(i)]);
+            next += encoded;
+        }
+        EXPECT_EQ(h, c.digest) << c.cap;
+        EXPECT_EQ(packets, c.packets) << c.cap;
+    }
+}
+
+// The vector coder and the plain one write the same packets, whatever the log and the room.
+TEST(SpecCodec, BothCodersWriteTheSamePackets) {
+    if (!SpecCodec_UseWide(true)) GTEST_SKIP() << "this processor has no vector coder";
+    struct Shape {
+        const char *what;
+        u32 ticks, stillIn8, changeSide, longStill;  // still ticks in 8, sides changing (bits), 300 still in every n
+    };
+    const Shape shapes[] = {
+        {"busy both", 700, 0, 3, 0},        {"half still", 700, 4, 3, 0},     {"side 0 only", 300, 2, 1, 0},
+        {"side 1 only", 300, 2, 2, 0},      {"long stills", 2000, 3, 3, 450}, {"one tick", 1, 0, 3, 0},
+        {"two ticks", 2, 0, 3, 0},          {"a block and one", 65, 1, 3, 0}, {"all still", 600, 8, 3, 0},
+        {"still to the end", 200, 8, 3, 0},
+    };
+    const int caps[] = {37, 38, 39, 56, 74, 75, 76, 100, 300, kNetSpecPayloadMax};
+    u32 seed = 131;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (const Shape &sh : shapes) {
+        std::vector<u8> log(static_cast<size_t>(sh.ticks) * kSpecRecord);  // exactly the log: reads past it are caught
+        for (u32 t = 0; t < sh.ticks; t++) {
+            u8 *rec = &log[static_cast<size_t>(t) * kSpecRecord];
+            if (t) {
+                memcpy(rec, rec - kSpecRecord, kSpecRecord);
+            } else {
+                memcpy(rec, kNetIdleInput, kNetPad);
+                memcpy(rec + kNetPad, kNetIdleInput, kNetPad);
+            }
+            if (sh.longStill && t % sh.longStill >= sh.longStill - 300) continue;
+            if (next() % 8 < sh.stillIn8) continue;
+            for (int side = 0; side < 2; side++)
+                if ((sh.changeSide >> side & 1) && next() % 2) {
+                    const u32 at = next() % 3;  // the side's first, last or another byte
+                    const u32 byte = at == 0 ? 0 : at == 1 ? kNetPad - 1 : 1 + next() % (kNetPad - 2);
+                    rec[side * kNetPad + byte] ^= static_cast<u8>(1 + next() % 255);
+                }
+        }
+        for (int cap : caps) {
+            for (u32 from = 0; from < sh.ticks;) {
+                const u32 count = sh.ticks - from;
+                const u8 *recs = &log[static_cast<size_t>(from) * kSpecRecord];
+                std::vector<u8> wide(static_cast<size_t>(cap) + 64, 0xA5), plain(wide);
+                u32 wideTicks = 0, plainTicks = 0;
+                SpecCodec_UseWide(true);
+                const int wideLen = SpecCodec_Encode(recs, count, wide.data(), cap, &wideTicks);
+                SpecCodec_UseWide(false);
+                const int plainLen = SpecCodec_Encode(recs, count, plain.data(), cap, &plainTicks);
+                SpecCodec_UseWide(true);
+                ASSERT_EQ(wideLen, plainLen) << sh.what << ", room " << cap << ", from " << from;
+                ASSERT_EQ(wideTicks, plainTicks) << sh.what << ", room " << cap << ", from " << from;
+                ASSERT_EQ(memcmp(wide.data(), plain.data(), static_cast<size_t>(wideLen)), 0)
+                    << sh.what << ", room " << cap << ", from " << from;
+                for (size_t i = static_cast<size_t>(cap); i < wide.size(); i++)
+                    ASSERT_EQ(wide[i], 0xA5) << sh.what << ": written past the room " << cap;
+                ASSERT_GT(wideTicks, 0u);
+                from += wideTicks;
+            }
+        }
+    }
+}
+
 TEST(SpecCodec, HostilePayloadsAddOnlyWhatIsWhole) {
     const std::vector<u8> log = Records(4, 1);
     u8 first[1 + kSpecRecord];

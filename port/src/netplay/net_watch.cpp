@@ -774,6 +774,19 @@ void NetSpec_SendHello(const sockaddr_in &to, bool probe) {
 }
 
 // ---- the log and its codec ----
+namespace {
+const bool kHasWideCoder =
+    (__builtin_cpu_init(), __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                               __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi") &&
+                               __builtin_cpu_supports("bmi2"));
+bool sWideCoder = kHasWideCoder;
+}  // namespace
+
+bool SpecCodec_UseWide(bool on) {
+    sWideCoder = on && kHasWideCoder;
+    return kHasWideCoder;
+}
+
 bool SpecLog_Reserve(SpecLog &log, u32 need) {
     if (need <= log.cap) return true;
     if (need > kSpecMaxTicks) return false;
@@ -799,6 +812,9 @@ int SpecCodec_Encode(const u8 *recs, u32 count, u8 *out, int cap, u32 *ticks) {
     memcpy(out + 1, recs, kSpecRecord);
     int at = 1 + kSpecRecord;
     u32 k = 1;
+    // The vector coder takes what it can; the rest (the packet's last bytes, the log's last tick)
+    // goes on here from the tick after the last it coded, as if this loop had coded all of it.
+    if (sWideCoder) k = SpecCodec_EncodeWide(recs, count, limit, out, cap, &at);
     while (k < limit) {
         const u8 *prev = recs + static_cast<size_t>(k - 1) * kSpecRecord;
         const u8 *rec = recs + static_cast<size_t>(k) * kSpecRecord;

@@ -30,6 +30,13 @@ void SpecLog_Free(SpecLog &log);
 // else a flag byte (bit 0 side 0 changed, bit 1 side 1) and the changed inputs. Stops before a
 // record that would not fit. Returns the bytes written; *ticks the records encoded.
 int SpecCodec_Encode(const u8 *recs, u32 count, u8 *out, int cap, u32 *ticks);
+// SpecCodec_Encode's vector part (net_watch_wide.cpp): after the first record at out[0..*at),
+// codes ticks 1.. of `limit` while each fits with room to spare, moving *at; returns the tick
+// after the last it coded, where the plain coder goes on.
+u32 SpecCodec_EncodeWide(const u8 *recs, u32 count, u32 limit, u8 *out, int cap, int *at);
+// Tests: whether SpecCodec_Encode uses the vector part (when this processor has it); returns
+// whether it has.
+bool SpecCodec_UseWide(bool on);
 // Decodes a payload whose first record is tick `first`, at most `ticks` records, appending to
 // `log` each tick that is exactly its next one. -1 when the packet is unusable (a run or a partial
 // record first); else the ticks appended. A flag 0 or above 3, a truncated record or a log that
