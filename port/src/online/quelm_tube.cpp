@@ -5,6 +5,8 @@
 // takes alone (rankedLock is always taken first).
 #include <stb_image.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -221,15 +223,24 @@ constexpr int kLzwCodes = 4096, kLzwLibraryCodes = 8192;
 // exactly `pixels` indexes, as the library's reader takes codes: a clear code first, codes up to
 // the next free one, 12 bits at most.
 bool DecodeImage(const u8 *data, size_t bytes, int minCodeSize, u8 *out, size_t pixels) {
-    struct Entry {
-        u32 at;
-        u32 length;
+    // Each code keeps the first 16 indexes of its string beside it, so writing a string never
+    // reads back the indexes just written (a load the processor would wait on); longer strings
+    // are copied from where their first code wrote them.
+    struct alignas(32) Entry {
+        __m128i head;
+        size_t length, at;
     };
     static thread_local Entry entries[kLzwCodes];
+    static const auto positions = [] {
+        std::array<std::array<u8, 16>, 16> t{};
+        for (size_t i = 0; i < 16; i++) t[i][i] = 0xFF;
+        return t;
+    }();
     const int clear = 1 << minCodeSize;
+    for (int i = 0; i < clear; i++) entries[i] = Entry{_mm_cvtsi32_si128(i), 1, 0};
     int codeSize = minCodeSize + 1, mask = (1 << codeSize) - 1, avail = clear + 2, old = -1;
     bool first = true;
-    size_t cur = 0, prevAt = 0, prevLength = 0;
+    size_t cur = 0;
     const size_t bits = bytes * 8;
     for (size_t bit = 0; bit + static_cast<size_t>(codeSize) <= bits; bit += static_cast<size_t>(codeSize)) {
         u64 word;
@@ -240,34 +251,37 @@ bool DecodeImage(const u8 *data, size_t bytes, int minCodeSize, u8 *out, size_t 
             continue;
         }
         if (code == clear + 1) break;
-        if (code > avail || first || (old < 0 && code == avail)) return false;
+        if (code > avail || first) return false;
         if (old >= 0) {
-            if (avail < kLzwCodes) entries[avail] = Entry{static_cast<u32>(prevAt), static_cast<u32>(prevLength + 1)};
-            if (++avail > kLzwLibraryCodes) return false;
-        }
-        size_t length = 1;
-        if (code < clear) {
-            if (cur >= pixels) return false;
-            out[cur] = static_cast<u8>(code);
-        } else {
-            const Entry e = entries[code];
-            length = e.length;
-            if (length > pixels - cur) return false;
-            const u8 *from = out + e.at;
-            u8 *to = out + cur;
-            if (e.at + length > cur) {
-                // The code just defined: the previous string and its own first index.
-                memmove(to, from, length - 1);
-                to[length - 1] = from[0];
-            } else if (length <= 16) {
-                u64 a, b;
-                memcpy(&a, from, 8), memcpy(&b, from + 8, 8);
-                memcpy(to, &a, 8), memcpy(to + 8, &b, 8);
-            } else {
-                memcpy(to, from, length);
+            // The previous string and the first index of this one (of the previous, for the
+            // code being defined by this very code).
+            const Entry &prev = entries[old];
+            const __m128i lead = code == avail ? prev.head : entries[code].head;
+            if (avail < kLzwCodes) {
+                Entry &e = entries[avail];
+                e.head = prev.head;
+                if (prev.length < 16) {
+                    const __m128i at =
+                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(positions[prev.length].data()));
+                    const __m128i firstIndex = _mm_set1_epi8(static_cast<char>(_mm_cvtsi128_si32(lead)));
+                    e.head = _mm_or_si128(_mm_andnot_si128(at, prev.head), _mm_and_si128(at, firstIndex));
+                }
+                e.length = prev.length + 1, e.at = cur - prev.length;
             }
+            if (++avail > kLzwLibraryCodes) return false;
+        } else if (code == avail) {
+            return false;
         }
-        prevAt = cur, prevLength = length, cur += length;
+        const Entry &e = entries[code];
+        if (e.length > pixels - cur) return false;
+        if (e.length <= 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + cur), e.head);
+        } else {
+            // The string defined by this very code ends with the index about to be written.
+            memcpy(out + cur, out + e.at, e.length - 1);
+            out[cur + e.length - 1] = out[e.at + e.length - 1 == cur ? e.at : e.at + e.length - 1];
+        }
+        cur += e.length;
         if ((avail & mask) == 0 && avail <= 0xFFF) codeSize++, mask = (1 << codeSize) - 1;
         old = code;
     }
@@ -473,7 +487,10 @@ bool decodeQuelmPreview(const std::string &text, DecodedPreview &out) {
                     shadedFor = clip.tables[static_cast<size_t>(f)];
                     Shade(shadedFor, clip.tableEntries[static_cast<size_t>(f)], shaded);
                 }
-                for (int i = 0; i < kClipPixels; i++) frame[i] = shaded[(i / kClipW) & 1][index[i]];
+                for (int y = 0; y < kClipH; y++) {
+                    const u16 *row = shaded[y & 1].data();
+                    for (int x = 0; x < kClipW; x++) frame[y * kClipW + x] = row[index[y * kClipW + x]];
+                }
             });
         return true;
     }
