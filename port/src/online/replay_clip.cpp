@@ -102,18 +102,22 @@ void Glitch(const u8 *source, unsigned i, u8 *out) {
     }
 }
 
-// Codes of 9 bits, least significant bit first.
+// Codes of 9 bits, least significant bit first, into a buffer with room for a whole-word store
+// past its last byte.
 struct CodeWriter {
-    std::vector<u8> bytes;
-    u32 acc = 0;
-    int bits = 0;
-    void Put(u16 code) {
-        acc |= static_cast<u32>(code) << bits;
+    u8 *out;
+    u64 acc = 0;
+    unsigned bits = 0;
+    void Put(u32 code) {
+        acc |= static_cast<u64>(code) << bits;
         bits += 9;
-        while (bits >= 8) bytes.push_back(static_cast<u8>(acc & 0xFF)), acc >>= 8, bits -= 8;
+        memcpy(out, &acc, sizeof acc);
+        out += bits >> 3;
+        acc >>= bits & ~7u;
+        bits &= 7;
     }
     void Flush() {
-        if (bits > 0) bytes.push_back(static_cast<u8>(acc & 0xFF));
+        if (bits > 0) *out++ = static_cast<u8>(acc & 0xFF);
         acc = 0, bits = 0;
     }
 };
@@ -186,8 +190,9 @@ void appendGifFrame(std::vector<u8> &gif, const u8 *frame, unsigned delay) {
         }
     };
     clear();
-    CodeWriter out;
-    out.bytes.reserve(kClipPixels * 9 / 8 + 64);
+    // A frame's codes at most: one a pixel, the clears and the end.
+    static thread_local std::unique_ptr<u8[]> codes(new u8[kClipPixels * 2 + 64]);
+    CodeWriter out{codes.get()};
     out.Put(kClearCode);
     u16 prefix = frame[0], next = kFirstCode;
     for (int k = 1; k < kClipPixels; k++) {
@@ -210,11 +215,11 @@ void appendGifFrame(std::vector<u8> &gif, const u8 *frame, unsigned delay) {
     out.Put(prefix);
     out.Put(kEndCode);
     out.Flush();
-    for (size_t at = 0; at < out.bytes.size(); at += 255) {
-        const size_t len = out.bytes.size() - at < 255 ? out.bytes.size() - at : 255;
+    const size_t total = static_cast<size_t>(out.out - codes.get());
+    for (size_t at = 0; at < total; at += 255) {
+        const size_t len = total - at < 255 ? total - at : 255;
         gif.push_back(static_cast<u8>(len));
-        gif.insert(gif.end(), out.bytes.begin() + static_cast<long>(at),
-                   out.bytes.begin() + static_cast<long>(at + len));
+        gif.insert(gif.end(), codes.get() + at, codes.get() + at + len);
     }
     gif.push_back(0);
 }
