@@ -427,6 +427,13 @@ TEST_F(QuelmTubeTest, PreviewFramesStayTheSame) {
         mix(clip.ends.data(), clip.ends.size() * sizeof(u32));
         mix(&clip.padded, 1);
         EXPECT_EQ(h, c.fnv) << c.name;
+        krvonline::DecodedPreview library;
+        krvonline::QuelmPreviewLibraryOnlyForTest(true);
+        const bool read = krvonline::decodeQuelmPreview(c.gif, library);
+        krvonline::QuelmPreviewLibraryOnlyForTest(false);
+        ASSERT_TRUE(read) << c.name;
+        EXPECT_TRUE(library.frames == clip.frames && library.ends == clip.ends && library.padded == clip.padded)
+            << c.name << ": the image library's reading differs";
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -73,6 +74,7 @@ struct QuelmPreview {
 };
 std::array<QuelmPreview, kQuelmSlots> quelmPreviews;
 u32 quelmPreviewVersion = 0;
+std::atomic<bool> previewLibraryOnly{false};
 
 Sj Args(const std::string &id) { return Sj{{"build", kBuild}, {"id", id}}; }
 
@@ -464,7 +466,8 @@ bool decodeQuelmPreview(const std::string &text, DecodedPreview &out) {
     };
     // Kept for the next preview: its indexes are most of a clip's memory (at most 4.3 MB).
     static thread_local IndexedClip clip;
-    if (DecodeWholeFrames(gif, clip) && clip.frames <= kClipFrames) {
+    if (!previewLibraryOnly.load(std::memory_order_relaxed) && DecodeWholeFrames(gif, clip) &&
+        clip.frames <= kClipFrames) {
         const int w = clip.w, h = clip.h;
         const size_t pixels = static_cast<size_t>(w) * h;
         auto rgbOf = [&](int f, int x, int y) {
@@ -511,6 +514,8 @@ bool decodeQuelmPreview(const std::string &text, DecodedPreview &out) {
         [&](int f, u16 *frame) { Scale([&](int x, int y) { return rgbOf(f, x, y); }, sw, sh, frame); });
     return true;
 }
+
+void QuelmPreviewLibraryOnlyForTest(bool on) { previewLibraryOnly.store(on); }
 
 bool QuelmWaits(uint32_t serial) {
     if (serial == quelmFetchRequest || serial == quelmLikeRequest || serial == quelmRequest) return serial != 0;
