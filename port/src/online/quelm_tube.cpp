@@ -328,7 +328,8 @@ bool DecodeWholeFrames(const std::vector<u8> &gif, IndexedClip &clip) {
         const size_t bytes = data.size();
         data.resize(bytes + 8, 0);
         const size_t at = static_cast<size_t>(clip.frames) * pixels;
-        clip.indexes.resize(at + pixels + 16);
+        // Grown only: the buffer of the last clip is written over, not cleared first.
+        if (clip.indexes.size() < at + pixels + 16) clip.indexes.resize(at + pixels + 16);
         u8 *out = clip.indexes.data() + at;
         if (!DecodeImage(data.data(), bytes, b.codeSize, out, pixels)) return false;
         if (entries < 256 && *std::max_element(out, out + pixels) >= entries) return false;
