@@ -1,12 +1,16 @@
 // Replay clips: one capture of the renderer's small picture (render thread), the GIF of 300
 // frames at full rate, and the decoding of a downloaded 300-frame preview (inside the reply pump,
-// under rankedLock). Budgets from a two-fighter battle frame (battle_frame's
-// BM_BattleUpdateAndDraw/2, 0.25 ms): 0.5 % of one for a capture (1.25 us), 30 of them (7.5 ms)
-// for the GIF and for the preview.
+// under rankedLock). Budgets are shares of the two-fighter battle frame (battle_frame's
+// BM_BattleUpdateAndDraw/2), measured first in the same run (BM_BattleFrameReference, its
+// median over repetitions): 0.5 % of one for a capture, 30 of them for the GIF and for the
+// preview. A run without the reference (a filter) takes the frame's 0.25 ms aim instead;
+// "frame_us" shows the frame used.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "battle_frame_world.h"
 #include "bench_budget.h"
 #include "online/profile_codec.h"
 #include "online/quelm_tube.h"
@@ -15,8 +19,29 @@
 
 namespace {
 
-constexpr double kCaptureBudgetUs = 1.25;
-constexpr double kClipBudgetUs = 7500;
+constexpr double kCaptureShare = 0.005, kClipFrames = 30;
+constexpr double kFrameAimUs = 250;
+
+// The reference's CPU time per frame, one entry a repetition.
+std::vector<double> gFrameUs;
+
+void BM_BattleFrameReference(benchmark::State &state) {
+    double us = 0;
+    battle_frame::BattleFrame_Run(state, &us);
+    if (us > 0) gFrameUs.push_back(us);
+}
+BENCHMARK(BM_BattleFrameReference)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void FrameBudget(benchmark::State &state, double frames) {
+    double frameUs = kFrameAimUs;
+    if (!gFrameUs.empty()) {
+        std::vector<double> sorted = gFrameUs;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+        frameUs = sorted[sorted.size() / 2];
+    }
+    state.counters["frame_us"] = frameUs;
+    Bench_Budget(state, frames * frameUs);
+}
 
 // A picture with the detail of a fight: smooth areas, edges and some noise, moving with `f`.
 std::vector<u8> Picture(u32 f) {
@@ -46,14 +71,14 @@ void BM_QuelmCaptureFrame(benchmark::State &state) {
     const std::vector<u8> px = Picture(7);
     for (auto _ : state) Port_QuelmCaptureFrame(Port_QuelmCaptureEpoch(), px.data());
     krvonline::ClipResetForTest();
-    Bench_Budget(state, kCaptureBudgetUs);
+    FrameBudget(state, kCaptureShare);
 }
 BENCHMARK(BM_QuelmCaptureFrame);
 
 void BM_EncodeClip300(benchmark::State &state) {
     Capture(300);
     for (auto _ : state) benchmark::DoNotOptimize(krvonline::encodeClip(1));
-    Bench_Budget(state, kClipBudgetUs);
+    FrameBudget(state, kClipFrames);
 }
 BENCHMARK(BM_EncodeClip300)->Unit(benchmark::kMillisecond);
 
@@ -63,7 +88,7 @@ void BM_DecodePreview300(benchmark::State &state) {
     const std::string text = krvonline::profileBase64(gif.data(), gif.size());
     krvonline::DecodedPreview clip;
     for (auto _ : state) benchmark::DoNotOptimize(krvonline::decodeQuelmPreview(text, clip));
-    Bench_Budget(state, kClipBudgetUs);
+    FrameBudget(state, kClipFrames);
 }
 BENCHMARK(BM_DecodePreview300)->Unit(benchmark::kMillisecond);
 

@@ -663,6 +663,17 @@ void QuelmTubeSeeds() {
     }
     palette[0] = palette[1] = palette[2] = 0;
     Seed("quelm_tube", "raw-padded-clip", '\xFF' + GifFile(128, 72, palette, frames));
+    // Frames over part of the screen, one with a transparent index, each disposal: the image
+    // library's reading, which the direct one must match where both read.
+    std::vector<GifFrameSpec> parts(4);
+    for (int k = 0; k < 4; k++) {
+        GifFrameSpec &f = parts[static_cast<size_t>(k)];
+        f.w = k ? 40 + 20 * k : 160, f.h = k ? 20 + 10 * k : 90, f.left = 9 * k, f.top = 4 * k;
+        f.delayCs = 3 + k, f.transparent = k == 2 ? 7 : -1, f.disposal = k;
+        f.indexes.resize(static_cast<size_t>(f.w) * f.h);
+        for (size_t i = 0; i < f.indexes.size(); i++) f.indexes[i] = static_cast<u8>(i % 19 == 0 ? 7 : i * (k + 3));
+    }
+    Seed("quelm_tube", "raw-partial-clip", '\xFF' + GifFile(160, 90, palette, parts));
     Seed("quelm_tube", "list",
          std::string(1, '\x01') +
              "{\"serial\":1,\"body\":{\"replays\":[{\"id\":\"m1\",\"player_a\":\"Ana\\u0007\","

@@ -10,7 +10,8 @@
 // After every line every view is read. Properties: the catalogue keeps at most ten rows with ids
 // of 1 to 63 printable bytes, clean names and counts within 0..1,000,000; a fetched record is
 // within the ranges the battle flow checks; the slots' pictures are opaque and a decoded clip has
-// 1 to 300 frames of 14,400 pixels with rising end times.
+// 1 to 300 frames of 14,400 pixels with rising end times, the same through the image library's
+// reader alone.
 #include <memory>
 #include <string>
 
@@ -83,8 +84,16 @@ extern "C" int FUZZ_INITIALIZE(int *, char ***) {
 extern "C" int FUZZ_TEST_ONE_INPUT(const u8 *data, size_t size) {
     if (size < 1) return 0;
     if (data[0] == 0xFF) {
-        krvonline::DecodedPreview clip;
-        if (krvonline::decodeQuelmPreview(krvonline::profileBase64(data + 1, size - 1), clip)) CheckClip(clip);
+        const std::string text = krvonline::profileBase64(data + 1, size - 1);
+        krvonline::DecodedPreview clip, library;
+        const bool decoded = krvonline::decodeQuelmPreview(text, clip);
+        if (decoded) CheckClip(clip);
+        krvonline::QuelmPreviewLibraryOnlyForTest(true);
+        const bool libraryDecoded = krvonline::decodeQuelmPreview(text, library);
+        krvonline::QuelmPreviewLibraryOnlyForTest(false);
+        FUZZ_CHECK(decoded == libraryDecoded, "decoded %d, by the library %d", decoded, libraryDecoded);
+        FUZZ_CHECK(clip.frames == library.frames && clip.ends == library.ends && clip.padded == library.padded,
+                   "frames differ from the library's");
         return 0;
     }
     onlinefuzz::Begin();

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "online/profile_codec.h"
+#include "port/core/files.h"
 #include "rooms_support.h"
 #include "support/gif_file.h"
+#include "support/portrait_file.h"
 
 namespace {
 
@@ -157,6 +159,46 @@ TEST_F(ProfileMediaTest, DraftImportsPreviewsAndResets) {
     EXPECT_EQ(Port_ProfileDraftUpload(0.5f, 0.5f, 1), 0) << "nothing to send";
     EXPECT_EQ(SentCount(), 0u);
     free(rgba);
+}
+
+// A fighter's roster portrait (256 x 512) as the draft: a still avatar framed from its middle,
+// sent like an imported picture; a fighter without a portrait file leaves the draft as it was.
+TEST_F(ProfileMediaTest, DraftTakesARosterPortrait) {
+    const std::string data = Dir() + "/roster";
+    Test_WriteFile(data + "/phnvus1/01823.bin", portraitfile::RedFigure());
+    setenv("QOR_DATA", data.c_str(), 1);
+    Port_FileResetForTest();
+    u8 *rgba = static_cast<u8 *>(malloc(kProfilePreviewBytes));
+    ASSERT_NE(rgba, nullptr);
+    int w = 0, h = 0, count = 0, columns = 0, delays[kProfileMaxFrames] = {};
+    ASSERT_EQ(Port_ProfileDraftFile("banner", PngFile("kept.png", 300, 90).c_str()), 1);
+    for (int chara : {5, -1, 100000}) EXPECT_EQ(Port_ProfileDraftRoster(chara), 0) << chara;
+    ASSERT_EQ(Port_ProfileDraftPreview(rgba, &w, &h, &count, &columns, delays, 0.5f, 0.5f, 1), 1);
+    EXPECT_EQ(h, 192) << "the banner is still the draft";
+
+    ASSERT_EQ(Port_ProfileDraftRoster(4), 1);
+    ASSERT_EQ(Port_ProfileDraftPreview(rgba, &w, &h, &count, &columns, delays, 0.5f, 0.5f, 1), 1);
+    EXPECT_EQ(w, 768);
+    EXPECT_EQ(h, 768);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(columns, 1);
+    // The square from rows 128 to 383, three times larger: the red body's (100, 300) at
+    // (300, 516), the head's centre (128, 150) at (384, 66).
+    const u8 *body = rgba + (516 * 768 + 300) * 4, *head = rgba + (66 * 768 + 384) * 4;
+    EXPECT_EQ(body[0], 200);
+    EXPECT_EQ(body[1], 40);
+    EXPECT_EQ(head[0], 220);
+    EXPECT_EQ(head[1], 170);
+
+    ASSERT_EQ(Port_ProfileDraftUpload(0.5f, 0.5f, 1), 1);
+    const Sj upload = Last("profile_media_save").args;
+    EXPECT_EQ(upload["kind"], "avatar");
+    EXPECT_TRUE(upload["detail"].is_string());
+    ASSERT_TRUE(upload["frames"].is_array());
+    EXPECT_EQ(upload["frames"].size(), 1u) << "one still picture";
+    free(rgba);
+    unsetenv("QOR_DATA");
+    Port_FileResetForTest();
 }
 
 TEST_F(ProfileMediaTest, CacheAsksEvery15SecondsAndKeeps48Pictures) {

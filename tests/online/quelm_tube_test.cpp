@@ -371,6 +371,72 @@ TEST_F(QuelmTubeTest, ClipsScaleWithScanLinesAndPlayByTheClock) {
     EXPECT_EQ(said, "Quelm Tube GIF: TV 1 looped\n");
 }
 
+// The scaled frames and their ends, pinned for clips of every shape a preview takes: the writer's
+// own (runs, noise, glitched frames), a padded capture, and frames that cover part of the screen,
+// show through a transparent index or ask for each disposal.
+TEST_F(QuelmTubeTest, PreviewFramesStayTheSame) {
+    krvonline::ClipResetForTest();
+    krvonline::ClipBegin();
+    std::vector<u8> rgba(krvonline::kClipPixels * 4);
+    for (u32 f = 0; f < 40; f++) {
+        u32 seed = f * 2654435761u + 1;
+        for (int i = 0; i < krvonline::kClipPixels; i++) {
+            seed = seed * 1103515245u + 12345u;
+            const bool noisy = f % 3 == 1 && (i / 160) % 4 != 0;
+            rgba[4 * i] = static_cast<u8>(noisy ? seed >> 24 : i * 3 + f * 32);
+            rgba[4 * i + 1] = static_cast<u8>(noisy ? seed >> 16 : i / 160 * 2);
+            rgba[4 * i + 2] = static_cast<u8>(f * 64), rgba[4 * i + 3] = 255;
+        }
+        Port_QuelmCaptureFrame(Port_QuelmCaptureEpoch(), rgba.data());
+    }
+    std::vector<u8> palette(768);
+    for (int i = 0; i < 768; i++) palette[static_cast<size_t>(i)] = static_cast<u8>(i * 37);
+    std::vector<GifFrameSpec> parts(4);
+    for (int f = 0; f < 4; f++) {
+        GifFrameSpec &s = parts[static_cast<size_t>(f)];
+        s.w = f == 0 ? 160 : 50 + 20 * f, s.h = f == 0 ? 90 : 30 + 10 * f, s.left = 7 * f, s.top = 5 * f;
+        s.delayCs = 3 + f, s.transparent = f == 2 ? 9 : -1, s.disposal = f;
+        s.indexes.resize(static_cast<size_t>(s.w) * s.h);
+        for (size_t i = 0; i < s.indexes.size(); i++) s.indexes[i] = static_cast<u8>(i % 23 == 0 ? 9 : i * (f + 1));
+    }
+    const std::string partial = GifFile(160, 90, palette, parts);
+    struct Case {
+        const char *name;
+        std::string gif;
+        size_t frames;
+        u64 fnv;
+    };
+    for (const Case &c :
+         {Case{"writer's clip", B64(krvonline::encodeClip(1)), 40, 15211435581297692031ull},
+          Case{"padded",
+               Clip(128, 72, 20, 4,
+                    [](int f, int x, int y) { return static_cast<u8>(x < 64 && y < 32 ? x * y + f : 0); }),
+               20, 7116088759465927147ull},
+          Case{"128 x 72", Clip(128, 72, 9, 1, [](int f, int x, int y) { return static_cast<u8>(x + 3 * y + f); }), 9,
+               11325770147586637409ull},
+          Case{"partial frames", B64(std::vector<u8>(partial.begin(), partial.end())), 4, 12810497139997926830ull}}) {
+        krvonline::DecodedPreview clip;
+        ASSERT_TRUE(krvonline::decodeQuelmPreview(c.gif, clip)) << c.name;
+        ASSERT_EQ(clip.ends.size(), c.frames) << c.name;
+        ASSERT_EQ(clip.frames.size(), c.frames * krvonline::kClipPixels) << c.name;
+        u64 h = 14695981039346656037ull;
+        auto mix = [&h](const void *d, size_t n) {
+            for (size_t i = 0; i < n; i++) h = (h ^ static_cast<const u8 *>(d)[i]) * 1099511628211ull;
+        };
+        mix(clip.frames.data(), clip.frames.size() * sizeof(u16));
+        mix(clip.ends.data(), clip.ends.size() * sizeof(u32));
+        mix(&clip.padded, 1);
+        EXPECT_EQ(h, c.fnv) << c.name;
+        krvonline::DecodedPreview library;
+        krvonline::QuelmPreviewLibraryOnlyForTest(true);
+        const bool read = krvonline::decodeQuelmPreview(c.gif, library);
+        krvonline::QuelmPreviewLibraryOnlyForTest(false);
+        ASSERT_TRUE(read) << c.name;
+        EXPECT_TRUE(library.frames == clip.frames && library.ends == clip.ends && library.padded == clip.padded)
+            << c.name << ": the image library's reading differs";
+    }
+}
+
 TEST_F(QuelmTubeTest, PaddedCapturesAreScaledFromTheirCorner) {
     // Content in the top-left 64 x 32 of a 128 x 72 screen, the rest black.
     auto corner = [](int, int x, int y) { return static_cast<u8>(x < 64 && y < 32 ? 0xFF : 0); };

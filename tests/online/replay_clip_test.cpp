@@ -201,6 +201,65 @@ TEST(ReplayClip, LzwRunsAndNoiseDecode) {
     }
 }
 
+// 64-bit FNV-1a of `size` bytes.
+u64 Fnv(const void *data, size_t size) {
+    u64 h = 14695981039346656037ull;
+    for (size_t i = 0; i < size; i++) h = (h ^ static_cast<const u8 *>(data)[i]) * 1099511628211ull;
+    return h;
+}
+
+// Frame f of a match-like capture, by f % 4: one colour, noise, a gradient with a moving disc,
+// and stripes of runs broken by noise (the low bits of every channel set, to be cut).
+std::vector<u8> MixedRgba(u32 f) {
+    std::vector<u8> px(kClipPixels * 4);
+    for (int i = 0; i < kClipPixels; i++) {
+        const int x = i % 160, y = i / 160, dx = x - 20 - static_cast<int>(f % 120), dy = y - 45;
+        const u8 noise = Pixel(f, i, true);
+        u8 c = 0;
+        switch (f % 4) {
+        case 0: c = static_cast<u8>(f * 11); break;
+        case 1: c = noise; break;
+        case 2: c = dx * dx + dy * dy < 200 ? 0xE4 : static_cast<u8>((x / 20) << 5 | (y / 12) << 2 | (f & 3)); break;
+        default: c = (x + y / 3) % 16 < 13 ? static_cast<u8>(y * 3) : noise; break;
+        }
+        px[4 * i] = static_cast<u8>((c & 0xE0) | 0x1F);
+        px[4 * i + 1] = static_cast<u8>((c & 0x1C) << 3 | 7);
+        px[4 * i + 2] = static_cast<u8>((c & 3) << 6 | 0x3F);
+        px[4 * i + 3] = 255;
+    }
+    return px;
+}
+
+// The writer's bytes for a spliced match of mixed frames, at both strides and for one frame of
+// each kind alone: faster writers must give the same files.
+TEST(ReplayClip, WriterBytesStayTheSame) {
+    krvonline::ClipResetForTest();
+    krvonline::ClipBegin();
+    for (u32 f = 0; f < 333; f++) Port_QuelmCaptureFrame(Port_QuelmCaptureEpoch(), MixedRgba(f).data());
+    struct Case {
+        unsigned stride;
+        size_t size;
+        u64 fnv;
+    };
+    for (const Case &c : {Case{1, 1834137, 9941871106512050417ull}, Case{2, 1203283, 14773308400077573924ull}}) {
+        const std::vector<u8> gif = krvonline::encodeClip(c.stride);
+        ASSERT_TRUE(krvonline::validClip(gif)) << c.stride;
+        EXPECT_EQ(gif.size(), c.size) << "stride " << c.stride;
+        EXPECT_EQ(Fnv(gif.data(), gif.size()), c.fnv) << "stride " << c.stride;
+    }
+    const u64 frameFnv[4] = {25046034310649322ull, 13648818723619236273ull, 6625149827148554844ull,
+                             216795946100922539ull};
+    for (u32 kind = 0; kind < 4; kind++) {
+        const std::vector<u8> rgba = MixedRgba(40 + kind);
+        std::vector<u8> frame(kClipPixels);
+        for (int i = 0; i < kClipPixels; i++)
+            frame[i] = static_cast<u8>((rgba[4 * i] & 0xE0) | (rgba[4 * i + 1] >> 3 & 0x1C) | rgba[4 * i + 2] >> 6);
+        std::vector<u8> block;
+        krvonline::appendGifFrame(block, frame.data(), 3);
+        EXPECT_EQ(Fnv(block.data(), block.size()), frameFnv[kind]) << "kind " << kind;
+    }
+}
+
 std::vector<u8> Bytes(const std::string &s) { return std::vector<u8>(s.begin(), s.end()); }
 
 TEST(ReplayClip, DownloadedClipsAreCheckedBlockByBlock) {

@@ -132,9 +132,25 @@ bool Base64Decode(std::string_view text, size_t limit, std::vector<uint8_t> &out
     }();
     out.clear();
     out.reserve(std::min(limit, text.size() / 4 * 3 + 3));
+    // Whole groups of four good characters three bytes at a time; from the first other group on
+    // (an equals sign, a bad character, the end), one character at a time.
+    const size_t groups = std::min(text.size() / 4, limit / 3);
+    out.resize(groups * 3);
+    size_t g = 0;
+    for (; g < groups; g++) {
+        const char *c = text.data() + 4 * g;
+        const int a = table[static_cast<uint8_t>(c[0])], b = table[static_cast<uint8_t>(c[1])],
+                  d = table[static_cast<uint8_t>(c[2])], e = table[static_cast<uint8_t>(c[3])];
+        if ((a | b | d | e) < 0) break;
+        const uint32_t v = static_cast<uint32_t>(a) << 18 | static_cast<uint32_t>(b) << 12 |
+                           static_cast<uint32_t>(d) << 6 | static_cast<uint32_t>(e);
+        uint8_t *o = out.data() + 3 * g;
+        o[0] = static_cast<uint8_t>(v >> 16), o[1] = static_cast<uint8_t>(v >> 8), o[2] = static_cast<uint8_t>(v);
+    }
+    out.resize(g * 3);
     uint32_t acc = 0;
     int bits = 0;
-    for (char ch : text) {
+    for (char ch : text.substr(4 * g)) {
         if (ch == '=') break;
         const int v = table[static_cast<uint8_t>(ch)];
         if (v < 0) return false;

@@ -5,8 +5,11 @@
 // takes alone (rankedLock is always taken first).
 #include <stb_image.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -71,6 +74,7 @@ struct QuelmPreview {
 };
 std::array<QuelmPreview, kQuelmSlots> quelmPreviews;
 u32 quelmPreviewVersion = 0;
+std::atomic<bool> previewLibraryOnly{false};
 
 Sj Args(const std::string &id) { return Sj{{"build", kBuild}, {"id", id}}; }
 
@@ -159,39 +163,196 @@ bool HasFrames(QuelmPreview &slot) {
     return !slot.frames.empty();
 }
 
-// Bilinear in 8.8 fixed point, odd rows darkened (a scan-line look), stored as RGB565.
-void Scale(const u8 *rgba, int stride, int sw, int sh, u16 *out) {
+// Bilinear in 8.8 fixed point, odd rows darkened (a scan-line look), stored as RGB565. `rgb(x, y)`
+// gives the source pixel's red, green and blue bytes. The columns' sources and weights are worked
+// out once; a source of the screen's own size maps one to one (no weight on a neighbour), so its
+// pixels take the shortcut of a whole row.
+template <class Rgb>
+void Scale(Rgb rgb, int sw, int sh, u16 *out) {
+    int x0s[kClipW], x1s[kClipW], axs[kClipW];
+    for (int i = 0; i < kClipW; i++) {
+        const int fx = i * (sw - 1) * 256 / (kClipW - 1);
+        x0s[i] = fx >> 8, x1s[i] = std::min(x0s[i] + 1, sw - 1), axs[i] = fx & 255;
+    }
     for (int j = 0; j < kClipH; j++) {
         const int fy = j * (sh - 1) * 256 / (kClipH - 1);
         const int y0 = fy >> 8, y1 = std::min(y0 + 1, sh - 1), ay = fy & 255;
         const int dark = j & 1 ? 242 : 255;
+        u16 *row = out + j * kClipW;
         for (int i = 0; i < kClipW; i++) {
-            const int fx = i * (sw - 1) * 256 / (kClipW - 1);
-            const int x0 = fx >> 8, x1 = std::min(x0 + 1, sw - 1), ax = fx & 255;
-            const u8 *p00 = rgba + (static_cast<size_t>(y0) * stride + x0) * 4;
-            const u8 *p01 = rgba + (static_cast<size_t>(y0) * stride + x1) * 4;
-            const u8 *p10 = rgba + (static_cast<size_t>(y1) * stride + x0) * 4;
-            const u8 *p11 = rgba + (static_cast<size_t>(y1) * stride + x1) * 4;
+            const int x0 = x0s[i], x1 = x1s[i], ax = axs[i];
+            const u8 *p00 = rgb(x0, y0), *p01 = rgb(x1, y0), *p10 = rgb(x0, y1), *p11 = rgb(x1, y1);
             int c[3];
             for (int k = 0; k < 3; k++) {
                 const int top = (256 - ax) * p00[k] + ax * p01[k], bottom = (256 - ax) * p10[k] + ax * p11[k];
                 c[k] = ((top * (256 - ay) + ay * bottom) >> 16) * dark / 255;
             }
-            out[j * kClipW + i] = static_cast<u16>((c[0] >> 3) << 11 | (c[1] >> 2) << 5 | (c[2] >> 3));
+            row[i] = static_cast<u16>((c[0] >> 3) << 11 | (c[1] >> 2) << 5 | (c[2] >> 3));
         }
     }
 }
 
+// The RGB565 of every colour index of an RGB table, for even and for darkened odd rows (the
+// scaling's one-to-one case).
+using ShadedTable = std::array<std::array<u16, 256>, 2>;
+void Shade(const u8 *table, int entries, ShadedTable &out) {
+    for (int odd = 0; odd < 2; odd++) {
+        const int dark = odd ? 242 : 255;
+        for (int i = 0; i < 256; i++) {
+            const u8 *c = table + 3 * std::min(i, entries - 1);
+            const int r = c[0] * dark / 255, g = c[1] * dark / 255, b = c[2] * dark / 255;
+            out[odd][i] = static_cast<u16>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+        }
+    }
+}
+
+// A clip whose every image covers the whole screen, not interlaced, shown opaque (no transparent
+// index in force), with every index inside its colour table and exactly one pixel per screen
+// pixel in its LZW data: the image library would show each frame as its own pixels whatever the
+// disposals, so it is read here straight into colour indexes, with the library's delays (the
+// last control block's, in ms). Anything else goes to the library.
+struct IndexedClip {
+    int w = 0, h = 0, frames = 0;
+    std::vector<u8> indexes;         // frames x w x h, and room for a 16-byte copy past the end
+    std::vector<const u8 *> tables;  // each frame's RGB table, inside the file
+    std::vector<int> tableEntries;
+    std::vector<int> delays;
+};
+
+constexpr int kLzwCodes = 4096, kLzwLibraryCodes = 8192;
+
+// One image's LZW data (its sub-blocks gathered in `data`, eight zero bytes after them) into
+// exactly `pixels` indexes, as the library's reader takes codes: a clear code first, codes up to
+// the next free one, 12 bits at most.
+bool DecodeImage(const u8 *data, size_t bytes, int minCodeSize, u8 *out, size_t pixels) {
+    // Each code keeps the first 16 indexes of its string beside it, so writing a string never
+    // reads back the indexes just written (a load the processor would wait on); longer strings
+    // are copied from where their first code wrote them.
+    struct alignas(32) Entry {
+        __m128i head;
+        size_t length, at;
+    };
+    static thread_local Entry entries[kLzwCodes];
+    static const auto positions = [] {
+        std::array<std::array<u8, 16>, 16> t{};
+        for (size_t i = 0; i < 16; i++) t[i][i] = 0xFF;
+        return t;
+    }();
+    const int clear = 1 << minCodeSize;
+    for (int i = 0; i < clear; i++) entries[i] = Entry{_mm_cvtsi32_si128(i), 1, 0};
+    int codeSize = minCodeSize + 1, mask = (1 << codeSize) - 1, avail = clear + 2, old = -1;
+    bool first = true;
+    size_t cur = 0;
+    const size_t bits = bytes * 8;
+    for (size_t bit = 0; bit + static_cast<size_t>(codeSize) <= bits; bit += static_cast<size_t>(codeSize)) {
+        u64 word;
+        memcpy(&word, data + bit / 8, sizeof word);
+        const int code = static_cast<int>(word >> (bit & 7)) & mask;
+        if (code == clear) {
+            codeSize = minCodeSize + 1, mask = (1 << codeSize) - 1, avail = clear + 2, old = -1, first = false;
+            continue;
+        }
+        if (code == clear + 1) break;
+        if (code > avail || first) return false;
+        if (old >= 0) {
+            // The previous string and the first index of this one (of the previous, for the
+            // code being defined by this very code).
+            const Entry &prev = entries[old];
+            const __m128i lead = code == avail ? prev.head : entries[code].head;
+            if (avail < kLzwCodes) {
+                Entry &e = entries[avail];
+                e.head = prev.head;
+                if (prev.length < 16) {
+                    const __m128i at =
+                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(positions[prev.length].data()));
+                    const __m128i firstIndex = _mm_set1_epi8(static_cast<char>(_mm_cvtsi128_si32(lead)));
+                    e.head = _mm_or_si128(_mm_andnot_si128(at, prev.head), _mm_and_si128(at, firstIndex));
+                }
+                e.length = prev.length + 1, e.at = cur - prev.length;
+            }
+            if (++avail > kLzwLibraryCodes) return false;
+        } else if (code == avail) {
+            return false;
+        }
+        const Entry &e = entries[code];
+        if (e.length > pixels - cur) return false;
+        if (e.length <= 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + cur), e.head);
+        } else {
+            // The string defined by this very code ends with the index about to be written.
+            memcpy(out + cur, out + e.at, e.length - 1);
+            out[cur + e.length - 1] = out[e.at + e.length - 1 == cur ? e.at : e.at + e.length - 1];
+        }
+        cur += e.length;
+        if ((avail & mask) == 0 && avail <= 0xFFF) codeSize++, mask = (1 << codeSize) - 1;
+        old = code;
+    }
+    return cur == pixels;
+}
+
+bool DecodeWholeFrames(const std::vector<u8> &gif, IndexedClip &clip) {
+    const u8 *d = gif.data();
+    clip.w = d[6] | d[7] << 8, clip.h = d[8] | d[9] << 8;
+    const size_t pixels = static_cast<size_t>(clip.w) * clip.h;
+    const u8 *global = d[10] & 0x80 ? d + 13 : nullptr;
+    const int globalEntries = 2 << (d[10] & 7);
+    int delay = 0;
+    bool transparent = false;
+    std::vector<u8> data;
+    clip.frames = 0;
+    clip.tables.clear(), clip.tableEntries.clear(), clip.delays.clear();
+    const bool walked = WalkGif(d, gif.size(), [&](const GifBlockView &b) {
+        if (!b.image) {
+            if (b.label != 0xF9) return true;
+            if (b.at + 5 >= gif.size() || d[b.at + 1] != 4) return false;
+            delay = 10 * (d[b.at + 3] | d[b.at + 4] << 8);
+            transparent = d[b.at + 2] & 1;
+            return true;
+        }
+        if (transparent || b.left || b.top || static_cast<int>(b.width) != clip.w ||
+            static_cast<int>(b.height) != clip.h || (b.flags & 0x40))
+            return false;
+        const u8 *table = global;
+        int entries = globalEntries;
+        if (b.flags & 0x80) table = d + b.at + 9, entries = 2 << (b.flags & 7);
+        if (!table) return false;
+        // The sub-blocks after the code size byte, which the walk has checked.
+        size_t pos = b.at + 9 + (b.flags & 0x80 ? 3u * entries : 0u) + 1;
+        data.clear();
+        while (pos < gif.size() && gif[pos]) {
+            const size_t n = gif[pos];
+            if (n > gif.size() - pos - 1) return false;
+            data.insert(data.end(), d + pos + 1, d + pos + 1 + n);
+            pos += 1 + n;
+        }
+        const size_t bytes = data.size();
+        data.resize(bytes + 8, 0);
+        const size_t at = static_cast<size_t>(clip.frames) * pixels;
+        // Grown only: the buffer of the last clip is written over, not cleared first.
+        if (clip.indexes.size() < at + pixels + 16) clip.indexes.resize(at + pixels + 16);
+        u8 *out = clip.indexes.data() + at;
+        if (!DecodeImage(data.data(), bytes, b.codeSize, out, pixels)) return false;
+        if (entries < 256 && *std::max_element(out, out + pixels) >= entries) return false;
+        clip.tables.push_back(table);
+        clip.tableEntries.push_back(entries);
+        clip.delays.push_back(delay);
+        clip.frames++;
+        return true;
+    });
+    return walked && clip.frames > 0;
+}
+
 // A 128-pixel capture whose picture sits in its top-left 64 x 32 (a capture of a smaller screen).
-bool PaddedCapture(const u8 *px, int w, int h, int frames) {
+// `rgb(f, x, y)` gives frame f's pixel as red, green and blue bytes.
+template <class Rgb>
+bool PaddedCapture(Rgb rgb, int w, int h, int frames) {
     if (w != kPaddedW || frames <= 3) return false;
     int content = 0, cropped = 0;
     for (int f = 3; f < frames; f += 8) {
-        const u8 *frame = px + static_cast<size_t>(f) * w * h * 4;
         int inside = 0, outside = 0;
         for (int y = 0; y < h; y += 3)
             for (int x = 0; x <= 126; x += 3) {
-                const u8 *p = frame + (static_cast<size_t>(y) * w + x) * 4;
+                const u8 *p = rgb(f, x, y);
                 if (!(p[0] | p[1] | p[2])) continue;
                 if (x <= 59 && y <= 27) inside++;
                 if (x > 67 || y > 35) outside++;
@@ -294,24 +455,68 @@ bool decodeQuelmPreview(const std::string &text, DecodedPreview &out) {
     if (text.empty() || text.size() > kClipWireMax || text.size() % 4 != 0) return false;
     std::vector<u8> gif;
     if (!Base64Decode(text, kClipWireMax / 4 * 3, gif) || !validClip(gif)) return false;
+    auto fill = [&out](int frames, auto delayOf, auto scale) {
+        out.frames.resize(static_cast<size_t>(frames) * kClipPixels);
+        out.ends.resize(static_cast<size_t>(frames));
+        u32 total = 0;
+        for (int f = 0; f < frames; f++) {
+            scale(f, out.frames.data() + static_cast<size_t>(f) * kClipPixels);
+            total += static_cast<u32>(std::clamp(delayOf(f), kDelayMin, kDelayMax));
+            out.ends[static_cast<size_t>(f)] = total;
+        }
+    };
+    // Kept for the next preview: its indexes are most of a clip's memory (at most 4.3 MB).
+    static thread_local IndexedClip clip;
+    if (!previewLibraryOnly.load(std::memory_order_relaxed) && DecodeWholeFrames(gif, clip) &&
+        clip.frames <= kClipFrames) {
+        const int w = clip.w, h = clip.h;
+        const size_t pixels = static_cast<size_t>(w) * h;
+        auto rgbOf = [&](int f, int x, int y) {
+            const size_t f0 = static_cast<size_t>(f);
+            return clip.tables[f0] + 3 * clip.indexes[f0 * pixels + static_cast<size_t>(y) * w + x];
+        };
+        out.padded = PaddedCapture(rgbOf, w, h, clip.frames);
+        const int sw = out.padded ? kCropW : w, sh = out.padded ? kCropH : h;
+        ShadedTable shaded;
+        const u8 *shadedFor = nullptr;
+        fill(
+            clip.frames, [&](int f) { return clip.delays[static_cast<size_t>(f)]; },
+            [&](int f, u16 *frame) {
+                const u8 *index = clip.indexes.data() + static_cast<size_t>(f) * pixels;
+                if (sw != kClipW || sh != kClipH) {
+                    Scale([&](int x, int y) { return rgbOf(f, x, y); }, sw, sh, frame);
+                    return;
+                }
+                if (shadedFor != clip.tables[static_cast<size_t>(f)]) {
+                    shadedFor = clip.tables[static_cast<size_t>(f)];
+                    Shade(shadedFor, clip.tableEntries[static_cast<size_t>(f)], shaded);
+                }
+                for (int y = 0; y < kClipH; y++) {
+                    const u16 *row = shaded[y & 1].data();
+                    for (int x = 0; x < kClipW; x++) frame[y * kClipW + x] = row[index[y * kClipW + x]];
+                }
+            });
+        return true;
+    }
     TameGifDisposals(gif);
     int *delays = nullptr, w = 0, h = 0, z = 0, comp = 0;
     std::unique_ptr<u8, StbFree> px(
         stbi_load_gif_from_memory(gif.data(), static_cast<int>(gif.size()), &delays, &w, &h, &z, &comp, 4));
     std::unique_ptr<int, StbFree> hold(delays);
     if (!px || !delays || z < 1 || z > kClipFrames || w != gif[6] || h != gif[8]) return false;
-    out.padded = PaddedCapture(px.get(), w, h, z);
+    const u8 *rgba = px.get();
+    auto rgbOf = [&](int f, int x, int y) {
+        return rgba + ((static_cast<size_t>(f) * h + static_cast<size_t>(y)) * w + static_cast<size_t>(x)) * 4;
+    };
+    out.padded = PaddedCapture(rgbOf, w, h, z);
     const int sw = out.padded ? kCropW : w, sh = out.padded ? kCropH : h;
-    out.frames.resize(static_cast<size_t>(z) * kClipPixels);
-    out.ends.resize(static_cast<size_t>(z));
-    u32 total = 0;
-    for (int f = 0; f < z; f++) {
-        Scale(px.get() + static_cast<size_t>(f) * w * h * 4, w, sw, sh, out.frames.data() + f * kClipPixels);
-        total += static_cast<u32>(std::clamp(delays[f], kDelayMin, kDelayMax));
-        out.ends[static_cast<size_t>(f)] = total;
-    }
+    fill(
+        z, [&](int f) { return delays[f]; },
+        [&](int f, u16 *frame) { Scale([&](int x, int y) { return rgbOf(f, x, y); }, sw, sh, frame); });
     return true;
 }
+
+void QuelmPreviewLibraryOnlyForTest(bool on) { previewLibraryOnly.store(on); }
 
 bool QuelmWaits(uint32_t serial) {
     if (serial == quelmFetchRequest || serial == quelmLikeRequest || serial == quelmRequest) return serial != 0;

@@ -30,5 +30,8 @@ struct DecodedPreview {
 };
 // The "gif" text of a preview reply: base64, the clip check, then every frame scaled.
 bool decodeQuelmPreview(const std::string &text, DecodedPreview &out);
+// Every clip through the image library's reader (tests compare it with the direct reading of
+// whole opaque frames).
+void QuelmPreviewLibraryOnlyForTest(bool on);
 
 }  // namespace krvonline

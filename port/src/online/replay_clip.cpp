@@ -3,6 +3,8 @@
 // the GIF while holding the lock, so a frame never lands in the middle of an encoding.
 #include "online/replay_clip.h"
 
+#include <immintrin.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +37,31 @@ u32 clipFrames;
 std::unique_ptr<ClipFrame[]> clipTail, clipOpening;
 
 u8 Rgb332(const u8 *p) { return static_cast<u8>((p[0] & 0xE0) | ((p[1] >> 3) & 0x1C) | (p[2] >> 6)); }
+
+// A picture's RGB332 bytes, 32 pixels a step on processors with 256-bit integer vectors: the
+// kept bits of red, green and blue weighted 64, 8 and 1 and summed (the byte times 64), then
+// packed back into pixel order.
+__attribute__((target("avx2"))) void ToRgb332Wide(const u8 *rgba, u8 *out) {
+    static_assert(kClipPixels % 32 == 0);
+    const __m256i keep = _mm256_set1_epi32(0x00C0E0E0), weights = _mm256_set1_epi32(0x00010840);
+    const __m256i ones = _mm256_set1_epi16(1), order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    for (int i = 0; i < kClipPixels; i += 32) {
+        __m256i v[4];
+        for (int k = 0; k < 4; k++) {
+            const __m256i px =
+                _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(rgba + 4 * (i + 8 * k))), keep);
+            v[k] = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(px, weights), ones), 6);
+        }
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v[0], v[1]), _mm256_packus_epi32(v[2], v[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm256_permutevar8x32_epi32(bytes, order));
+    }
+}
+const bool kWideCapture = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+void ToRgb332(const u8 *rgba, u8 *out) {
+    if (kWideCapture) return ToRgb332Wide(rgba, out);
+    for (int i = 0; i < kClipPixels; i++) out[i] = Rgb332(rgba + 4 * i);
+}
 
 void Put16(std::vector<u8> &gif, unsigned v) {
     gif.push_back(static_cast<u8>(v & 0xFF));
@@ -75,18 +102,22 @@ void Glitch(const u8 *source, unsigned i, u8 *out) {
     }
 }
 
-// Codes of 9 bits, least significant bit first.
+// Codes of 9 bits, least significant bit first, into a buffer with room for a whole-word store
+// past its last byte.
 struct CodeWriter {
-    std::vector<u8> bytes;
-    u32 acc = 0;
-    int bits = 0;
-    void Put(u16 code) {
-        acc |= static_cast<u32>(code) << bits;
+    u8 *out;
+    u64 acc = 0;
+    unsigned bits = 0;
+    void Put(u32 code) {
+        acc |= static_cast<u64>(code) << bits;
         bits += 9;
-        while (bits >= 8) bytes.push_back(static_cast<u8>(acc & 0xFF)), acc >>= 8, bits -= 8;
+        memcpy(out, &acc, sizeof acc);
+        out += bits >> 3;
+        acc >>= bits & ~7u;
+        bits &= 7;
     }
     void Flush() {
-        if (bits > 0) bytes.push_back(static_cast<u8>(acc & 0xFF));
+        if (bits > 0) *out++ = static_cast<u8>(acc & 0xFF);
         acc = 0, bits = 0;
     }
 };
@@ -159,8 +190,9 @@ void appendGifFrame(std::vector<u8> &gif, const u8 *frame, unsigned delay) {
         }
     };
     clear();
-    CodeWriter out;
-    out.bytes.reserve(kClipPixels * 9 / 8 + 64);
+    // A frame's codes at most: one a pixel, the clears and the end.
+    static thread_local std::unique_ptr<u8[]> codes(new u8[kClipPixels * 2 + 64]);
+    CodeWriter out{codes.get()};
     out.Put(kClearCode);
     u16 prefix = frame[0], next = kFirstCode;
     for (int k = 1; k < kClipPixels; k++) {
@@ -183,11 +215,11 @@ void appendGifFrame(std::vector<u8> &gif, const u8 *frame, unsigned delay) {
     out.Put(prefix);
     out.Put(kEndCode);
     out.Flush();
-    for (size_t at = 0; at < out.bytes.size(); at += 255) {
-        const size_t len = out.bytes.size() - at < 255 ? out.bytes.size() - at : 255;
+    const size_t total = static_cast<size_t>(out.out - codes.get());
+    for (size_t at = 0; at < total; at += 255) {
+        const size_t len = total - at < 255 ? total - at : 255;
         gif.push_back(static_cast<u8>(len));
-        gif.insert(gif.end(), out.bytes.begin() + static_cast<long>(at),
-                   out.bytes.begin() + static_cast<long>(at + len));
+        gif.insert(gif.end(), codes.get() + at, codes.get() + at + len);
     }
     gif.push_back(0);
 }
@@ -266,7 +298,7 @@ void Port_QuelmCaptureFrame(u32 epoch, const u8 *rgba) {
         if (epoch != clipEpoch.load() || !clipTail) return;
         k = clipFrames;
         u8 *out = clipTail[k % kClipFrames];
-        for (int i = 0; i < kClipPixels; i++) out[i] = Rgb332(rgba + 4 * i);
+        ToRgb332(rgba, out);
         if (k < static_cast<u32>(kClipOpening)) memcpy(clipOpening[k], out, kClipPixels);
         clipFrames = k + 1;
     }
