@@ -236,6 +236,11 @@ int QorSwiftCounter2_CopyGhostForTest(int actor, BtlMgrChr *chr, BtlObj *obj, in
     return parts;
 }
 
+const BtlObj *QorSwiftCounter2_GhostModelForTest(int actor) {
+    if (actor < 0 || actor >= kFighters || !sCounter.g[actor].valid) return nullptr;
+    return &sCounter.g[actor].model;
+}
+
 BtlObj *QorSwiftCounter2_ModelOverride(BtlMgrChr *chr) {
     const SwiftCounterState &s = sCounter;
     if (!s.activeMaster || !Low(chr, sizeof(BtlMgrChr)) || Port_Addr(chr) != s.activeMaster) return nullptr;
