@@ -489,28 +489,33 @@ TEST_F(BtlObjFixture, APoseIsPinnedBitForBitThroughLayersAndBlends) {
     BtlObj *o = Fighter(bones);
     o->tbl.anims[1] = Put(ObjPacked(PinMotion(28, kNodes, 7u, 4).Bytes()));
     o->tbl.anims[2] = Put(ObjPacked(PinMotion(40, kNodes - 4, 99u, 5).Bytes()));
-    ASSERT_EQ(BtlObjAnim_Play(o, 0, 1, 1), 1);
-    ASSERT_EQ(BtlObjAnim_Play(o, 1, 2, 1), 1);
-    u64 h = 0xCBF29CE484222325ull;
-    const float frames[] = {0, 1.5f, 4, 10.25f, 17.8f, 24, 27.9f, 28};
-    for (int pass = 0; pass < 3; pass++) {
-        o->anim.mix = pass == 0 ? kZero : F(0.3f);
-        if (pass == 2) {
-            BtlObjAnim_StartBlend(o, F(0.5f));
-            o->anim.blend = F(0.7f);
-        }
-        for (float f : frames) {
-            o->anim.frame = F(f);
-            BtlObjAnim_SamplePose(o);
-            BtlObjPose_CalcMatrices(o);
-            for (int n = 0; n < kNodes; n++) {
-                const BObjNode *node = BtlObj_GetNode(o, n);
-                for (int i = 0; i < 4; i++) h = Fold(Fold(h, node->unk90[i].bits), node->rot[i].bits);
-                for (const Vec4 &row : node->world.row)
-                    for (int i = 0; i < 4; i++) h = Fold(h, row[i].bits);
+    // Twice: with no decoded key kept, then with the first round's kept.
+    BtlObjAnim_ForgetDecodedKeys();
+    for (int round = 0; round < 2; round++) {
+        ASSERT_EQ(BtlObjAnim_Play(o, 0, 1, 1), 1);
+        ASSERT_EQ(BtlObjAnim_Play(o, 1, 2, 1), 1);
+        o->anim.blend = kZero;
+        u64 h = 0xCBF29CE484222325ull;
+        const float frames[] = {0, 1.5f, 4, 10.25f, 17.8f, 24, 27.9f, 28};
+        for (int pass = 0; pass < 3; pass++) {
+            o->anim.mix = pass == 0 ? kZero : F(0.3f);
+            if (pass == 2) {
+                BtlObjAnim_StartBlend(o, F(0.5f));
+                o->anim.blend = F(0.7f);
+            }
+            for (float f : frames) {
+                o->anim.frame = F(f);
+                BtlObjAnim_SamplePose(o);
+                BtlObjPose_CalcMatrices(o);
+                for (int n = 0; n < kNodes; n++) {
+                    const BObjNode *node = BtlObj_GetNode(o, n);
+                    for (int i = 0; i < 4; i++) h = Fold(Fold(h, node->unk90[i].bits), node->rot[i].bits);
+                    for (const Vec4 &row : node->world.row)
+                        for (int i = 0; i < 4; i++) h = Fold(h, row[i].bits);
+                }
             }
         }
+        EXPECT_EQ(h, 0xC0D586B0641FE64Full) << std::hex << h << " round " << round;
     }
-    EXPECT_EQ(h, 0xC0D586B0641FE64Full) << std::hex << h;
 }
 }  // namespace
