@@ -188,7 +188,10 @@ void CaptureLoop(benchmark::State &state, bool cold) {
         parts[i] = BtlBodyPart{};
         parts[i].node = i * 3;
         parts[i].part = obj->nodes[i * 3];
+        parts[i].bone = BtlObj_FindBound(obj, i * 3);  // as the body's set-up gives them: boxes made
         parts[i].radius = F32(0x40A00000);
+        for (int k = 0; k < 8; k++)
+            parts[i].box.local[k] = Vec4{k & 1 ? kHalf : -kHalf, k & 2 ? kOne : kMinusOne, kOne, kOne};
     }
     parts[kBodyParts - 1].flags = 1;
     obj->body.parts = Port_Addr(parts);

@@ -518,4 +518,47 @@ TEST_F(BtlObjFixture, APoseIsPinnedBitForBitThroughLayersAndBlends) {
         EXPECT_EQ(h, 0xC0D586B0641FE64Full) << std::hex << h << " round " << round;
     }
 }
+
+// Which bound records a caller's nodes need: the records on them and every parent on the matrix
+// stack for the matrices, every record on a node those read for the poses. The chain: 0 holds 1;
+// 1 holds 2, 3 and 4 (4 pops back to 0); 0 holds 5, 5 holds 6 and record 7, which names node 2
+// again.
+struct NeedCase {
+    const char *name;
+    std::vector<int> asked;       // nodes whose records are asked for
+    int alias;                    // node 6 shares node 3's record (1), node 1's (2) or none (0)
+    int badPop;                   // node 6 pops past the stack's start
+    const char *matrix, *sample;  // per bound record; "" for all (the walk cannot tell)
+};
+const NeedCase kNeeds[] = {
+    {"ALeafAndItsParents", {3}, 0, 0, "11010000", "11010000"},
+    {"TheOtherBranch", {6}, 0, 0, "10000110", "10000110"},
+    {"ANodeNamedTwiceNeedsBothRecords", {2}, 0, 0, "11100101", "11100101"},
+    {"ASharedRecordNeedsEveryNodeOnIt", {3}, 1, 0, "11010110", "11010110"},
+    {"AParentsRecordIsPosedByEveryNodeOnIt", {3}, 2, 0, "11010000", "11010010"},
+    {"NothingAsked", {}, 0, 0, "00000000", "00000000"},
+    {"APopPastTheStart", {3}, 0, 1, "", ""},
+};
+class BtlNeedTest : public BtlObjFixture, public ::testing::WithParamInterface<NeedCase> {};
+TEST_P(BtlNeedTest, NeedsTheRecordsTheMatricesComeFrom) {
+    const NeedCase &c = GetParam();
+    const u16 pops[] = {0, 0, 1, 1, 2, 0, static_cast<u16>(c.badPop ? 9 : 1), 1};
+    const u16 nodes[] = {0, 1, 2, 3, 4, 5, 6, 2};
+    std::vector<ObjBone> bones;
+    for (int i = 0; i < 8; i++) bones.push_back({nodes[i], pops[i], {0, 1, 0}});
+    BtlObj *o = Fighter(bones);
+    if (c.alias) o->nodes[6] = o->nodes[c.alias == 1 ? 3 : 1];
+    std::vector<GAddr> asked;
+    for (int n : c.asked) asked.push_back(o->nodes[n]);
+    u8 sample[kBtlBoundsMax], matrix[kBtlBoundsMax];
+    const int told = BtlObjPose_NeededBounds(o, asked.data(), static_cast<int>(asked.size()), sample, matrix);
+    EXPECT_EQ(told, *c.matrix ? 1 : 0);
+    std::string m, p;
+    for (int i = 0; i < 8; i++) m += matrix[i] ? '1' : '0', p += sample[i] ? '1' : '0';
+    EXPECT_EQ(m, *c.matrix ? c.matrix : "11111111");
+    EXPECT_EQ(p, *c.sample ? c.sample : "11111111");
+    EXPECT_EQ(matrix[8] && sample[kBtlBoundsMax - 1], true) << "records past the chain are left as they are asked";
+}
+INSTANTIATE_TEST_SUITE_P(Bounds, BtlNeedTest, ::testing::ValuesIn(kNeeds),
+                         [](const auto &info) { return std::string(info.param.name); });
 }  // namespace

@@ -397,7 +397,9 @@ void BtlObjAnim_SamplePosRot(GAddr track, Vec4 *pos, Quat *rot, u16 *cursor, f32
     SampleTrack(track, true, pos, rot, cursor, f);
 }
 
-void BtlObjAnim_SamplePose(BtlObj *obj) {
+void BtlObjAnim_SamplePose(BtlObj *obj) { BtlObjAnim_SamplePoseOf(obj, nullptr); }
+
+void BtlObjAnim_SamplePoseOf(BtlObj *obj, const u8 *want) {
     BtlObjAnim *an = &obj->anim;
     BtlObjLayer *l0 = &an->layer[0], *l1 = &an->layer[1];
     if (!l0->data) return;
@@ -409,8 +411,10 @@ void BtlObjAnim_SamplePose(BtlObj *obj) {
         t1 = an->frame * (l1->length / l0->length);
         if (t1 > l1->length) t1 = l1->length;
     }
+    int index = 0;
     ForBounds(obj, [&](const BtlBound *bd) {
         BObjNode *n = BtlObj_GetNode(obj, bd->node);
+        if (want && !want[index++]) return;
         if (!n) return;
         n->flags &= ~1u;
         Quat rot;
