@@ -334,7 +334,7 @@ void BtlObjObb_SetMtx(BtlObjObb *box, const Mtx44 *m) {
     box->center.x = m->row[3].x;
     box->center.y = m->row[3].y;
     box->center.z = m->row[3].z;
-    for (int k = 0; k < 8; k++) Mtx_MulVec4(&box->world[k], m, &box->local[k]);
+    Mtx_MulVec4N(box->world, m, box->local, 8);  // the eight corners in one product
 }
 
 void BtlObjBody_UpdateParts(BtlObjBody *b) {
