@@ -158,8 +158,9 @@ GAddr Put(const ObjBytes &b) {
 }
 
 // Fighter 1 of the ten with a 71-node object playing a turning motion and 24 body parts on its nodes, pressing guard in
-// neutral while the counter rule runs.
-void BM_CounterGhostCapture(benchmark::State &state) {
+// neutral while the counter rule runs. Cold: no decoded key kept from the capture before (the
+// first frame of a motion); else the keys the frames before decoded are kept, as in a battle.
+void CaptureLoop(benchmark::State &state, bool cold) {
     BenchBattle_TenInNeutral();
     Vu0_Init();
     BtlObj_Init(1);
@@ -187,7 +188,10 @@ void BM_CounterGhostCapture(benchmark::State &state) {
         parts[i] = BtlBodyPart{};
         parts[i].node = i * 3;
         parts[i].part = obj->nodes[i * 3];
+        parts[i].bone = BtlObj_FindBound(obj, i * 3);  // as the body's set-up gives them: boxes made
         parts[i].radius = F32(0x40A00000);
+        for (int k = 0; k < 8; k++)
+            parts[i].box.local[k] = Vec4{k & 1 ? kHalf : -kHalf, k & 2 ? kOne : kMinusOne, kOne, kOne};
     }
     parts[kBodyParts - 1].flags = 1;
     obj->body.parts = Port_Addr(parts);
@@ -196,6 +200,11 @@ void BM_CounterGhostCapture(benchmark::State &state) {
     QorGameplay_BeginMatch(&rules, 0);
     u32 captured = 0;
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            BtlObjAnim_ForgetDecodedKeys();
+            state.ResumeTiming();
+        }
         d->act.current = kNeutral;
         d->anim.cur = 0;
         d->input.pressed = 0x18;
@@ -207,5 +216,8 @@ void BM_CounterGhostCapture(benchmark::State &state) {
     QorGameplay_EndMatch();
     BtlObj_Term();
 }
+void BM_CounterGhostCapture(benchmark::State &state) { CaptureLoop(state, false); }
 BENCHMARK(BM_CounterGhostCapture)->Unit(benchmark::kMicrosecond);
+void BM_CounterGhostCaptureColdKeys(benchmark::State &state) { CaptureLoop(state, true); }
+BENCHMARK(BM_CounterGhostCaptureColdKeys)->Unit(benchmark::kMicrosecond);
 }  // namespace

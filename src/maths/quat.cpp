@@ -146,6 +146,11 @@ void Quat_Slerp(Quat *out, const Quat *pa, const Quat *pb, f32 t) {
         d = (((a.y * b.y) - xx) - zz) - ww;
     }
     f32 c = d > kOne ? kOne : d;
+    // The same end as below without the library calls: the arc cosine of one is +0, its sine +0.
+    if (c.bits == kOne.bits) {
+        *out = a;
+        return;
+    }
     f32 theta = Mathf_Acos(c);
     f32 s = Port_sinf(theta);
     if (s < kTinyLen) {

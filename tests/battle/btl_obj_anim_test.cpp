@@ -448,4 +448,117 @@ TEST_P(BtlAnimQueryTest, AnswersAboutTheLayersEvents) {
 }
 INSTANTIATE_TEST_SUITE_P(Events, BtlAnimQueryTest, ::testing::ValuesIn(kQueries),
                          [](const auto &info) { return std::string(info.param.name); });
+// A pose pinned bit for bit: 24 nodes of rotation-only and full tracks with keys of every kind
+// (repeated, opposite and general rotations), a second layer mixed in, a blend from the saved
+// pose, sampled at key frames, between them and past the last key. The sampler is the console's
+// float maths in its order; any change to it that moves one bit of a pose shows here.
+u64 Fold(u64 h, u32 bits) {
+    for (int i = 0; i < 4; i++) h = (h ^ ((bits >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+    return h;
+}
+u64 PackedKey(u32 &seed, int k) {
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    // Fields kept near the centre so the three stored parts square to less than one.
+    auto field = [&] { return static_cast<u64>(0x28000 + (next() >> 8) % 0xB0000); };
+    const u64 index = k % 4;
+    return field() | field() << 20 | field() << 40 | index << 60;
+}
+ObjMotion PinMotion(u16 length, int nodes, u32 seed, int step) {
+    ObjMotion m;
+    m.length = length;
+    for (int n = 0; n < nodes; n++) {
+        ObjTrack t{n, n % 3 == 1, {}};
+        u64 last = 0;
+        for (int k = 0; k * step <= length; k++) {
+            u64 rot = k % 5 == 2 ? last : (n + k) % 4 == 0 ? ObjPackedYaw(0.05 * (k + n)) : PackedKey(seed, n + k);
+            if (n % 7 == 3) rot = ObjPackedYaw(k % 2 ? 0.45 : -0.45);  // the short way round: the dot is negative
+            t.keys.push_back({static_cast<u32>(k * step), 0.5f * static_cast<float>(k * n),
+                              -1.25f * static_cast<float>(k), static_cast<float>(n) / 3, rot});
+            last = rot;
+        }
+        m.tracks.push_back(t);
+    }
+    return m;
+}
+
+TEST_F(BtlObjFixture, APoseIsPinnedBitForBitThroughLayersAndBlends) {
+    constexpr int kNodes = 24;
+    std::vector<ObjBone> bones;
+    for (u16 n = 0; n < kNodes; n++)
+        bones.push_back({n, static_cast<u16>(n % 6 == 5 ? 2 : n % 4 == 3), {0.25f * n, -1, 0.5f}});
+    BtlObj *o = Fighter(bones);
+    o->tbl.anims[1] = Put(ObjPacked(PinMotion(28, kNodes, 7u, 4).Bytes()));
+    o->tbl.anims[2] = Put(ObjPacked(PinMotion(40, kNodes - 4, 99u, 5).Bytes()));
+    // Twice: with no decoded key kept, then with the first round's kept.
+    BtlObjAnim_ForgetDecodedKeys();
+    for (int round = 0; round < 2; round++) {
+        ASSERT_EQ(BtlObjAnim_Play(o, 0, 1, 1), 1);
+        ASSERT_EQ(BtlObjAnim_Play(o, 1, 2, 1), 1);
+        o->anim.blend = kZero;
+        u64 h = 0xCBF29CE484222325ull;
+        const float frames[] = {0, 1.5f, 4, 10.25f, 17.8f, 24, 27.9f, 28};
+        for (int pass = 0; pass < 3; pass++) {
+            o->anim.mix = pass == 0 ? kZero : F(0.3f);
+            if (pass == 2) {
+                BtlObjAnim_StartBlend(o, F(0.5f));
+                o->anim.blend = F(0.7f);
+            }
+            for (float f : frames) {
+                o->anim.frame = F(f);
+                BtlObjAnim_SamplePose(o);
+                BtlObjPose_CalcMatrices(o);
+                for (int n = 0; n < kNodes; n++) {
+                    const BObjNode *node = BtlObj_GetNode(o, n);
+                    for (int i = 0; i < 4; i++) h = Fold(Fold(h, node->unk90[i].bits), node->rot[i].bits);
+                    for (const Vec4 &row : node->world.row)
+                        for (int i = 0; i < 4; i++) h = Fold(h, row[i].bits);
+                }
+            }
+        }
+        EXPECT_EQ(h, 0xC0D586B0641FE64Full) << std::hex << h << " round " << round;
+    }
+}
+
+// Which bound records a caller's nodes need: the records on them and every parent on the matrix
+// stack for the matrices, every record on a node those read for the poses. The chain: 0 holds 1;
+// 1 holds 2, 3 and 4 (4 pops back to 0); 0 holds 5, 5 holds 6 and record 7, which names node 2
+// again.
+struct NeedCase {
+    const char *name;
+    std::vector<int> asked;       // nodes whose records are asked for
+    int alias;                    // node 6 shares node 3's record (1), node 1's (2) or none (0)
+    int badPop;                   // node 6 pops past the stack's start
+    const char *matrix, *sample;  // per bound record; "" for all (the walk cannot tell)
+};
+const NeedCase kNeeds[] = {
+    {"ALeafAndItsParents", {3}, 0, 0, "11010000", "11010000"},
+    {"TheOtherBranch", {6}, 0, 0, "10000110", "10000110"},
+    {"ANodeNamedTwiceNeedsBothRecords", {2}, 0, 0, "11100101", "11100101"},
+    {"ASharedRecordNeedsEveryNodeOnIt", {3}, 1, 0, "11010110", "11010110"},
+    {"AParentsRecordIsPosedByEveryNodeOnIt", {3}, 2, 0, "11010000", "11010010"},
+    {"NothingAsked", {}, 0, 0, "00000000", "00000000"},
+    {"APopPastTheStart", {3}, 0, 1, "", ""},
+};
+class BtlNeedTest : public BtlObjFixture, public ::testing::WithParamInterface<NeedCase> {};
+TEST_P(BtlNeedTest, NeedsTheRecordsTheMatricesComeFrom) {
+    const NeedCase &c = GetParam();
+    const u16 pops[] = {0, 0, 1, 1, 2, 0, static_cast<u16>(c.badPop ? 9 : 1), 1};
+    const u16 nodes[] = {0, 1, 2, 3, 4, 5, 6, 2};
+    std::vector<ObjBone> bones;
+    for (int i = 0; i < 8; i++) bones.push_back({nodes[i], pops[i], {0, 1, 0}});
+    BtlObj *o = Fighter(bones);
+    if (c.alias) o->nodes[6] = o->nodes[c.alias == 1 ? 3 : 1];
+    std::vector<GAddr> asked;
+    for (int n : c.asked) asked.push_back(o->nodes[n]);
+    u8 sample[kBtlBoundsMax], matrix[kBtlBoundsMax];
+    const int told = BtlObjPose_NeededBounds(o, asked.data(), static_cast<int>(asked.size()), sample, matrix);
+    EXPECT_EQ(told, *c.matrix ? 1 : 0);
+    std::string m, p;
+    for (int i = 0; i < 8; i++) m += matrix[i] ? '1' : '0', p += sample[i] ? '1' : '0';
+    EXPECT_EQ(m, *c.matrix ? c.matrix : "11111111");
+    EXPECT_EQ(p, *c.sample ? c.sample : "11111111");
+    EXPECT_EQ(matrix[8] && sample[kBtlBoundsMax - 1], true) << "records past the chain are left as they are asked";
+}
+INSTANTIATE_TEST_SUITE_P(Bounds, BtlNeedTest, ::testing::ValuesIn(kNeeds),
+                         [](const auto &info) { return std::string(info.param.name); });
 }  // namespace

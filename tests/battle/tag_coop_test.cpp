@@ -7,13 +7,17 @@
 #include "battle/fighter/btl_member.h"
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work_flags.h"
+#include "battle/object/btl_obj.h"
+#include "battle/object/btl_obj_anim.h"
 #include "battle/stage/stage.h"
 #include "battle/tag/tag_battle.h"
 #include "battle/tag/tag_coop.h"
 #include "battle_fixture.h"
 #include "port/core/settings.h"
+#include "support/btl_obj_files.h"
 #include "sys/heap.h"
 #include "sys/pad.h"
+#include "vu0/vu0.h"
 
 namespace {
 constexpr int kLaunched = 184;
@@ -622,5 +626,88 @@ TEST_F(TagCoop, AGhostCopiesAtMost64PartsAnd121Joints) {
     int joints = 0;
     ASSERT_EQ(QorSwiftCounter2_CopyGhostForTest(3, BtlChar_Get(0), &sObj, &joints), 1);
     EXPECT_EQ(joints, 1) << "the node named twice is copied once";
+}
+}  // namespace
+
+namespace {
+// A capture pinned bit for bit: the ghost of a 71-node fighter playing a turning motion, with 24
+// body parts (offsets and corners of their own) on every third node, stepped once in neutral.
+// The pose sampling, the node matrices and the part boxes are the console's float maths in its
+// order; a change that moves one bit of what the counter test reads (the boxes) shows here.
+constexpr int kGhostNodes = 71, kGhostParts = 24;
+BtlBodyPart sGhostParts[kGhostParts];
+
+GAddr PutBytes(const ObjBytes &b) {
+    const GAddr at = Heap_Alloc(static_cast<int>(b.size() + 16), 64, 0, kHeapAny);
+    std::memset(Port_Ptr(at), 0, b.size() + 16);
+    std::memcpy(Port_Ptr(at), b.data(), b.size());
+    return at;
+}
+u64 Fold(u64 h, const f32 &v) {
+    for (int i = 0; i < 4; i++) h = (h ^ ((v.bits >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+    return h;
+}
+u64 Fold(u64 h, const Vec4 &v) {
+    for (int i = 0; i < 4; i++) h = Fold(h, v[i]);
+    return h;
+}
+
+TEST_F(TagCoop, AGhostCaptureIsPinnedBitForBit) {
+    Fake_Tag().active = 0;  // a duel: the rule's own battle, and fighter 0 and 1 have their works
+    Vu0_Init();
+    BtlObj_Init(1);
+    BtlChar *d = BtlChar_Get(1);
+    const int id = BtlObj_Create(0, 0, 1);
+    BtlObj *obj = BtlObj_Get(id);
+    ASSERT_NE(obj, nullptr);
+    d->objId = id;
+    std::vector<ObjBone> bones;
+    ObjMotion m;
+    m.length = 30;
+    for (u16 n = 0; n < kGhostNodes; n++) {
+        bones.push_back({n, static_cast<u16>(n % 5 == 4), {0, -1, 0}, true, {0, 0, 0}, {1, 1, 1}});
+        ObjTrack t{n, n % 4 == 3, {}};
+        for (int k = 0; k < 11; k++)
+            t.keys.push_back({static_cast<u32>(3 * k), static_cast<float>(k), static_cast<float>(n), 0.5f,
+                              ObjPackedYaw(0.01 * ((k + n) % 20))});
+        m.tracks.push_back(t);
+    }
+    obj->bounds = PutBytes(ObjBoundChain(bones));
+    for (const ObjBone &b : bones) obj->nodes[b.node] = Port_Addr(BtlObjPoolE0_Alloc());
+    obj->tbl.anims[1] = PutBytes(ObjPacked(m.Bytes()));
+    BtlObjAnim_PlayAuto(obj, 1, 2);
+    for (int i = 0; i < kGhostParts; i++) {
+        BtlBodyPart &p = sGhostParts[i];
+        p = BtlBodyPart{};
+        p.node = 3 * i;
+        p.part = obj->nodes[3 * i];
+        p.bone = BtlObj_FindBound(obj, 3 * i);
+        p.offset = Vec4{f32::fromInt(i % 3), kHalf, f32::fromInt(-i), kOne};
+        p.radius = F32(0x40A00000);
+        for (int k = 0; k < 8; k++)
+            p.box.local[k] = Vec4{k & 1 ? kHalf : -kHalf, k & 2 ? kOne : kMinusOne, f32::fromInt(k & 4 ? 2 : -2), kOne};
+    }
+    sGhostParts[kGhostParts - 1].flags = 1;
+    obj->body.parts = Port_Addr(sGhostParts);
+    QorGameplay_EndMatch();
+    const u64 counter = u64{1} << 32 | 2;
+    ASSERT_EQ(QorGameplay_BeginMatch(&counter, 0), 1);
+    d->act.current = 11;
+    d->anim.cur = 0;
+    d->input.pressed = 0x18;
+    QorSwiftCounter2_Capture(d);
+    const BtlObj *g = QorSwiftCounter2_GhostModelForTest(1);
+    ASSERT_NE(g, nullptr);
+    u64 h = 0xCBF29CE484222325ull;
+    for (int i = 0; i < 6; i++) h = Fold(Fold(h, g->body.box[i]), g->body.centerBox[i]);
+    const BtlBodyPart *parts = Port_Ptr<BtlBodyPart>(g->body.parts);
+    for (int i = 0; i < kGhostParts; i++) {
+        h = Fold(h, parts[i].center);
+        for (const Vec4 &c : parts[i].box.world) h = Fold(h, c);
+    }
+    EXPECT_NE(Port_Ptr<BObjNode>(g->nodes[5])->rot.y, BtlObj_GetNode(obj, 5)->rot.y) << "the ghost was posed";
+    EXPECT_EQ(h, 0xAF2BD8B599246C08ull) << std::hex << h;
+    QorGameplay_EndMatch();
+    BtlObj_Term();
 }
 }  // namespace

@@ -417,6 +417,17 @@ void BtlObjAnim_Step(BtlObj *obj);
 void BtlObjAnim_SamplePose(BtlObj *obj);
 void BtlObjAnim_UpdateEvents(BtlObj *obj);
 void BtlObjPose_CalcMatrices(BtlObj *obj);
+// The same two steps for some records of the bound chain only: `want` holds a byte per record in
+// chain order (kBtlBoundsMax), 0 for one whose node is left as it was; later records are all done.
+constexpr int kBtlBoundsMax = 1024;
+void BtlObjAnim_SamplePoseOf(BtlObj *obj, const u8 *want);
+void BtlObjPose_CalcMatricesOf(BtlObj *obj, const u8 *want);
+// Which records of the bound chain the world matrices of the given node records come from:
+// `matrix` the records whose matrices are needed (those on the nodes and every parent on the
+// matrix stack), `sample` the records to pose first (every record on a node one of those reads).
+// 0, with both all ones, when the walk cannot tell (more than kBtlBoundsMax records, a pop past
+// the stack's start or a stack deeper than the vector unit's memory holds).
+int BtlObjPose_NeededBounds(BtlObj *obj, const GAddr *records, int count, u8 *sample, u8 *matrix);
 // The rotation matrix of a node's pose (zero translation).
 void BtlObjPose_GetNodeMtx(BtlObj *obj, BObjNode *node, Mtx44 *out);
 void BtlObj_UpdateChains(BtlObj *obj);

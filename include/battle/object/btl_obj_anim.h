@@ -39,6 +39,8 @@ void BtlObjAnim_StartBlend(BtlObj *obj, f32 seconds);
 // One track at frame f with a key cursor: rotation, or position (w 1.0) and rotation.
 void BtlObjAnim_SampleRot(GAddr track, Quat *rot, u16 *cursor, f32 f);
 void BtlObjAnim_SamplePosRot(GAddr track, Vec4 *pos, Quat *rot, u16 *cursor, f32 f);
+// Drops this thread's decoded rotation keys (the sampler keeps them by their packed bits).
+void BtlObjAnim_ForgetDecodedKeys();
 void BtlObjAnim_Retarget(GAddr motion, BtlObj *obj, BtlObj *other, int useTable, int useOwn);
 void BtlObjAnim_ZeroRootAxes(GAddr motion, int x, int y, int z);
 void BtlObjAnim_RebaseRoot(GAddr motion);

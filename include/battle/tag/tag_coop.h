@@ -93,6 +93,8 @@ int QorSwiftCounter2_GhostValid(int actor, u32 *boxes);
 // The ghost's copy step alone on a given object: the parts copied (-1 refused) and the joint
 // nodes copied.
 int QorSwiftCounter2_CopyGhostForTest(int actor, BtlMgrChr *chr, BtlObj *obj, int *joints);
+// Actor k's ghost model as the last capture left it (null without a valid ghost).
+const BtlObj *QorSwiftCounter2_GhostModelForTest(int actor);
 
 // ---- seams for tests: null entries answer for real ----
 struct TagCoopTestHooks {

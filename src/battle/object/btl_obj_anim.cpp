@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "battle/object/btl_obj.h"
 #include "maths/quat.h"
@@ -53,8 +54,30 @@ u32 RotFrame(GAddr track, int j) { return Rd16(track + 4 + 8u * static_cast<u32>
 GAddr FullKey(GAddr track, int j) { return track + 4 + 24u * static_cast<u32>(j); }
 u32 KeyFrame(GAddr track, int j) { return RotOnly(track) ? RotFrame(track, j) : Rd32(FullKey(track, j) + 12); }
 
+// Decoded rotation keys by their packed bits. A key pair is decoded again every frame it spans,
+// by every object playing the motion and by the counter rule's ghost of the same fighter; the
+// decode is a function of the 64 bits alone, so a kept copy is the same quaternion bit for bit.
+// Per thread: nothing is shared between two battles run side by side.
+struct DecodedKey {
+    u64 tag;  // the packed bits + 1 (a valid key has its top two bits clear); 0 empty
+    Quat q;
+};
+constexpr int kDecodedKeyBits = 12;  // 4,096 slots: ten fighters' pairs of keys of 71 nodes fit
+thread_local std::unique_ptr<DecodedKey[]> tDecoded;
+
 void KeyRot(GAddr track, int j, Quat *q) {
-    Quat_Unpack(q, Rd64(RotOnly(track) ? RotKey(track, j) : FullKey(track, j) + 16));
+    const u64 packed = Rd64(RotOnly(track) ? RotKey(track, j) : FullKey(track, j) + 16);
+    if (packed >> 62) {  // never kept: the decode stops the game on it
+        Quat_Unpack(q, packed);
+        return;
+    }
+    if (!tDecoded) tDecoded.reset(new DecodedKey[1u << kDecodedKeyBits]());
+    DecodedKey &e = tDecoded[(packed * 0x9E3779B97F4A7C15ull) >> (64 - kDecodedKeyBits)];
+    if (e.tag != packed + 1) {
+        Quat_Unpack(&e.q, packed);
+        e.tag = packed + 1;
+    }
+    *q = e.q;
 }
 void KeyPos(GAddr track, int j, Vec4 *p) {
     GAddr k = FullKey(track, j);
@@ -363,6 +386,8 @@ void BtlObjAnim_StartBlend(BtlObj *obj, f32 seconds) {
     });
 }
 
+void BtlObjAnim_ForgetDecodedKeys() { tDecoded.reset(); }
+
 void BtlObjAnim_SampleRot(GAddr track, Quat *rot, u16 *cursor, f32 f) {
     Vec4 unused;
     SampleTrack(track, false, &unused, rot, cursor, f);
@@ -372,7 +397,9 @@ void BtlObjAnim_SamplePosRot(GAddr track, Vec4 *pos, Quat *rot, u16 *cursor, f32
     SampleTrack(track, true, pos, rot, cursor, f);
 }
 
-void BtlObjAnim_SamplePose(BtlObj *obj) {
+void BtlObjAnim_SamplePose(BtlObj *obj) { BtlObjAnim_SamplePoseOf(obj, nullptr); }
+
+void BtlObjAnim_SamplePoseOf(BtlObj *obj, const u8 *want) {
     BtlObjAnim *an = &obj->anim;
     BtlObjLayer *l0 = &an->layer[0], *l1 = &an->layer[1];
     if (!l0->data) return;
@@ -384,8 +411,10 @@ void BtlObjAnim_SamplePose(BtlObj *obj) {
         t1 = an->frame * (l1->length / l0->length);
         if (t1 > l1->length) t1 = l1->length;
     }
+    int index = 0;
     ForBounds(obj, [&](const BtlBound *bd) {
         BObjNode *n = BtlObj_GetNode(obj, bd->node);
+        if (want && !want[index++]) return;
         if (!n) return;
         n->flags &= ~1u;
         Quat rot;

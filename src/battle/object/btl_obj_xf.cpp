@@ -11,6 +11,7 @@
 #include "gfx/mdl_reloc.h"
 #include "maths/mathf.h"
 #include "maths/quat.h"
+#include "vu0/insn.h"
 #include "vu0/vec.h"
 #include "vu0/vu0.h"
 
@@ -135,19 +136,26 @@ void BtlObjPose_GetNodeMtx(BtlObj *obj, BObjNode *node, Mtx44 *out) {
     Quat_ToMtx(out, &q);
 }
 
-void BtlObjPose_CalcMatrices(BtlObj *obj) {
+void BtlObjPose_CalcMatrices(BtlObj *obj) { BtlObjPose_CalcMatricesOf(obj, nullptr); }
+
+void BtlObjPose_CalcMatricesOf(BtlObj *obj, const u8 *want) {
     Vu0Cur_ResetStack();
     Vu0Cur_LoadMtx(&obj->xfm.mtx);
-    for (GAddr a = obj->bounds; a;) {
+    int index = 0;
+    for (GAddr a = obj->bounds; a; index++) {
         const BtlBound *b = Port_Ptr<BtlBound>(a);
         if (BObjNode *node = BtlObj_GetNode(obj, b->node)) {
             Vu0Cur_Push();
-            Vu0Cur_StoreMtx(&node->parent);
-            Mtx44 local;
-            BtlObjPose_GetNodeMtx(obj, node, &local);
-            local.row[3] = Vec4{node->unk90.x, node->unk90.y, node->unk90.z, kOne};
-            Mtx_Mul(&node->world, &node->parent, &local);
-            Vu0Cur_LoadMtx(&node->world);
+            // A record left out keeps the stack as it is: only the matrices below it differ,
+            // and no record asked for reads them.
+            if (!want || index >= kBtlBoundsMax || want[index]) {
+                Vu0Cur_StoreMtx(&node->parent);
+                Mtx44 local;
+                BtlObjPose_GetNodeMtx(obj, node, &local);
+                local.row[3] = Vec4{node->unk90.x, node->unk90.y, node->unk90.z, kOne};
+                Mtx_Mul(&node->world, &node->parent, &local);
+                Vu0Cur_LoadMtx(&node->world);
+            }
             Vu0Cur_PopN(b->pop);
         }
         if (b->last || b->next <= 0) break;
@@ -155,6 +163,77 @@ void BtlObjPose_CalcMatrices(BtlObj *obj) {
     }
     if (BObjNode *root = BtlObj_GetNode(obj, 0)) Mtx_GetTrans(&obj->xfm.rootPos, &root->world);
     else obj->xfm.rootPos = obj->xf.pos;  // no nodes: the root stands at the object's place
+}
+
+int BtlObjPose_NeededBounds(BtlObj *obj, const GAddr *records, int count, u8 *sample, u8 *matrix) {
+    constexpr int kStackMatrices = kVu0MemQwords / 4;  // pushes past this wrap round
+    auto all = [&] {
+        std::memset(sample, 1, kBtlBoundsMax);
+        std::memset(matrix, 1, kBtlBoundsMax);
+        return 0;
+    };
+    s16 parent[kBtlBoundsMax], stack[kStackMatrices];
+    GAddr record[kBtlBoundsMax];
+    int n = 0, depth = 0;
+    s16 current = -1;  // the object's matrix
+    // The walk of BtlObjPose_CalcMatricesOf: whose matrix each record finds current.
+    for (GAddr a = obj->bounds; a; n++) {
+        if (n >= kBtlBoundsMax) return all();
+        const BtlBound *b = Port_Ptr<BtlBound>(a);
+        BObjNode *node = BtlObj_GetNode(obj, b->node);
+        record[n] = node ? Port_Addr(node) : 0;
+        parent[n] = -1;
+        if (node) {
+            if (depth >= kStackMatrices) return all();
+            stack[depth++] = current;
+            parent[n] = current;
+            current = static_cast<s16>(n);
+            if (b->pop > 0) {
+                if (b->pop > depth) return all();
+                depth -= b->pop;
+                current = stack[depth];
+            }
+        }
+        if (b->last || b->next <= 0) {
+            n++;
+            break;
+        }
+        a += static_cast<u32>(b->next);
+    }
+    // Records by group: the nodes' records are at most kBtlObjNodes different addresses.
+    GAddr keys[256] = {};
+    s16 ids[256];
+    int groups = 0;
+    auto group = [&](GAddr r, bool add) -> int {
+        if (!r) return -1;
+        for (u32 h = (r * 0x9E3779B1u) >> 24, probe = 0; probe < 256; probe++, h = (h + 1) & 255) {
+            if (keys[h] == r) return ids[h];
+            if (keys[h]) continue;
+            if (!add) return -1;
+            keys[h] = r;
+            ids[h] = static_cast<s16>(groups);
+            return groups++;
+        }
+        return -1;
+    };
+    s16 gid[kBtlBoundsMax];
+    for (int i = 0; i < n; i++) {
+        gid[i] = static_cast<s16>(group(record[i], true));
+        if (record[i] && gid[i] < 0) return all();
+    }
+    u8 asked[256] = {}, read[256] = {};
+    for (int k = 0; k < count; k++)
+        if (int id = group(records[k], false); id >= 0) asked[id] = 1;
+    std::memset(matrix, 1, kBtlBoundsMax);
+    for (int i = 0; i < n; i++) matrix[i] = gid[i] >= 0 && asked[gid[i]];
+    for (int i = n - 1; i >= 0; i--)  // a parent comes before its children
+        if (matrix[i] && parent[i] >= 0) matrix[parent[i]] = 1;
+    // A node's matrix reads its record's pose as the last record on that node left it.
+    for (int i = 0; i < n; i++)
+        if (matrix[i] && gid[i] >= 0) read[gid[i]] = 1;
+    std::memset(sample, 1, kBtlBoundsMax);
+    for (int i = 0; i < n; i++) sample[i] = gid[i] >= 0 && read[gid[i]];
+    return 1;
 }
 
 int BtlObj_NodeOfCode(int code) { return code < 0 || code >= kBtlAtkCodes ? -1 : kCodeNode[code]; }
@@ -255,7 +334,7 @@ void BtlObjObb_SetMtx(BtlObjObb *box, const Mtx44 *m) {
     box->center.x = m->row[3].x;
     box->center.y = m->row[3].y;
     box->center.z = m->row[3].z;
-    for (int k = 0; k < 8; k++) Mtx_MulVec4(&box->world[k], m, &box->local[k]);
+    Mtx_MulVec4N(box->world, m, box->local, 8);  // the eight corners in one product
 }
 
 void BtlObjBody_UpdateParts(BtlObjBody *b) {

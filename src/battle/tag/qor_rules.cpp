@@ -147,7 +147,7 @@ bool CopyModel(Ghost &g, BtlChar *chr, BtlObj *obj, int parts) {
 }
 
 // Step 4: one neutral step of the copy, flags 94 and 95 as the live fighter's blocking says.
-void Simulate(Ghost &g, BtlChar *live) {
+void Simulate(Ghost &g, BtlChar *live, int parts) {
     SwiftCounterState &s = sCounter;
     s.busy = 1;
     s.activeMaster = Port_Addr(&g.master);
@@ -166,8 +166,17 @@ void Simulate(Ghost &g, BtlChar *live) {
         for (BtlFlag f : {BtlFlag::F094, BtlFlag::F095}) BtlChar_ClearFlag(copy, f);
         BtlMove_UpdateHoverOffset(copy);
         BtlChar_PoseToObj(copy, 0);
-        BtlObjAnim_SamplePose(&g.model);
-        BtlObjPose_CalcMatrices(&g.model);
+        // The counter test reads the body part boxes alone: only the nodes they hang from (and
+        // the root, which gives the object's place) are posed, with every node above them.
+        GAddr read[kMaxGhostParts + 1];
+        int count = 0;
+        if (const BObjNode *root = BtlObj_GetNode(&g.model, 0)) read[count++] = Port_Addr(root);
+        for (int i = 0; i < parts; i++)
+            if (g.body[i].part && g.body[i].bone) read[count++] = g.body[i].part;
+        u8 sample[kBtlBoundsMax], matrix[kBtlBoundsMax];
+        BtlObjPose_NeededBounds(&g.model, read, count, sample, matrix);
+        BtlObjAnim_SamplePoseOf(&g.model, sample);
+        BtlObjPose_CalcMatricesOf(&g.model, matrix);
         BtlObjBody_UpdateParts(&g.model.body);
     }
     s.busy = 0;
@@ -236,6 +245,11 @@ int QorSwiftCounter2_CopyGhostForTest(int actor, BtlMgrChr *chr, BtlObj *obj, in
     return parts;
 }
 
+const BtlObj *QorSwiftCounter2_GhostModelForTest(int actor) {
+    if (actor < 0 || actor >= kFighters || !sCounter.g[actor].valid) return nullptr;
+    return &sCounter.g[actor].model;
+}
+
 BtlObj *QorSwiftCounter2_ModelOverride(BtlMgrChr *chr) {
     const SwiftCounterState &s = sCounter;
     if (!s.activeMaster || !Low(chr, sizeof(BtlMgrChr)) || Port_Addr(chr) != s.activeMaster) return nullptr;
@@ -256,7 +270,7 @@ void QorSwiftCounter2_Capture(BtlMgrChr *chr) {
     if (!obj || !Low(obj, sizeof(BtlObj)) || !Low(chr, sizeof(BtlMgrChr))) return;
     const int parts = PartCount(obj->body.parts);
     if (parts < 0 || !CopyModel(g, chr, obj, parts)) return;
-    Simulate(g, chr);
+    Simulate(g, chr, parts);
     g.actor = Port_Addr(chr);
     g.frame = static_cast<u32>(BtlChar_GetFrame());
     g.boxes = static_cast<u32>(parts);
