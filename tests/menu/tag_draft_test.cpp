@@ -25,6 +25,7 @@ struct FakeRoom {
     int phase = kTagPhaseSelect, local = 0, capacity = 2, host = 1, v2 = 0, offlineMode = 1, custom = 0,
         network = 0, ffa = 0, stage = -1, bgm = -1, draftPending = 0, cancelResult = 1, configureResult = 1;
     int applyLocally = 1;  // offline rooms confirm a choice as it is sent
+    int second = -1;       // a split-screen room's second player's seat, drafted here too
     std::string error;
     int team[kTagSeats] = {}, index[kTagSeats] = {}, confirmed[kTagSeats] = {}, chara[kTagSeats] = {},
         costume[kTagSeats] = {}, cpu[kTagSeats] = {};
@@ -45,7 +46,7 @@ struct FakeRoom {
             int best = -1;
             for (int s = 0; s < std::min(capacity, static_cast<int>(kTagSeats)); s++)  // a room may claim more seats than it holds
                 if (team[s] == t && !confirmed[s] && (best < 0 || index[s] < index[best])) best = s;
-            if (best >= 0 && (best == local || (host && cpu[best]))) return best;
+            if (best >= 0 && (best == local || best == second || (host && cpu[best]))) return best;
         }
         return -1;
     }
@@ -696,6 +697,20 @@ TEST_F(TagDraftOffline, TheTeamSelectsOwnInputDraftsBothSeatsAndTheMap) {
     EXPECT_TRUE(Count("choice 12 1") == 1 && Count("choice 10 0") == 1) << "the hovered fighter, then the computer's first";
     EXPECT_EQ(Count("configure"), 1);
     EXPECT_LT(room.frame, 2000);
+}
+
+// A split-screen room: seat 1 on team 1 is the second player, whose turn reads pad 1; the draft
+// test's confirmations go to the pad the turn reads, so both players' seats are drafted.
+TEST_F(TagDraftOffline, TheTestsConfirmationsReachTheSecondPlayersPad) {
+    room.offlineMode = 2;
+    room.Seat(1, 1, 0);
+    room.second = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(TeamSel_TagRun(2), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(room.confirmed[0] && room.confirmed[1]) << err;
+    EXPECT_EQ(Count("choice"), 2) << err;
+    EXPECT_EQ(Count("configure"), 1) << err;
 }
 
 TEST_F(TagDraftOffline, WithoutACopyOfTheSaveTheDraftDoesNotStart) {

@@ -408,6 +408,7 @@ void WriteDataSet(const std::string &releaseDir, const std::string &program) {
     put("phnvus1", 5, HudFile());     // game file 6: the battle's HUD file
     put("phnvus1", 452, evofile::EvoArchive());  // game file 453: the customisation menus
     put("phnvus1", 1523 + kStage - 1, StageFile());
+    put("phnvus1", 1622 + kStage - 1, StageFile());  // the stage as split-screen battles load it
     for (int chara : kCharas) {
         put("phnvus2", 4150 + chara - 3400, FighterPack(chara));
         put("phnvus2", 5150 + chara - 3400, AnimPackage());

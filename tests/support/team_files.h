@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "battle/flow/battle.h"
 #include "battle/flow/battle_work.h"
 #include "battle/hud/btl_menu.h"
+#include "menu/core/chr_tbl.h"
 #include "support/game_run.h"
 #include "support/snd_bank_file.h"
 #include "support/synthetic_data.h"
@@ -20,13 +22,16 @@
 // Fighter 11 (open on a new card, unlike 9) beside 4 and 9: the fighter table with one costume
 // for it (its models follow 9's: 5656, damaged 5657), its voices, animation packages and
 // portraits, and the portraits of 4 and 9 on the side the duel does not give them (file 3400 +
-// 2 * fighter + side).
+// 2 * fighter + side). Each row gives its costumes twice, as the disc's table does: the costume
+// models (the low half of the last experience word) and the select screens' costume count, which
+// the tag draft holds a confirmed choice to.
 inline void Test_WriteTeamBattleFiles(const std::string &dataRoot) {
     std::string table(8 + 250 * 60, '\0');
     table[4] = 8;
-    table[8 + 4 * 60 + 40] = 1;
-    table[8 + 9 * 60 + 40] = 2;
-    table[8 + 11 * 60 + 40] = 1;
+    for (const auto &[chara, costumes] : {std::pair{4, 1}, std::pair{9, 2}, std::pair{11, 1}}) {
+        table[static_cast<size_t>(8 + chara * 60 + 40)] = static_cast<char>(costumes);
+        table[8 + chara * 60 + offsetof(ChrTblEntry, costumes)] = static_cast<char>(costumes);
+    }
     Test_WriteFile(dataRoot + "/phnvus1/00003.bin", table);
     const std::string zeros(2048, '\0'), bank = TestBank_Build(TestBank());
     for (int entry : {50013, 50263}) Test_WriteFile(dataRoot + "/phnvus0/" + std::to_string(entry) + ".bin", bank);

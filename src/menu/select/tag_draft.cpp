@@ -117,6 +117,9 @@ s32 CellFighter(const TsCell &c) {
     return c.id;
 }
 
+// The pad the local turn reads: in a split-screen room the second player's seat answers to pad 1.
+int TurnPad() { return sView.offlineMode == 2 && sRun.seat == 1 ? 1 : 0; }
+
 // A new local turn on the seat in sRun: the side's cursor goes to the seat's slot; a computer seat
 // starts on the first free fighter.
 void StartTurn() {
@@ -479,7 +482,7 @@ void LongVideoPads(TeamSel *ts) {
 void ScriptPads(TeamSel *ts) {
     sScript.frame++;
     sScript.turnFrames = sRun.turn ? sScript.turnFrames + 1 : 0;
-    if (sScript.every && sRun.turn && sScript.frame % sScript.every == 0) gPad[0].gamePressed |= kGameCross;
+    if (sScript.every && sRun.turn && sScript.frame % sScript.every == 0) gPad[TurnPad()].gamePressed |= kGameCross;
     if (ts->flags & kTsMapOpen) {
         sScript.mapFrames++;
         if (sScript.mapAfter && sScript.mapFrames == sScript.mapAfter) gPad[0].gamePressed |= kGameCross;
@@ -738,8 +741,7 @@ s32 TeamSel_TagRun(s32 section) {
         for (Pad &p : gPad) p.held = p.pressed = p.repeat = p.gameHeld = p.gamePressed = p.gameRepeat = 0;
         const int localTurn = sRun.turn && !sRun.exit;
         if (localTurn) {
-            const int from = sView.offlineMode == 2 && sRun.seat == 1 ? 1 : 0;
-            gPad[sRun.team] = saved[from];
+            gPad[sRun.team] = saved[TurnPad()];
             if (!sView.offlineCustom) {
                 SideOf(ts, sRun.team).member[sRun.slot].plate = 0;
                 ts->plateCount[sRun.team] = 1;
