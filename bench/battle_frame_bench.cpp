@@ -185,15 +185,14 @@ void BM_BattleUpdateAndDraw(benchmark::State &state) {
             state.ResumeTiming();
         }
     }
-    // The frames timed were frames of a fight: the fighters acted, in the duel blows landed, and no
-    // side won.
+    // The frames timed were frames of a fight: the fighters acted, blows landed, and no side won.
     lost += TopUp(actors, hpBefore);
     state.counters["health_lost"] = static_cast<double>(lost);
     state.counters["action_changes"] = static_cast<double>(moves);
     state.counters["blows"] = static_cast<double>(blows);
     if (ended) state.SkipWithError("the battle ended while timed");
     else if (state.iterations() >= 300 && moves <= 0) state.SkipWithError("no fighter changed its action");
-    else if (state.iterations() >= 300 && actors == 2 && lost <= 0) state.SkipWithError("no blow landed");
+    else if (state.iterations() >= 300 && (lost <= 0 || blows <= 0)) state.SkipWithError("no blow landed");
     Battle_Term();
     Stream_SetNeighboursForTest(nullptr);
     Port_DmaSetTargetsForTest(nullptr);
