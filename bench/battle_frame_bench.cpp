@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -64,12 +65,21 @@ void Map() {
     Heap_ResetForTest();
 }
 
+// The set's folder, removed as the program ends (no test listener sweeps it here).
+std::string gSetDir;
+void RemoveSet() {
+    std::error_code ignored;
+    std::filesystem::remove_all(gSetDir, ignored);
+}
+
 // The set written once per program; its game files are what the battle's load reads, and its
 // start-up list fills this program's tables (the stat curves, the fast sine's terms, ...) as it
 // fills the game's.
 const std::string &DataRoot() {
     static const std::string root = [] {
         const std::string dir = Test_TempDir("battle-frame-bench");
+        gSetDir = dir;
+        std::atexit(RemoveSet);
         char self[4096] = {};
         const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
         synth::WriteDataSet(dir, n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string());
