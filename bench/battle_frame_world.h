@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -75,12 +76,21 @@ inline void Map() {
     Heap_ResetForTest();
 }
 
+// The set's folder, removed as the program ends (no test listener sweeps it here).
+inline std::string gSetDir;
+inline void RemoveSet() {
+    std::error_code ignored;
+    std::filesystem::remove_all(gSetDir, ignored);
+}
+
 // The set written once per program; its game files are what the battle's load reads, and its
 // start-up list fills this program's tables (the stat curves, the fast sine's terms, ...) as it
 // fills the game's.
 inline const std::string &DataRoot() {
     static const std::string root = [] {
         const std::string dir = Test_TempDir("battle-frame-bench");
+        gSetDir = dir;
+        std::atexit(RemoveSet);
         char self[4096] = {};
         const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
         synth::WriteDataSet(dir, n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string());
@@ -207,15 +217,14 @@ inline void BattleFrame_Run(benchmark::State &state, double *cpuUsPerFrame = nul
     }
     if (cpuUsPerFrame && state.iterations() > 0)
         *cpuUsPerFrame = (BattleFrame_ThreadCpuUs() - cpuStart) / static_cast<double>(state.iterations());
-    // The frames timed were frames of a fight: the fighters acted, in the duel blows landed, and no
-    // side won.
+    // The frames timed were frames of a fight: the fighters acted, blows landed, and no side won.
     lost += TopUp(actors, hpBefore);
     state.counters["health_lost"] = static_cast<double>(lost);
     state.counters["action_changes"] = static_cast<double>(moves);
     state.counters["blows"] = static_cast<double>(blows);
     if (ended) state.SkipWithError("the battle ended while timed");
     else if (state.iterations() >= 300 && moves <= 0) state.SkipWithError("no fighter changed its action");
-    else if (state.iterations() >= 300 && actors == 2 && lost <= 0) state.SkipWithError("no blow landed");
+    else if (state.iterations() >= 300 && (lost <= 0 || blows <= 0)) state.SkipWithError("no blow landed");
     Battle_Term();
     Stream_SetNeighboursForTest(nullptr);
     Port_DmaSetTargetsForTest(nullptr);

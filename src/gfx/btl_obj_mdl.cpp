@@ -7,6 +7,7 @@
 
 #include "battle/flow/battle.h"
 #include "battle/object/btl_obj.h"
+#include "battle/object/btl_obj_bind.h"
 #include "gfx/gfx.h"
 #include "gfx/mdl_reloc.h"
 #include "gfx/obj_draw.h"
@@ -76,7 +77,15 @@ bool PlaceFiles(const BtlObj *obj, u32 *modelBytes) {
     const GAddr file = obj->mdl.file;
     TexPart parts[2] = {{obj->mdl.texFile, EntryBytes(obj->mdl.texFile, obj->tbl.texFileSize)},
                         {obj->mdl.faceTexFile, obj->mdl.faceTexFile ? EntryBytes(obj->mdl.faceTexFile, obj->tbl.eyeTexSize) : 0}};
-    u64 end = static_cast<u64>(file) + Heap_BytesFrom(file);
+    // A tag battle's fighter files lie outside the game heap: its model package bounds them there.
+    u32 room = Heap_BytesFrom(file);
+    if (!room) room = BtlObj_ModelPackBytesFrom(obj, file);
+    if (!room) {
+        Port_Log(LogArea::Gfx, LogLevel::Warn, LogStream::Err,
+                 "qor: model: the model file at %08x is refused: no heap block or package holds it\n", file);
+        return false;
+    }
+    u64 end = static_cast<u64>(file) + room;
     for (const TexPart &t : parts) {
         if (!t.at) continue;
         if (const char *why = TexProblem(t)) return !TexRefused(t, why);

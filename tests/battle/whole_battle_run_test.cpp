@@ -5,6 +5,7 @@
 // data names. The battle watch ("KRV_BATTLE_WATCH") reports the hits, the stage and the end state.
 #include <algorithm>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,7 +73,8 @@ class WholeBattle : public BattleFixture {
 protected:
     // The attract demo's battle of the two computer fighters of the set (4 against 9 on stage 12,
     // 75 seconds on the clock), or the replay `replay` when given.
-    TestRunResult Run(const std::string &dir, const std::string &replay = "", const std::string &replayOut = "") {
+    TestRunResult Run(const std::string &dir, const std::string &replay = "", const std::string &replayOut = "",
+                      const std::vector<std::string> &more = {}) {
         std::vector<std::string> env = {"QOR_DATA", "QOR_SETTINGS=", "KRV_RENDER_TEST=1", "KRV_BATTLE_WATCH=1",
                                         // A far guard only: the battle ends by itself long before.
                                         "KRV_BATTLE_FRAMES=20000", "QOR_GS=off", "QOR_PAD_PLAY", "QOR_TRACE=30",
@@ -84,6 +86,7 @@ protected:
             for (const char *e : {"QOR_DEMO", "QOR_CHARA", "KRV_TEST_OPP_CHARA", "KRV_TEST_STAGE"}) env.push_back(e);
             env.push_back("QOR_REPLAY=" + replay);
         }
+        env.insert(env.end(), more.begin(), more.end());
         return Test_Run({dir + "/Zarnoth"}, env, dir, 600);
     }
     static std::string Traces(const std::string &out) {
@@ -148,6 +151,22 @@ TEST_F(WholeBattle, TwoComputerFightersFightUntilTheClockOrAKnockOutEndsIt) {
     };
     for (int action = 123, link = 0; link < synth::kStringLinks; action += 9, link++)
         EXPECT_TRUE(landed(action)) << "melee action " << action << " never landed";
+}
+
+// The same battle with ten independent actors (the actor-count switch): every fighter's model
+// binds, and each of the ten takes blows, the duel's two as much as the eight the tag layer adds.
+TEST_F(WholeBattle, TenComputerFightersAllTakeBlows) {
+    const std::string dir = Test_InstallGame("whole-battle-ten");
+    const TestRunResult r = Run(dir, "", "", {"KRV_TAG_ACTOR_TEST=10", "KRV_BATTLE_FRAMES=1800"});
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_NE(r.err.find("tag actors: loading 10 independent actors"), std::string::npos) << r.err;
+    for (const char *refused : {"qor: model: the texture file", "qor: model: the model file"})
+        EXPECT_EQ(r.err.find(refused), std::string::npos) << r.err;
+    const Watch w = ReadWatch(r.out);
+    std::set<int> struck;
+    for (const Hit &h : w.hits) struck.insert(h.actor);
+    for (int actor = 0; actor < 10; actor++)
+        EXPECT_EQ(struck.count(actor), 1u) << "fighter " << actor << " took no blow";
 }
 
 TEST_F(WholeBattle, TheReplayOfTheBattleEndsInTheSameStateBitForBit) {

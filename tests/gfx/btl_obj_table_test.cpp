@@ -1,7 +1,9 @@
 #include <cstring>
 #include <vector>
 
+#include "battle/flow/battle_work.h"
 #include "battle/object/btl_obj.h"
+#include "battle/tag/tag_battle.h"
 #include "gfx/obj_shadow.h"
 #include "gfx_fixture.h"
 #include "sys/heap.h"
@@ -100,6 +102,28 @@ TEST_F(BtlObjTableTest, FightersGetTheirOwnWorkOthersNone) {
     // Outside a tag battle id 2 has no work: a fighter there must not write through 0.
     EXPECT_EQ(BtlObj_Get(2)->charaWork, 0u);
     EXPECT_EQ(BtlObj_GetCharaWork(2), 0u);
+}
+
+// A tag battle's fighters, the first two included, each have a work of their own, kept when the
+// object goes.
+TEST_F(BtlObjTableTest, InATagBattleEveryFighterHasItsOwnWork) {
+    struct TagCount {
+        TagCount() { TagBattle_SetCountForSetup(4); }
+        ~TagCount() { TagBattle_SetCountForSetup(2); }
+    } tag;
+    ASSERT_EQ(TagBattle_Active(), 1);
+    std::vector<GAddr> works;
+    for (int i = 0; i < 4; i++) {
+        ASSERT_EQ(BtlObj_Create(0, 0, 1), i);
+        const GAddr w = BtlObj_Get(i)->charaWork;
+        EXPECT_NE(w, 0u) << "fighter " << i;
+        EXPECT_EQ(w % 64, 0u) << "fighter " << i;
+        for (GAddr other : works) EXPECT_NE(w, other) << "fighter " << i;
+        works.push_back(w);
+    }
+    for (int id : {0, 3}) ASSERT_EQ(BtlObj_Destroy(id), 1);
+    for (int id = 0; id < 4; id++)
+        EXPECT_EQ(BtlObj_GetCharaWork(id), works[static_cast<size_t>(id)]) << "fighter " << id;
 }
 
 // Each pool: its size, what Alloc returns when empty, and that freed records come back.

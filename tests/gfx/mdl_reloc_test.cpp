@@ -3,10 +3,12 @@
 #include <functional>
 
 #include "battle/object/btl_obj.h"
+#include "battle/object/btl_res.h"
 #include "gfx/btl_obj_mdl.h"
 #include "gfx/mdl_reloc.h"
 #include "gfx/tex.h"
 #include "gfx_fixture.h"
+#include "port/core/memory.h"
 #include "support/mdl_files.h"
 #include "sys/heap.h"
 
@@ -171,6 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ModelFault{"SeamsInHeader", [](ModelFile &m) { m.w[28] = 16; }}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Where the package lies: a game-heap block, or a big block outside the heap (as tag battles load
+// their fighters' files) named by the object's slot as its model package, or by nothing.
+enum class PkgBlock { Heap, BigInSlot, BigAlone };
+
 // A package laid out as the binding finds it: model, texture file, face texture file, one after
 // the other in one block with a guard after it; each file's size is its package entry's.
 struct TexLayout {
@@ -179,6 +185,7 @@ struct TexLayout {
     s32 texAt, faceAt;  // word offsets from the texture file's start (-1: right after the file before)
     s32 texWords;       // the texture file's entry size in words (-1: its own)
     bool bound;
+    PkgBlock block = PkgBlock::Heap;
 };
 
 class TexLayoutTest : public GfxTest, public ::testing::WithParamInterface<TexLayout> {};
@@ -196,10 +203,22 @@ TEST_P(TexLayoutTest, BindingRelocatesOnlyFilesThatStayApart) {
     std::copy(tex.begin(), tex.end(), pkg.begin() + texAt);
     constexpr u32 kGuard = 64;
     pkg.resize(pkg.size() + kGuard, 0xA5A5A5A5u);
-    const GAddr p = Place(pkg);
     const u32 pkgBytes = static_cast<u32>(pkg.size() - kGuard) * 4;
+    GAddr p = 0;
+    if (c.block == PkgBlock::Heap) {
+        p = Place(pkg);
+    } else {
+        p = Port_Addr(Port_GameBigAlloc(static_cast<int>(pkg.size() * 4)));
+        memcpy(Port_Ptr(p), pkg.data(), pkg.size() * 4);
+    }
     auto *obj = Port_Ptr<BtlObj>(Heap_Alloc(sizeof(BtlObj), 16, 0, kHeapAny));
     memset(obj, 0, sizeof *obj);
+    if (c.block == PkgBlock::BigInSlot) {
+        auto *slot = Port_Ptr<BtlResSlot>(Heap_Alloc(sizeof(BtlResSlot), 16, 0, kHeapAny));
+        memset(slot, 0, sizeof *slot);
+        slot->file[0] = BtlResFile{p, static_cast<s32>(pkgBytes), 1, 0};
+        obj->res = Port_Addr(slot);
+    }
     obj->mdl.file = p;
     obj->mdl.texFile = p + 4 * texAt;
     obj->mdl.faceTexFile = p + 4 * faceAt;
@@ -213,6 +232,7 @@ TEST_P(TexLayoutTest, BindingRelocatesOnlyFilesThatStayApart) {
     }
     if (obj->mdl.model) BtlObjVis_FreeBit(static_cast<int>(Port_Ptr<ObjMdlFile>(p)->alphaRow));
     for (u32 i = 0; i < kGuard; i++) ASSERT_EQ(Port_Ptr<u32>(p + pkgBytes)[i], 0xA5A5A5A5u) << "guard word " << i;
+    if (c.block != PkgBlock::Heap) Heap_Free(p);
 }
 
 // Texture file word layout (TexFileWords): header 0-7, entries from 8 (16 words each), palettes after.
@@ -228,6 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
         TexLayout{"FaceEntryTableOverHeader", [](auto &, auto &f) { f[1] = 2; }, 0, -1, -1, false},
         TexLayout{"TextureLeavesItsEntry", [](auto &, auto &) {}, 0, -1, 40, false},
         TexLayout{"TextureOverModelTail", [](auto &, auto &) {}, -16, -1, -1, false},
-        TexLayout{"FaceOverTextureTail", [](auto &, auto &) {}, 0, 100, -1, false}),
+        TexLayout{"FaceOverTextureTail", [](auto &, auto &) {}, 0, 100, -1, false},
+        TexLayout{"OutsideTheHeapInItsPackage", [](auto &, auto &) {}, 0, -1, -1, true, PkgBlock::BigInSlot},
+        TexLayout{"OutsideTheHeapWithoutAPackage", [](auto &, auto &) {}, 0, -1, -1, false, PkgBlock::BigAlone}),
     [](const auto &info) { return std::string(info.param.name); });
 }  // namespace

@@ -20,6 +20,10 @@ GAddr BtlPkg_Entry(GAddr pkg, u32 size, int k, u32 *len = nullptr);
 GAddr KrvPack_Get(int chara, int pack, u32 *size = nullptr);
 // The character of an object's first animation package (-1 none: no packs).
 int KrvPack_CharaOf(const BtlObj *obj);
+// The bytes from `at` to the end of the object's model package (its slot's first file), 0 when
+// `at` lies outside it. Tag battles load their fighters' files into blocks outside the game heap,
+// where the heap's own extent answers nothing.
+u32 BtlObj_ModelPackBytesFrom(const BtlObj *obj, GAddr at);
 // Frees every pack of every character.
 void KrvPack_FreeAll();
 // Tests and fuzzing: makes a game-heap block (freed with the packs) pack p of character c.

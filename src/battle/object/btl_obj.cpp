@@ -196,8 +196,10 @@ void BtlObj_SetUnk44FC4(f32 step) {
 
 GAddr BtlObj_GetCharaWork(int id) {
     if (!W()) return 0;
-    if (TagBattle_Active()) {
-        if (id < 2 || id >= kBtlObjCount) return 0;
+    // The two fighters of every battle keep the table's works; a tag battle's further fighters
+    // take theirs from the heap.
+    if (TagBattle_Active() && id >= 2) {
+        if (id >= kBtlObjCount) return 0;
         GAddr &w = sTagCharaWork[id - 2];
         if (!w) {
             w = Heap_Alloc(sizeof(BobjWork), 64, 0, kHeapAny);

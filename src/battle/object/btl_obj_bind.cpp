@@ -182,6 +182,14 @@ void KrvPack_SetForTest(int chara, int pack, GAddr buf, u32 size) {
 
 void KrvPack_SetDiscForTest(int on) { sPackDisc = on != 0; }
 
+u32 BtlObj_ModelPackBytesFrom(const BtlObj *obj, GAddr at) {
+    if (!obj || !obj->res) return 0;
+    const BtlResFile &f = Port_Ptr<BtlResSlot>(obj->res)->file[0];
+    const u32 bytes = FileBytes(f);
+    if (!bytes || at < f.buf || at - f.buf >= bytes) return 0;
+    return bytes - (at - f.buf);
+}
+
 int KrvPack_CharaOf(const BtlObj *obj) {
     if (!obj->res) return -1;
     int id = Port_Ptr<BtlResSlot>(obj->res)->file[1].id;
