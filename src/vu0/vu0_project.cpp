@@ -245,7 +245,8 @@ int projectPointsStq(IVec4 *out, Vec4 *stq, const f32 rows[16], const Vec4 *v, c
             r.u[1] = RefVu0_MulBits(uv[i].y.bits, p.q);
             r.u[2] = RefVu0_MulBits(gRefVu0.vf[kVu0AxisZ].u[2], p.q);
         }
-        memcpy(&stq[i], &r, sizeof r);
+        // The register's words, not the register read back whole (just written lane by lane).
+        stq[i] = Vec4{F32(r.u[0]), F32(r.u[1]), F32(r.u[2]), F32(r.u[3])};
         out[i] = gsPoint(p);
         if (!onScreen(p)) return 0;
     } while (++i < n);

@@ -280,9 +280,21 @@ inline __mmask16 Irregular16(__m512i x, __mmask16 live) {
     return Denormal16(_mm512_castsi512_ps(x), live) | _mm512_mask_cmpeq_epi32_mask(live, e, _mm512_set1_epi32(0x7F800000));
 }
 
+// `rows` quadwords from p in one register (the rest zero), loaded a quadword at a time: callers
+// have just written their rows as quadwords (or lanes), and one wide load over several such
+// stores waits for all of them to reach the cache instead of taking them from the store buffer.
+inline __m512i Quads16(const u32 *p, int rows) {
+    const auto q = [p](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 4 * k)); };
+    __m512i r = _mm512_zextsi128_si512(q(0));
+    if (rows > 1) r = _mm512_inserti32x4(r, q(1), 1);
+    if (rows > 2) r = _mm512_inserti32x4(r, q(2), 2);
+    if (rows > 3) r = _mm512_inserti32x4(r, q(3), 3);
+    return r;
+}
+
 template <bool kSteps>
 int Rows16(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags) {
-    const __m512i mi = _mm512_loadu_si512(m);
+    const __m512i mi = Quads16(m, 4);
     if (Irregular16(mi, kAll16)) return 0;
     const __m512 m0 = Row16(m), m1 = Row16(m + 4), m2 = Row16(m + 8), m3 = Row16(m + 12);
     __mmask16 bad = 0, zeros = 0, signs = 0;
@@ -292,7 +304,7 @@ int Rows16(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flag
     for (int k = 0; k < n; k += 4) {
         const int rows = n - k < 4 ? n - k : 4;
         const __mmask16 live = (__mmask16)((1u << (4 * rows)) - 1);
-        const __m512i vi = _mm512_maskz_loadu_epi32(live, v + 4 * k);
+        const __m512i vi = Quads16(v + 4 * k, rows);
         bad |= Irregular16(vi, live);
         const __m512 vk = _mm512_castsi512_ps(vi);
         const __m512 s0 = Mul16(m0, _mm512_maskz_permute_ps(kAll16, vk, 0x00));

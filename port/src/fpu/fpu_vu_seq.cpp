@@ -225,6 +225,22 @@ int DistSq(const u32 p[3], u32 one3, const u32 *pts, int stride, int n, u32 *out
     return 1;
 }
 
+// `rows` quadwords from p in one register (the rest zero), a quadword at a time; `pairs` loads only
+// each quadword's first two words. Callers have just written the points as quadwords or lanes: a
+// wide load over several such stores waits for all of them instead of taking them from the store
+// buffer.
+inline __m512i Quads16(const u32 *p, int rows, bool pairs = false) {
+    const auto q = [p, pairs](int k) {
+        const auto *a = reinterpret_cast<const __m128i *>(p + 4 * k);
+        return pairs ? _mm_loadl_epi64(a) : _mm_loadu_si128(a);
+    };
+    __m512i r = _mm512_zextsi128_si512(q(0));
+    if (rows > 1) r = _mm512_inserti32x4(r, q(1), 1);
+    if (rows > 2) r = _mm512_inserti32x4(r, q(2), 2);
+    if (rows > 3) r = _mm512_inserti32x4(r, q(3), 3);
+    return r;
+}
+
 // Four points a register: lanes 4k..4k+3 are point k's x, y, z, w.
 int Perspective(u32 one, const u32 *p, const u32 *uv, u32 qz, int n, u32 *xyzq, u32 *stq) {
     const __m512 ones = _mm512_castsi512_ps(_mm512_set1_epi32((int)one));
@@ -234,7 +250,7 @@ int Perspective(u32 one, const u32 *p, const u32 *uv, u32 qz, int n, u32 *xyzq, 
     for (int k = 0; k < n; k += 4) {
         const int m = n - k < 4 ? n - k : 4;
         const __mmask16 live = (__mmask16)((1u << (4 * m)) - 1);
-        const __m512i pi = _mm512_maskz_loadu_epi32(live, p + 4 * k);
+        const __m512i pi = Quads16(p + 4 * k, m);
         const __m512 v = _mm512_castsi512_ps(pi);
         __mmask16 bad = Irregular16(pi, live);
         const __m512 q = _mm512_maskz_div_round_ps(kAll, ones, _mm512_maskz_permute_ps(kAll, v, 0xFF), kRz);  // 1 / w, each lane
@@ -244,7 +260,7 @@ int Perspective(u32 one, const u32 *p, const u32 *uv, u32 qz, int n, u32 *xyzq, 
                _mm512_mask_cmpeq_epi32_mask(live, _mm512_and_si512(_mm512_castps_si512(q), top), top);
         __m512 t = _mm512_setzero_ps();
         if (uv) {
-            const __m512i ui = _mm512_maskz_loadu_epi32(live & 0x3333, uv + 4 * k);
+            const __m512i ui = Quads16(uv + 4 * k, m, true);
             bad |= Irregular16(ui, live & 0x3333);
             t = Mul16(_mm512_mask_blend_ps(0x4444, _mm512_castsi512_ps(ui), qzs), q);
             bad |= Denormal16(t, live & 0x7777);
