@@ -19,10 +19,15 @@ inline void setFlags(Vu0Mask m, const u32 r[4]) {
     gRefVu0.status = (gRefVu0.status & 0xFC0) | f | (f << 6);
 }
 
+// The register is written as one quadword (kept lanes read back first): the quadword loads and
+// stores that follow (sqc2, the products) would otherwise wait on lane-by-lane stores.
 inline void writeVf(Vu0Mask m, int fd, const u32 r[4]) {
     if (fd == 0) return;  // vf0 is hard-wired
-    for (int i = 0; i < 4; i++)
-        if (laneOn(m, i)) gRefVu0.vf[fd].u[i] = r[i];
+    using Quadword = u32 __attribute__((vector_size(16)));
+    u32 *d = gRefVu0.vf[fd].u;
+    const Quadword v = {laneOn(m, 0) ? r[0] : d[0], laneOn(m, 1) ? r[1] : d[1], laneOn(m, 2) ? r[2] : d[2],
+                        laneOn(m, 3) ? r[3] : d[3]};
+    memcpy(d, &v, sizeof v);
 }
 
 inline void writeAcc(Vu0Mask m, const u32 r[4]) {
