@@ -292,6 +292,13 @@ inline __m512i Quads16(const u32 *p, int rows) {
     return r;
 }
 
+// The first `rows` quadwords of v: four as one unmasked store, which a store buffer hands on to
+// the quadword loads that follow (a masked wide store is not handed on); fewer masked.
+inline void StoreQuads16(u32 *p, __m512i v, int rows) {
+    if (rows == 4) _mm512_storeu_si512(p, v);
+    else _mm512_mask_storeu_epi32(p, (__mmask16)((1u << (4 * rows)) - 1), v);
+}
+
 template <bool kSteps>
 int Rows16(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags) {
     const __m512i mi = Quads16(m, 4);
@@ -316,7 +323,7 @@ int Rows16(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flag
         s3 = Add16(s2, p3);
         bad |= Denormal16(s0, live) | Denormal16(p1, live) | Denormal16(p2, live) | Denormal16(p3, live) |
                Denormal16(s1, live) | Denormal16(s2, live) | Denormal16(s3, live);
-        _mm512_mask_storeu_epi32(out + 4 * k, live, _mm512_castps_si512(s3));
+        StoreQuads16(out + 4 * k, _mm512_castps_si512(s3), rows);
         lastRow = rows - 1;
         if (!kSteps) continue;
         const __m512 step[4] = {s0, s1, s2, s3};

@@ -173,13 +173,22 @@ inline __mmask16 Denormal16(__m512 r, __mmask16 live) {
 }
 
 int PlaneDist(const u32 plane[4], u32 one3, const u32 *pos, int stride, int n, u32 *out) {
-    alignas(64) u32 x[16] = {}, y[16] = {}, z[16] = {};
-    for (int i = 0; i < n; i++) {
-        const u32 *p = pos + i * stride;
-        x[i] = p[0], y[i] = p[1], z[i] = p[2];
-    }
     const __mmask16 live = (__mmask16)((1u << n) - 1);
-    const __m512i xi = _mm512_load_si512(x), yi = _mm512_load_si512(y), zi = _mm512_load_si512(z);
+    __m512i xi, yi, zi;
+    if (n == 1) {
+        // One point (the clip walk's last distance): its words straight into the registers, not
+        // through lane stores and a wide load that would wait for them.
+        xi = _mm512_zextsi128_si512(_mm_cvtsi32_si128((int)pos[0]));
+        yi = _mm512_zextsi128_si512(_mm_cvtsi32_si128((int)pos[1]));
+        zi = _mm512_zextsi128_si512(_mm_cvtsi32_si128((int)pos[2]));
+    } else {
+        alignas(64) u32 x[16] = {}, y[16] = {}, z[16] = {};
+        for (int i = 0; i < n; i++) {
+            const u32 *p = pos + i * stride;
+            x[i] = p[0], y[i] = p[1], z[i] = p[2];
+        }
+        xi = _mm512_load_si512(x), yi = _mm512_load_si512(y), zi = _mm512_load_si512(z);
+    }
     if (Irregular16(xi, live) | Irregular16(yi, live) | Irregular16(zi, live)) return 0;
     if (Irregular(plane[0]) | Irregular(plane[1]) | Irregular(plane[2]) | Irregular(plane[3]) | Irregular(one3))
         return 0;
@@ -241,6 +250,13 @@ inline __m512i Quads16(const u32 *p, int rows, bool pairs = false) {
     return r;
 }
 
+// The first `rows` quadwords of v: four as one unmasked store, which a store buffer hands on to
+// the quadword loads that follow (a masked wide store is not handed on); fewer masked.
+inline void StoreQuads16(u32 *p, __m512i v, int rows) {
+    if (rows == 4) _mm512_storeu_si512(p, v);
+    else _mm512_mask_storeu_epi32(p, (__mmask16)((1u << (4 * rows)) - 1), v);
+}
+
 // Four points a register: lanes 4k..4k+3 are point k's x, y, z, w.
 int Perspective(u32 one, const u32 *p, const u32 *uv, u32 qz, int n, u32 *xyzq, u32 *stq) {
     const __m512 ones = _mm512_castsi512_ps(_mm512_set1_epi32((int)one));
@@ -266,8 +282,8 @@ int Perspective(u32 one, const u32 *p, const u32 *uv, u32 qz, int n, u32 *xyzq, 
             bad |= Denormal16(t, live & 0x7777);
         }
         if (bad) return 0;
-        _mm512_mask_storeu_epi32(xyzq + 4 * k, live, _mm512_castps_si512(_mm512_mask_blend_ps(0x8888, xyz, q)));
-        if (uv) _mm512_mask_storeu_epi32(stq + 4 * k, live, _mm512_castps_si512(t));
+        StoreQuads16(xyzq + 4 * k, _mm512_castps_si512(_mm512_mask_blend_ps(0x8888, xyz, q)), m);
+        if (uv) StoreQuads16(stq + 4 * k, _mm512_castps_si512(t), m);
     }
     return 1;
 }
