@@ -77,11 +77,16 @@ void Corners(const EftRayWork *w, const EftRay &r, Vec4 c[4]) {
     Mtx44 rot, id;
     Mtx_StoreIdentity(&id);
     Mtx_RotateZ(&rot, &id, r.angle);
-    Vec4 v[4];
+    // The templates hold two values an axis: each distinct corner value is worked out once (the
+    // same operations on the same operands), and the inner end's shift once a ray.
+    const f32 shift = w->inner + r.offset;
+    f32 x[4], y[4];
     for (int k = 0; k < 4; k++) {
-        v[k] = Vec4{kTplX[k] * r.width * w->scale.x, kTplY[k] * r.length * w->scale.y, kZero, kOne};
-        v[k].y = v[k].y - (w->inner + r.offset);
+        x[k] = k >= 2 && kTplX[k].bits == kTplX[k - 2].bits ? x[k - 2] : kTplX[k] * r.width * w->scale.x;
+        y[k] = k % 2 == 1 && kTplY[k].bits == kTplY[k - 1].bits ? y[k - 1] : kTplY[k] * r.length * w->scale.y - shift;
     }
+    Vec4 v[4];
+    for (int k = 0; k < 4; k++) v[k] = Vec4{x[k], y[k], kZero, kOne};
     Mtx_MulVec4N(v, &rot, v, 4);
     Mtx_MulVec4N(c, &w->mtx, v, 4);
 }
