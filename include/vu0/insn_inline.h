@@ -1,5 +1,6 @@
 // Bodies of the vector unit 0 instruction primitives; included by port/vu0_insn.h only.
 #pragma once
+#include <cstdint>
 #include <cstring>
 
 namespace vu0_detail {
@@ -287,4 +288,20 @@ inline void ee_pcpyud(int d, int s, int t) {
     const u32 *S = gRefVu0.gpr[s].u, *T = gRefVu0.gpr[t].u;
     RefVec4 r = {.u = {S[2], S[3], T[2], T[3]}};
     gRefVu0.gpr[d] = r;
+}
+
+// f * 2^n truncated toward zero, saturating at the int range; exponent 255 saturates by sign.
+// (The console takes I4/I12 through doubles and I0 through compares and a float-to-int; both
+// give this rule, which is computed here on the bits.)
+inline s32 vu0_toFixed(u32 f, int n) {
+    u32 e = (f >> 23) & 0xFF;
+    bool negative = f >> 31;
+    if (e == 255) return negative ? INT32_MIN : INT32_MAX;
+    if (e == 0) return 0;
+    int exp = (int)e - 127 + n;  // value = 1.fraction * 2^exp
+    if (exp < 0) return 0;
+    if (exp >= 31) return negative ? INT32_MIN : INT32_MAX;
+    u32 m = (f & 0x7FFFFF) | 0x800000;
+    u32 mag = exp >= 23 ? m << (exp - 23) : m >> (23 - exp);
+    return negative ? (s32)(0u - mag) : (s32)mag;
 }
