@@ -261,9 +261,12 @@ inline void ee_set64(int gpr, u32 lo, u32 hi) {
     gRefVu0.gpr[gpr].u[1] = hi;
 }
 
+// Words 0 and 1 (the value, sign-extended); the quadword is stored whole, as writeVf does.
 inline void ee_mfc1(int gpr, f32 value) {
-    gRefVu0.gpr[gpr].u[0] = value.bits;
-    gRefVu0.gpr[gpr].u[1] = (value.bits >> 31) ? 0xFFFFFFFFu : 0u;
+    using Quadword = u32 __attribute__((vector_size(16)));
+    u32 *g = gRefVu0.gpr[gpr].u;
+    const Quadword v = {value.bits, (value.bits >> 31) ? 0xFFFFFFFFu : 0u, g[2], g[3]};
+    memcpy(g, &v, sizeof v);
 }
 
 inline void ee_pextlw(int d, int s, int t) {
