@@ -145,8 +145,8 @@ inline void ee_pcpyud(int d, int s, int t);       // d = (s.2, s.3, t.2, t.3)
 // switch is on.
 Vec4 mtx_applySeq(const f32 rows[16], Vec4 v);
 // f * 2^fracBits truncated toward zero and saturated to the int range (exponent 255 saturates
-// by sign): the I0/I4/I12 conversions of the projection family.
-s32 vu0_toFixed(u32 f, int fracBits);
+// by sign): the I0/I4/I12 conversions of the projection family (inline: four a projected point).
+inline s32 vu0_toFixed(u32 f, int fracBits);
 
 // Definitions (inline: models and effects run them thousands of times a frame).
 #include "vu0/insn_inline.h"

@@ -1,5 +1,6 @@
 // Bodies of the vector unit 0 instruction primitives; included by port/vu0_insn.h only.
 #pragma once
+#include <cstdint>
 #include <cstring>
 
 namespace vu0_detail {
@@ -19,10 +20,15 @@ inline void setFlags(Vu0Mask m, const u32 r[4]) {
     gRefVu0.status = (gRefVu0.status & 0xFC0) | f | (f << 6);
 }
 
+// The register is written as one quadword (kept lanes read back first): the quadword loads and
+// stores that follow (sqc2, the products) would otherwise wait on lane-by-lane stores.
 inline void writeVf(Vu0Mask m, int fd, const u32 r[4]) {
     if (fd == 0) return;  // vf0 is hard-wired
-    for (int i = 0; i < 4; i++)
-        if (laneOn(m, i)) gRefVu0.vf[fd].u[i] = r[i];
+    using Quadword = u32 __attribute__((vector_size(16)));
+    u32 *d = gRefVu0.vf[fd].u;
+    const Quadword v = {laneOn(m, 0) ? r[0] : d[0], laneOn(m, 1) ? r[1] : d[1], laneOn(m, 2) ? r[2] : d[2],
+                        laneOn(m, 3) ? r[3] : d[3]};
+    memcpy(d, &v, sizeof v);
 }
 
 inline void writeAcc(Vu0Mask m, const u32 r[4]) {
@@ -255,9 +261,12 @@ inline void ee_set64(int gpr, u32 lo, u32 hi) {
     gRefVu0.gpr[gpr].u[1] = hi;
 }
 
+// Words 0 and 1 (the value, sign-extended); the quadword is stored whole, as writeVf does.
 inline void ee_mfc1(int gpr, f32 value) {
-    gRefVu0.gpr[gpr].u[0] = value.bits;
-    gRefVu0.gpr[gpr].u[1] = (value.bits >> 31) ? 0xFFFFFFFFu : 0u;
+    using Quadword = u32 __attribute__((vector_size(16)));
+    u32 *g = gRefVu0.gpr[gpr].u;
+    const Quadword v = {value.bits, (value.bits >> 31) ? 0xFFFFFFFFu : 0u, g[2], g[3]};
+    memcpy(g, &v, sizeof v);
 }
 
 inline void ee_pextlw(int d, int s, int t) {
@@ -282,4 +291,20 @@ inline void ee_pcpyud(int d, int s, int t) {
     const u32 *S = gRefVu0.gpr[s].u, *T = gRefVu0.gpr[t].u;
     RefVec4 r = {.u = {S[2], S[3], T[2], T[3]}};
     gRefVu0.gpr[d] = r;
+}
+
+// f * 2^n truncated toward zero, saturating at the int range; exponent 255 saturates by sign.
+// (The console takes I4/I12 through doubles and I0 through compares and a float-to-int; both
+// give this rule, which is computed here on the bits.)
+inline s32 vu0_toFixed(u32 f, int n) {
+    u32 e = (f >> 23) & 0xFF;
+    bool negative = f >> 31;
+    if (e == 255) return negative ? INT32_MIN : INT32_MAX;
+    if (e == 0) return 0;
+    int exp = (int)e - 127 + n;  // value = 1.fraction * 2^exp
+    if (exp < 0) return 0;
+    if (exp >= 31) return negative ? INT32_MIN : INT32_MAX;
+    u32 m = (f & 0x7FFFFF) | 0x800000;
+    u32 mag = exp >= 23 ? m << (exp - 23) : m >> (23 - exp);
+    return negative ? (s32)(0u - mag) : (s32)mag;
 }

@@ -22,6 +22,10 @@ bool fastAllowed() { return !Fpu_SwitchOn(kVuNearest) && !Fpu_SwitchOn(kVuAddHac
 
 const u32 *words(const void *p) { return static_cast<const u32 *>(p); }
 
+// A quadword built in host registers and stored whole: the loads after it take it from the store
+// buffer, which they cannot do over lane-by-lane stores.
+using Quadword = u32 __attribute__((vector_size(16)));
+
 // rowTransform of `n` consecutive rows `v` (words) through the matrix `m` (words), all lanes,
 // through the host's doubles: the products in `out`, and ACC and the flags as the n sequences
 // leave them. False when it declined (special values, or other rules): do it the slow way.
@@ -245,11 +249,10 @@ bool memoKey(u32 angle, u32 *slot, u32 *ySign) {
 void writeSinCos(const FpuVuSinCos &fast) {
     RefVec4 *vf = gRefVu0.vf;
     ee_mfc1(0, f32{fast.f});
-    u32 v4[4];
-    memcpy(v4, gRefVu0.gpr[0].u, sizeof v4);
-    v4[0] = fast.f2;
-    v4[3] = fast.f;
-    memcpy(vf[vf4].u, v4, sizeof v4);
+    // vf4 = gpr0 with x = f * f and w = f, built in host registers and stored whole.
+    const u32 *g = gRefVu0.gpr[0].u;
+    const Quadword v4 = {fast.f2, g[1], g[2], fast.f};
+    memcpy(vf[vf4].u, &v4, sizeof v4);
     memcpy(vf[vf5].u, kSinCoeffs, sizeof v4);
     memcpy(vf[vf6].u, fast.vf6, sizeof v4);
     vf[vf7].u[0] = fast.vf7x;
@@ -438,7 +441,7 @@ struct RotRowsPlan {
     u8 zeroLanes[2];        // vf0 - vf0 into both rows
     RotLane row8[2], row9[2];
 };
-const RotRowsPlan kRotPlans[] = {
+constexpr RotRowsPlan kRotPlans[] = {
     {{2, 3}, {{0, 1, 0}, {1, 0, 0}}, {{0, 0, 1}, {1, 1, 0}}},  // kRotZ
     {{0, 3}, {{1, 1, 0}, {2, 0, 0}}, {{1, 0, 1}, {2, 1, 0}}},  // kRotX
     {{1, 3}, {{0, 1, 0}, {2, 0, 1}}, {{0, 0, 0}, {2, 1, 0}}},  // kRotY
@@ -454,25 +457,46 @@ u32 zeroPlus(u32 x) {
     return x;
 }
 
-bool fastRotRows(RotKind kind) {
+// Rows as quadwords (the row products load each row right after).
+// One row of plan K: the two zero lanes and the two lanes from vf12 (the lanes are constants).
+template <RotKind K, int Row>
+Quadword rotRow(const u32 *sc, u32 &last, u32 &all) {
+    constexpr const RotLane *lanes = Row == 8 ? kRotPlans[K].row8 : kRotPlans[K].row9;
+    all |= kVu0StatusZ;
+    const u32 a = zeroPlus(sc[lanes[0].src] ^ (lanes[0].neg ? 0x80000000u : 0u));
+    last = laneFlags(a);
+    all |= last;
+    const u32 b = zeroPlus(sc[lanes[1].src] ^ (lanes[1].neg ? 0x80000000u : 0u));
+    last = laneFlags(b);
+    all |= last;
+    constexpr auto at = [](int lane, const RotLane *l) { return l[0].lane == lane ? 1 : l[1].lane == lane ? 2 : 0; };
+    const u32 pick[3] = {0, a, b};
+    return Quadword{pick[at(0, lanes)], pick[at(1, lanes)], pick[at(2, lanes)], pick[at(3, lanes)]};
+}
+
+template <RotKind K>
+bool fastRotRowsOf() {
     const u32 *z = gRefVu0.vf[vf0].u;
     if (z[0] | z[1] | z[2] || z[3] != 0x3F800000u || !Fpu_VuRulesFast()) return false;
-    const RotRowsPlan &p = kRotPlans[kind];
     const u32 *sc = gRefVu0.vf[vf12].u;
     u32 last = 0, all = 0;
-    auto row = [&](u32 *r, const RotLane (&lanes)[2]) {
-        r[p.zeroLanes[0]] = r[p.zeroLanes[1]] = 0;
-        all |= kVu0StatusZ;
-        for (const RotLane &l : lanes) {
-            r[l.lane] = zeroPlus(sc[l.src] ^ (l.neg ? 0x80000000u : 0u));
-            last = laneFlags(r[l.lane]);
-            all |= last;
-        }
-    };
-    row(gRefVu0.vf[vf8].u, p.row8);
-    row(gRefVu0.vf[vf9].u, p.row9);
+    const Quadword r8 = rotRow<K, 8>(sc, last, all);
+    const Quadword r9 = rotRow<K, 9>(sc, last, all);
+    memcpy(gRefVu0.vf[vf8].u, &r8, sizeof r8);
+    memcpy(gRefVu0.vf[vf9].u, &r9, sizeof r9);
     gRefVu0.status = (gRefVu0.status & 0xFC0) | last | all << 6;
     return true;
+}
+
+bool fastRotRows(RotKind kind) {
+    switch (kind) {
+    case kRotZ: return fastRotRowsOf<kRotZ>();
+    case kRotX: return fastRotRowsOf<kRotX>();
+    case kRotY: return fastRotRowsOf<kRotY>();
+    case kStgRotZ: return fastRotRowsOf<kStgRotZ>();
+    case kStgRotX: return fastRotRowsOf<kStgRotX>();
+    }
+    return false;
 }
 
 // The rows (A, B, C) that multiply r.x, r.y, r.z; vf0 multiplies r.w.

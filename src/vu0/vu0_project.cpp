@@ -88,22 +88,6 @@ void Vu0Cur_RotEulerMulVec3(Vec4 *out, const Vec4 *angles, const Vec4 *v) {
 
 // ---- Projection -------------------------------------------------------------------------------
 
-// f * 2^n truncated toward zero, saturating at the int range; exponent 255 saturates by sign.
-// (The console takes I4/I12 through doubles and I0 through compares and a float-to-int; both
-// give this rule, which is computed here on the bits.)
-s32 vu0_toFixed(u32 f, int n) {
-    u32 e = (f >> 23) & 0xFF;
-    bool negative = f >> 31;
-    if (e == 255) return negative ? INT32_MIN : INT32_MAX;
-    if (e == 0) return 0;
-    int exp = (int)e - 127 + n;  // value = 1.fraction * 2^exp
-    if (exp < 0) return 0;
-    if (exp >= 31) return negative ? INT32_MIN : INT32_MAX;
-    u32 m = (f & 0x7FFFFF) | 0x800000;
-    u32 mag = exp >= 23 ? m << (exp - 23) : m >> (23 - exp);
-    return negative ? (s32)(0u - mag) : (s32)mag;
-}
-
 namespace {
 
 struct Projected {
@@ -245,7 +229,8 @@ int projectPointsStq(IVec4 *out, Vec4 *stq, const f32 rows[16], const Vec4 *v, c
             r.u[1] = RefVu0_MulBits(uv[i].y.bits, p.q);
             r.u[2] = RefVu0_MulBits(gRefVu0.vf[kVu0AxisZ].u[2], p.q);
         }
-        memcpy(&stq[i], &r, sizeof r);
+        // The register's words, not the register read back whole (just written lane by lane).
+        stq[i] = Vec4{F32(r.u[0]), F32(r.u[1]), F32(r.u[2]), F32(r.u[3])};
         out[i] = gsPoint(p);
         if (!onScreen(p)) return 0;
     } while (++i < n);

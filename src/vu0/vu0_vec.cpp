@@ -4,6 +4,7 @@
 #include "vu0/vec.h"
 #include "vu0/vec_batch.h"
 
+#include <cstring>
 #include <functional>
 
 #include "maths/mathf.h"
@@ -30,11 +31,14 @@ inline u32 *words(Vec4 *v) { return &v->lane[0].bits; }
 
 // r = op(a, b) over four lanes by the four-lane rules; the Vec3 forms then take w from a.
 using LaneOp = void (*)(unsigned mask, const u32 *a, const u32 *b, u32 *out);
+// The result is stored as one quadword built in host registers: a quadword copy over the lanes'
+// own stores would wait for them, here and in the caller's next load of the vector.
 void perLane(Vec4 *out, const Vec4 *a, const Vec4 *b, bool vec3, LaneOp op) {
-    Vec4 r;
-    op(kMaskXYZW, words(a), words(b), words(&r));
-    if (vec3) r.w = a->w;
-    *out = r;
+    using Quadword = u32 __attribute__((vector_size(16)));
+    u32 r[4];
+    op(kMaskXYZW, words(a), words(b), r);
+    const Quadword v = {r[0], r[1], r[2], vec3 ? a->w.bits : r[3]};
+    memcpy(words(out), &v, sizeof v);
 }
 
 // The clamps' total order on bit patterns: -0 just below +0, negatives by magnitude.

@@ -280,19 +280,45 @@ inline __mmask16 Irregular16(__m512i x, __mmask16 live) {
     return Denormal16(_mm512_castsi512_ps(x), live) | _mm512_mask_cmpeq_epi32_mask(live, e, _mm512_set1_epi32(0x7F800000));
 }
 
+// `rows` quadwords from p in one register (the rest zero), loaded a quadword at a time: callers
+// have just written their rows as quadwords (or lanes), and one wide load over several such
+// stores waits for all of them to reach the cache instead of taking them from the store buffer.
+inline __m512i Quads16(const u32 *p, int rows) {
+    const auto q = [p](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 4 * k)); };
+    __m512i r = _mm512_zextsi128_si512(q(0));
+    if (rows > 1) r = _mm512_inserti32x4(r, q(1), 1);
+    if (rows > 2) r = _mm512_inserti32x4(r, q(2), 2);
+    if (rows > 3) r = _mm512_inserti32x4(r, q(3), 3);
+    return r;
+}
+
+// The first `rows` quadwords of v: four as one unmasked store, which a store buffer hands on to
+// the quadword loads that follow (a masked wide store is not handed on); fewer masked.
+inline void StoreQuads16(u32 *p, __m512i v, int rows) {
+    if (rows == 4) _mm512_storeu_si512(p, v);
+    else _mm512_mask_storeu_epi32(p, (__mmask16)((1u << (4 * rows)) - 1), v);
+}
+
+// Lane helpers of Rows16 (zero-masking forms, as above).
+inline __m512i Bits16(__m512 x) { return _mm512_castps_si512(x); }
+inline __m512i Mag16(__m512 x) { return _mm512_maskz_and_epi32(kAll16, Bits16(x), _mm512_set1_epi32(0x7FFFFFFF)); }
+inline __m512i Low16(__m512 x) { return _mm512_maskz_sub_epi32(kAll16, Mag16(x), _mm512_set1_epi32(1)); }
+inline __m512i Min16(__m512i a, __m512i b) { return _mm512_maskz_min_epu32(kAll16, a, b); }
+inline __m512i Or16(__m512i a, __m512i b) { return _mm512_maskz_or_epi32(kAll16, a, b); }
+
 template <bool kSteps>
 int Rows16(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flags) {
-    const __m512i mi = _mm512_loadu_si512(m);
+    const __m512i mi = Quads16(m, 4);
     if (Irregular16(mi, kAll16)) return 0;
     const __m512 m0 = Row16(m), m1 = Row16(m + 4), m2 = Row16(m + 8), m3 = Row16(m + 12);
     __mmask16 bad = 0, zeros = 0, signs = 0;
     __m512 s2 = _mm512_setzero_ps(), s3 = s2;
     int lastRow = 0;
-    const __m512i zero = _mm512_setzero_si512(), absMask = _mm512_set1_epi32(0x7FFFFFFF);
+    const __m512i zero = _mm512_setzero_si512();
     for (int k = 0; k < n; k += 4) {
         const int rows = n - k < 4 ? n - k : 4;
         const __mmask16 live = (__mmask16)((1u << (4 * rows)) - 1);
-        const __m512i vi = _mm512_maskz_loadu_epi32(live, v + 4 * k);
+        const __m512i vi = Quads16(v + 4 * k, rows);
         bad |= Irregular16(vi, live);
         const __m512 vk = _mm512_castsi512_ps(vi);
         const __m512 s0 = Mul16(m0, _mm512_maskz_permute_ps(kAll16, vk, 0x00));
@@ -302,17 +328,19 @@ int Rows16(const u32 m[16], const u32 *v, int n, u32 *out, u32 acc[4], u32 *flag
         const __m512 s1 = Add16(s0, p1);
         s2 = Add16(s1, p2);
         s3 = Add16(s2, p3);
-        bad |= Denormal16(s0, live) | Denormal16(p1, live) | Denormal16(p2, live) | Denormal16(p3, live) |
-               Denormal16(s1, live) | Denormal16(s2, live) | Denormal16(s3, live);
-        _mm512_mask_storeu_epi32(out + 4 * k, live, _mm512_castps_si512(s3));
+        // A denormal has a magnitude in 1 .. 2^23 - 1, so magnitude - 1 (0 wraps to the top) is
+        // under 2^23 - 1: one compare of the seven steps' smallest such value per lane.
+        const __m512i lows = Min16(Min16(Min16(Low16(s0), Low16(p1)), Min16(Low16(p2), Low16(p3))),
+                                   Min16(Min16(Low16(s1), Low16(s2)), Low16(s3)));
+        bad |= _mm512_mask_cmplt_epu32_mask(live, lows, _mm512_set1_epi32(0x7FFFFF));
+        StoreQuads16(out + 4 * k, _mm512_castps_si512(s3), rows);
         lastRow = rows - 1;
         if (!kSteps) continue;
-        const __m512 step[4] = {s0, s1, s2, s3};
-        for (const __m512 &st : step) {
-            const __m512i x = _mm512_castps_si512(st);
-            zeros |= _mm512_mask_cmpeq_epi32_mask(live, _mm512_and_si512(x, absMask), zero);
-            signs |= _mm512_mask_cmplt_epi32_mask(live, x, zero);
-        }
+        // Some step +-0 in a lane: the smallest magnitude is 0; some step negative: the OR is.
+        const __m512i mags = Min16(Min16(Mag16(s0), Mag16(s1)), Min16(Mag16(s2), Mag16(s3)));
+        const __m512i ors = Or16(Or16(Bits16(s0), Bits16(s1)), Or16(Bits16(s2), Bits16(s3)));
+        zeros |= _mm512_mask_cmpeq_epi32_mask(live, mags, zero);
+        signs |= _mm512_mask_cmplt_epi32_mask(live, ors, zero);
     }
     if (bad) return 0;
     if (!kSteps) return 1;

@@ -173,13 +173,22 @@ inline __mmask16 Denormal16(__m512 r, __mmask16 live) {
 }
 
 int PlaneDist(const u32 plane[4], u32 one3, const u32 *pos, int stride, int n, u32 *out) {
-    alignas(64) u32 x[16] = {}, y[16] = {}, z[16] = {};
-    for (int i = 0; i < n; i++) {
-        const u32 *p = pos + i * stride;
-        x[i] = p[0], y[i] = p[1], z[i] = p[2];
-    }
     const __mmask16 live = (__mmask16)((1u << n) - 1);
-    const __m512i xi = _mm512_load_si512(x), yi = _mm512_load_si512(y), zi = _mm512_load_si512(z);
+    __m512i xi, yi, zi;
+    if (n == 1) {
+        // One point (the clip walk's last distance): its words straight into the registers, not
+        // through lane stores and a wide load that would wait for them.
+        xi = _mm512_zextsi128_si512(_mm_cvtsi32_si128((int)pos[0]));
+        yi = _mm512_zextsi128_si512(_mm_cvtsi32_si128((int)pos[1]));
+        zi = _mm512_zextsi128_si512(_mm_cvtsi32_si128((int)pos[2]));
+    } else {
+        alignas(64) u32 x[16] = {}, y[16] = {}, z[16] = {};
+        for (int i = 0; i < n; i++) {
+            const u32 *p = pos + i * stride;
+            x[i] = p[0], y[i] = p[1], z[i] = p[2];
+        }
+        xi = _mm512_load_si512(x), yi = _mm512_load_si512(y), zi = _mm512_load_si512(z);
+    }
     if (Irregular16(xi, live) | Irregular16(yi, live) | Irregular16(zi, live)) return 0;
     if (Irregular(plane[0]) | Irregular(plane[1]) | Irregular(plane[2]) | Irregular(plane[3]) | Irregular(one3))
         return 0;
@@ -225,6 +234,29 @@ int DistSq(const u32 p[3], u32 one3, const u32 *pts, int stride, int n, u32 *out
     return 1;
 }
 
+// `rows` quadwords from p in one register (the rest zero), a quadword at a time; `pairs` loads only
+// each quadword's first two words. Callers have just written the points as quadwords or lanes: a
+// wide load over several such stores waits for all of them instead of taking them from the store
+// buffer.
+inline __m512i Quads16(const u32 *p, int rows, bool pairs = false) {
+    const auto q = [p, pairs](int k) {
+        const auto *a = reinterpret_cast<const __m128i *>(p + 4 * k);
+        return pairs ? _mm_loadl_epi64(a) : _mm_loadu_si128(a);
+    };
+    __m512i r = _mm512_zextsi128_si512(q(0));
+    if (rows > 1) r = _mm512_inserti32x4(r, q(1), 1);
+    if (rows > 2) r = _mm512_inserti32x4(r, q(2), 2);
+    if (rows > 3) r = _mm512_inserti32x4(r, q(3), 3);
+    return r;
+}
+
+// The first `rows` quadwords of v: four as one unmasked store, which a store buffer hands on to
+// the quadword loads that follow (a masked wide store is not handed on); fewer masked.
+inline void StoreQuads16(u32 *p, __m512i v, int rows) {
+    if (rows == 4) _mm512_storeu_si512(p, v);
+    else _mm512_mask_storeu_epi32(p, (__mmask16)((1u << (4 * rows)) - 1), v);
+}
+
 // Four points a register: lanes 4k..4k+3 are point k's x, y, z, w.
 int Perspective(u32 one, const u32 *p, const u32 *uv, u32 qz, int n, u32 *xyzq, u32 *stq) {
     const __m512 ones = _mm512_castsi512_ps(_mm512_set1_epi32((int)one));
@@ -234,7 +266,7 @@ int Perspective(u32 one, const u32 *p, const u32 *uv, u32 qz, int n, u32 *xyzq, 
     for (int k = 0; k < n; k += 4) {
         const int m = n - k < 4 ? n - k : 4;
         const __mmask16 live = (__mmask16)((1u << (4 * m)) - 1);
-        const __m512i pi = _mm512_maskz_loadu_epi32(live, p + 4 * k);
+        const __m512i pi = Quads16(p + 4 * k, m);
         const __m512 v = _mm512_castsi512_ps(pi);
         __mmask16 bad = Irregular16(pi, live);
         const __m512 q = _mm512_maskz_div_round_ps(kAll, ones, _mm512_maskz_permute_ps(kAll, v, 0xFF), kRz);  // 1 / w, each lane
@@ -244,14 +276,14 @@ int Perspective(u32 one, const u32 *p, const u32 *uv, u32 qz, int n, u32 *xyzq, 
                _mm512_mask_cmpeq_epi32_mask(live, _mm512_and_si512(_mm512_castps_si512(q), top), top);
         __m512 t = _mm512_setzero_ps();
         if (uv) {
-            const __m512i ui = _mm512_maskz_loadu_epi32(live & 0x3333, uv + 4 * k);
+            const __m512i ui = Quads16(uv + 4 * k, m, true);
             bad |= Irregular16(ui, live & 0x3333);
             t = Mul16(_mm512_mask_blend_ps(0x4444, _mm512_castsi512_ps(ui), qzs), q);
             bad |= Denormal16(t, live & 0x7777);
         }
         if (bad) return 0;
-        _mm512_mask_storeu_epi32(xyzq + 4 * k, live, _mm512_castps_si512(_mm512_mask_blend_ps(0x8888, xyz, q)));
-        if (uv) _mm512_mask_storeu_epi32(stq + 4 * k, live, _mm512_castps_si512(t));
+        StoreQuads16(xyzq + 4 * k, _mm512_castps_si512(_mm512_mask_blend_ps(0x8888, xyz, q)), m);
+        if (uv) StoreQuads16(stq + 4 * k, _mm512_castps_si512(t), m);
     }
     return 1;
 }

@@ -309,10 +309,24 @@ void EftPut_Header(void *packet, u32 qwc) {
     q->w[3] = kVifCodeDirect | qwc;
 }
 
+namespace {
+// The bytes of the last colour converted: the corners of a triangle, quad or strip mostly share
+// their colour, and the conversion is a function of the four words alone.
+struct RgbaMemo {
+    u32 key[4];
+    u32 bytes;
+};
+RgbaMemo sRgbaMemo = {{0, 0, 0, 0}, 0};
+}  // namespace
+
 u64 EftPut_Rgbaq(const Vec4 *c, f32 q) {
-    u64 r = 0;
-    for (int i = 0; i < 4; i++) r |= static_cast<u64>((*c)[i].toUint() & 0xFF) << (8 * i);
-    return r | static_cast<u64>(q.bits) << 32;
+    const u32 key[4] = {c->x.bits, c->y.bits, c->z.bits, c->w.bits};
+    if (memcmp(key, sRgbaMemo.key, sizeof key) != 0) {
+        u32 r = 0;
+        for (int i = 0; i < 4; i++) r |= ((*c)[i].toUint() & 0xFF) << (8 * i);
+        sRgbaMemo = RgbaMemo{{key[0], key[1], key[2], key[3]}, r};
+    }
+    return sRgbaMemo.bytes | static_cast<u64>(q.bits) << 32;
 }
 
 u64 EftPut_St(f32 s, f32 t) { return s.bits | static_cast<u64>(t.bits) << 32; }

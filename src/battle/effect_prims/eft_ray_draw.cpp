@@ -77,11 +77,16 @@ void Corners(const EftRayWork *w, const EftRay &r, Vec4 c[4]) {
     Mtx44 rot, id;
     Mtx_StoreIdentity(&id);
     Mtx_RotateZ(&rot, &id, r.angle);
-    Vec4 v[4];
+    // The templates hold two values an axis: each distinct corner value is worked out once (the
+    // same operations on the same operands), and the inner end's shift once a ray.
+    const f32 shift = w->inner + r.offset;
+    f32 x[4], y[4];
     for (int k = 0; k < 4; k++) {
-        v[k] = Vec4{kTplX[k] * r.width * w->scale.x, kTplY[k] * r.length * w->scale.y, kZero, kOne};
-        v[k].y = v[k].y - (w->inner + r.offset);
+        x[k] = k >= 2 && kTplX[k].bits == kTplX[k - 2].bits ? x[k - 2] : kTplX[k] * r.width * w->scale.x;
+        y[k] = k % 2 == 1 && kTplY[k].bits == kTplY[k - 1].bits ? y[k - 1] : kTplY[k] * r.length * w->scale.y - shift;
     }
+    Vec4 v[4];
+    for (int k = 0; k < 4; k++) v[k] = Vec4{x[k], y[k], kZero, kOne};
     Mtx_MulVec4N(v, &rot, v, 4);
     Mtx_MulVec4N(c, &w->mtx, v, 4);
 }
@@ -90,11 +95,13 @@ void Corners(const EftRayWork *w, const EftRay &r, Vec4 c[4]) {
 void DrawQuad3D(const Vec4 c[4], const u8 col0[4], const u8 col1[4], int blend, u64 tex0) {
     static const Vec4 kSt[4] = {{kZero, kOne, kOne, kOne}, {kOne, kOne, kOne, kOne}, {kZero, kZero, kOne, kOne},
                                 {kOne, kZero, kOne, kOne}};
+    // Each end's colour converted once for its two corners (once for all four when they match).
+    const auto toVec = [](const u8 *b) {
+        return Vec4{f32::fromInt(b[0]), f32::fromInt(b[1]), f32::fromInt(b[2]), f32::fromInt(b[3])};
+    };
     Vec4 col[4];
-    for (int k = 0; k < 4; k++) {
-        const u8 *b = k < 2 ? col0 : col1;
-        col[k] = Vec4{f32::fromInt(b[0]), f32::fromInt(b[1]), f32::fromInt(b[2]), f32::fromInt(b[3])};
-    }
+    col[0] = col[1] = toVec(col0);
+    col[2] = col[3] = memcmp(col0, col1, 4) == 0 ? col[0] : toVec(col1);
     for (int t = 0; t < 2; t++) {
         RefClipVtx v[3];
         ClipVtx_SetArray(v, &c[t], &kSt[t], &col[t], 3);
