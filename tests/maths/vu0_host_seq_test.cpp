@@ -264,3 +264,53 @@ TEST_F(Vu0HostSeqTest, DistancesToSeveralPointsMatchOneByOne) {
     EXPECT_EQ(d[0], B(4));
     EXPECT_EQ(d[1], B(25));
 }
+
+// The normalisation and the scaled add against their steps (counting on) from the same register
+// file, on any input and on the body-scale vectors the effects feed them; ordinary values must
+// take the host way.
+TEST_F(Vu0HostSeqTest, NormalizeAndScaleAddMatchTheirStepsOnAnyInput) {
+    std::mt19937 rng(911);
+    int taken = 0;
+    for (int n = 0; n < 60000; n++) {
+        auto word = [&] {
+            return n % 3 ? (rng() & 0x80000000u) | ((115 + rng() % 30) << 23) | (rng() & 0x7FFFFF) : OddWord(rng);
+        };
+        Vec4 v, b;
+        for (int k = 0; k < 4; k++) v[k] = F32(word()), b[k] = F32(word());
+        if (n % 11 == 0) v = Vec4{};  // a zero length
+        const f32 s = F32(word());
+        gRefVu0.vf[0].u[0] = n % 5 ? 0 : OddWord(rng);
+        gRefVu0.vf[0].u[3] = n % 5 ? 0x3F800000 : OddWord(rng);
+        gRefVu0.vf[3].u[0] = n % 7 ? 0x3F800000 : OddWord(rng);
+        Vec4 want[2], got[2];
+        Fpu_SetCounting(1);
+        Vec3_Normalize(&want[0], &v);
+        Vec3_ScaleAdd(&want[1], &v, &b, s);
+        Fpu_SetCounting(0);
+        const RefVu0State before = gRefVu0;
+        Vec3_Normalize(&got[0], &v);
+        Vec3_ScaleAdd(&got[1], &v, &b, s);
+        ASSERT_EQ(memcmp(&before, &gRefVu0, sizeof before), 0) << "case " << n << ": no register is written";
+        for (int f = 0; f < 2; f++)
+            for (int k = 0; k < 4; k++)
+                ASSERT_EQ(got[f][k].bits, want[f][k].bits)
+                    << (f ? "scale-add" : "normalize") << " case " << n << " lane " << k;
+        const u32 w[3] = {v.x.bits, v.y.bits, v.z.bits}, c[3] = {b.x.bits, b.y.bits, b.z.bits};
+        u32 o[4];
+        taken += Port_FastVuNormalize(w, gRefVu0.vf[3].u[0], gRefVu0.vf[0].u[0], gRefVu0.vf[0].u[3], o) +
+                 Port_FastVuScaleAdd(w, c, s.bits, gRefVu0.vf[0].u[3], o);
+    }
+    if (!HostFormsExpected()) return;
+    EXPECT_GT(taken, 40000) << "ordinary vectors go the host way";
+    const u32 v[3] = {B(3), B(0), B(-4)}, base[3] = {B(1), B(2), B(3)};
+    u32 o[4];
+    ASSERT_TRUE(Port_FastVuNormalize(v, B(1), 0, B(1), o));
+    EXPECT_EQ(o[0], B(0.6f) - 1) << "0.6 cut toward zero";
+    EXPECT_EQ(o[2], B(-0.8f) - 1);
+    EXPECT_EQ(o[3], 0u);
+    ASSERT_TRUE(Port_FastVuScaleAdd(v, base, B(2), B(1), o));
+    EXPECT_EQ(o[0], B(7));
+    EXPECT_EQ(o[2], B(-5));
+    const u32 zero[3] = {0, 0, 0};
+    EXPECT_FALSE(Port_FastVuNormalize(zero, B(1), 0, B(1), o)) << "a zero length is the steps' case";
+}
