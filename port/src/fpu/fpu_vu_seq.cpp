@@ -197,6 +197,25 @@ int PlaneDist(const u32 plane[4], u32 one3, const u32 *pos, int stride, int n, u
     return 1;
 }
 
+// PlaneDist of one point on scalar lanes: a lone point does not pay for the sixteen-lane set-up.
+int PlaneDist1(const u32 plane[4], u32 one3, const u32 pos[3], u32 *out) {
+    if (Irregular(pos[0]) | Irregular(pos[1]) | Irregular(pos[2]) | Irregular(plane[0]) | Irregular(plane[1]) |
+        Irregular(plane[2]) | Irregular(plane[3]) | Irregular(one3))
+        return 0;
+    const __m128 o = Lane(one3);
+    const __m128 px = Mul1(Lane(plane[0]), Lane(pos[0])), py = Mul1(Lane(plane[1]), Lane(pos[1]));
+    const __m128 pz = Mul1(Lane(plane[2]), Lane(pos[2]));
+    const __m128 s0 = Add1(px, py), t = Mul1(o, pz);
+    const __m128 s1 = Add1(s0, t), w = Mul1(o, Lane(plane[3]));
+    const __m128 d = Add1(s1, w);
+    u32 k[16] = {};
+    const __m128 steps[8] = {px, py, pz, s0, t, s1, w, d};
+    for (int i = 0; i < 8; i++) _mm_store_ss(reinterpret_cast<float *>(&k[i]), steps[i]);
+    if (Denormal16(_mm512_castsi512_ps(_mm512_loadu_si512(k)), 0xFF)) return 0;
+    *out = k[7];
+    return 1;
+}
+
 inline __m512 Sub16(__m512 a, __m512 b) { return _mm512_maskz_sub_round_ps(kAll, a, b, kRz); }
 
 int DistSq(const u32 p[3], u32 one3, const u32 *pts, int stride, int n, u32 *out) {
@@ -314,6 +333,7 @@ int Port_FastVuSinCos(u32 angle, const u32 vf0[4], const u32 vf12[4], FpuVuSinCo
 
 int Port_FastVuPlaneDist(const u32 plane[4], u32 one3, const u32 *pos, int stride, int n, u32 *out) {
     if (n <= 0 || n > 16 || !kHaveAvx512 || !Fpu_VuRulesFast()) return 0;
+    if (n == 1) return PlaneDist1(plane, one3, pos, out);
     return PlaneDist(plane, one3, pos, stride, n, out);
 }
 

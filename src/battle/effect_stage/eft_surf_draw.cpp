@@ -195,7 +195,7 @@ public:
     }
 
 private:
-    static constexpr int kBits = 6;
+    static constexpr int kBits = 8;
     struct Entry {
         u32 key[3];
         f32 dsq;
