@@ -1,11 +1,12 @@
 // Whole vector-unit-0 sequences on host single floats that round toward zero, for the hot ones
 // the library runs per effect item: the sine/cosine polynomial, a plane distance over a polygon,
-// the perspective step of projected points, a normalisation and a scaled add. With normal (or zero) operands and
-// results, the host's toward-zero add, multiply, divide and square root give exactly the console's truncated results,
-// including its signed zeros and its overflow to the largest float. Anything else (a denormal or exponent 255 going in,
-// a host denormal coming out where the console flushes, a division by zero, other rule switches, counted calls)
-// declines, and the caller runs its steps. The rounding is carried by each AVX-512 instruction ({rz-sae}), so MXCSR is
-// left alone; without AVX-512 these decline too.
+// the perspective step of projected points, a normalisation and a scaled add. With normal (or
+// zero) operands and results, the host's toward-zero add, multiply, divide and square root give
+// exactly the console's truncated results, including its signed zeros and its overflow to the
+// largest float. Anything else (a denormal or exponent 255 going in, a host denormal coming out
+// where the console flushes, a division by zero, other rule switches, counted calls) declines,
+// and the caller runs its steps. The rounding is carried by each AVX-512 instruction ({rz-sae}),
+// so MXCSR is left alone; without AVX-512 these decline too.
 #include <immintrin.h>
 
 #include "fpu_core.h"

@@ -315,7 +315,11 @@ void EftSurf_DrawTriDirect(const IVec4 *scr0, const IVec4 *scr1, const IVec4 *sc
     const Vec4 *c[3] = {col0, col1, col2};
     s32 col[2][3][4];
     for (int i = 0; i < 3; i++) {
-        for (int j = 0; j < 4; j++) col[0][i][j] = col[1][i][j] = (*c[i])[j].toInt();
+        // A lane equal to the corner before's converts to the same integer (lit corners share
+        // their colour).
+        for (int j = 0; j < 4; j++)
+            col[0][i][j] = col[1][i][j] =
+                i > 0 && (*c[i])[j].bits == (*c[i - 1])[j].bits ? col[0][i - 1][j] : (*c[i])[j].toInt();
         col[1][i][3] = (fog[i].w * f32::fromInt(col[0][i][3])).toInt();
     }
     const IVec4 *p[3] = {scr0, scr1, scr2};
