@@ -131,6 +131,8 @@ int Mtx_ProjectPoints(IVec4 *out, const Mtx44 *m, const Vec4 *v, int n);
 // Every one of n (at most 16) points, without the on-screen test: the products in one batch. All
 // points are read before an output is written; writes no register.
 void Vu0Cur_ProjectEach(IVec4 *out, const Vec4 *v, int n);
+// The same through m: each point as Mtx_ProjectPoint gives it.
+void Mtx_ProjectEach(IVec4 *out, const Mtx44 *m, const Vec4 *v, int n);
 // Also the texture vector stq = (uv.x*q, uv.y*q, q, uv.w).
 int Vu0Cur_ProjectPointStq(IVec4 *out, Vec4 *stq, const Vec4 *v, const Vec4 *uv);
 int Mtx_ProjectPointStq(IVec4 *out, Vec4 *stq, const Mtx44 *m, const Vec4 *v, const Vec4 *uv);

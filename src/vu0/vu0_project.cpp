@@ -278,6 +278,16 @@ void Vu0Cur_ProjectEach(IVec4 *out, const Vec4 *v, int n) {
     const bool fast = divideBatch(&d, p, nullptr, n);
     for (int i = 0; i < n; i++) out[i] = gsPoint(fast ? d.at(p, i) : divide(p[i]));
 }
+void Mtx_ProjectEach(IVec4 *out, const Mtx44 *m, const Vec4 *v, int n) {
+    if (n <= 0) return;
+    if (n > kBatch) n = kBatch;
+    LocalRows l(m);
+    Vec4 p[kBatch];
+    applyBatch(l.rows(), v, n, p);
+    Divided d;
+    const bool fast = divideBatch(&d, p, nullptr, n);
+    for (int i = 0; i < n; i++) out[i] = gsPoint(fast ? d.at(p, i) : divide(p[i]));
+}
 int Mtx_ProjectPoints(IVec4 *out, const Mtx44 *m, const Vec4 *v, int n) {
     LocalRows l(m);
     return projectPoints(out, l.rows(), v, n);

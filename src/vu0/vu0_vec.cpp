@@ -168,6 +168,12 @@ void Vec3_SubAdd(Vec4 *out, const Vec4 *a, const Vec4 *b, const Vec4 *c) {
 
 void Vec3_ScaleAdd(Vec4 *out, const Vec4 *dir, const Vec4 *base, f32 s) {
     Vec4 r;
+    u32 o[3];
+    if (Port_FastVuScaleAdd(words(dir), words(base), s.bits, gRefVu0.vf[vf0].u[3], o)) {
+        r = Vec4{F32(o[0]), F32(o[1]), F32(o[2]), base->w};
+        *out = r;
+        return;
+    }
     for (int i = 0; i < 3; i++) r[i] = f32(at(dir, i) * vf32(s) + at(base, i) * one0());
     r.w = base->w;
     *out = r;
@@ -228,6 +234,11 @@ void Vec3_Cross(Vec4 *out, const Vec4 *a, const Vec4 *b) {
 }
 
 void Vec3_Normalize(Vec4 *out, const Vec4 *v) {
+    u32 o[4];
+    if (Port_FastVuNormalize(words(v), gRefVu0.vf[vf3].u[0], gRefVu0.vf[vf0].u[0], gRefVu0.vf[vf0].u[3], o)) {
+        *out = Vec4{F32(o[0]), F32(o[1]), F32(o[2]), F32(o[3])};
+        return;
+    }
     vf32 tx = at(v, 0) * at(v, 0), ty = at(v, 1) * at(v, 1), tz = at(v, 2) * at(v, 2);
     vf32 d = (tx + ty) + one3() * tz;
     vf32 len = zero0() + sqrt(d);

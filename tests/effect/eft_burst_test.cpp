@@ -17,6 +17,7 @@
 #include "port/core/platform_random.h"
 #include "support/burst_file.h"
 #include "support/eft_files.h"
+#include "vu0/insn.h"
 #include "vu0/vu0.h"
 
 namespace {
@@ -263,6 +264,29 @@ TEST_F(Burst, FrameThirtyPictureShowsTheBurstAndEndedDrawsNothing) {
     for (int y = 0; y < kH; y += 4)
         for (int x = 0; x < kW; x += 4) after += Px(x, y) != (kGrey & 0xFFFFFF) ? 1 : 0;
     EXPECT_EQ(after, 0) << "an ended burst draws nothing";
+}
+
+// The burst's direct packets and the register file over its first 60 frames (rings, sparks,
+// debris and streaks out, the model glowing) against a digest taken from the draw that projected
+// each corner on its own.
+TEST_F(Burst, ItsFramesMatchTheRecordedDigest) {
+    Load(burst_file::Pack());
+    Vu0_ResetState();
+    Vu0_Init();
+    EftBurst_Start();
+    u64 h = kDigestStart;
+    size_t bytes = 0;
+    for (int f = 0; f < 60; f++) {
+        const GAddr start = gDmaCur;
+        Frame();
+        const size_t n = gDmaCur - start;
+        bytes += n;
+        for (size_t i = 0; i < n; i++) h = (h ^ Port_Ptr<u8>(start)[i]) * 0x100000001B3ull;
+        h = FoldFrame(h);
+        Dma_ResetBuffers();
+    }
+    EXPECT_GT(bytes, 100000u) << "the particles draw";
+    EXPECT_EQ(h, 11914878724608942096ull);
 }
 
 }  // namespace

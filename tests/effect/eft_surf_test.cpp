@@ -8,11 +8,13 @@
 #include "battle/effect/eft_gfx.h"
 #include "battle/effect_stage/eft_surf.h"
 #include "gfx/dma.h"
+#include "gfx/gfx.h"
 #include "gfx/tex.h"
 #include "port/gs/gs_regs.h"
 #include "stage_layer_fixture.h"
 #include "support/eft_surf_file.h"
 #include "support/gs_packets.h"
+#include "vu0/insn.h"
 
 namespace {
 
@@ -649,3 +651,74 @@ TEST_F(Surface, WaveAndScrollMeshesMoveTheirTextureCoordinates) {
 }
 
 }  // namespace
+
+namespace {
+// A busy stage's surface: 16 meshes of 32 triangles in two rows of eight 40-unit panels, 150 and
+// 450 ahead (near ones clip, far ones take the window test), lit but for every eighth,
+// which fades by its centre, and every fourth lit one direct.
+SurfBuild BusySurface() {
+    SurfBuild s;
+    s.fadeDist = 500;
+    s.animSpeed = 10;
+    for (int i = 0; i < 16; i++) {
+        SurfBuildMesh m;
+        m.flags = i % 8 == 5 ? kEftSurfFade : kEftSurfLit | (i % 4 == 3 ? kEftSurfDirect : 0);
+        const float x0 = -160.0f + 40.0f * static_cast<float>(i % 8), z0 = 150.0f + 300.0f * static_cast<float>(i / 8);
+        for (int k = 0; k < 16; k++) {
+            const float x = x0 + 10.0f * static_cast<float>(k % 4), z = z0 + 10.0f * static_cast<float>(k / 4);
+            const std::vector<SurfBuildVtx> sq = SurfBuild::Square(x, z, x + 10, z + 10, 30, 64 + 4 * k);
+            m.tris.insert(m.tris.end(), sq.begin(), sq.end());
+        }
+        m.boxMin[0] = x0, m.boxMin[1] = 29, m.boxMin[2] = z0;
+        m.boxMax[0] = x0 + 40, m.boxMax[1] = 31, m.boxMax[2] = z0 + 40;
+        m.center[0] = x0 + 20, m.center[1] = 30, m.center[2] = z0 + 20;
+        s.meshes.push_back(m);
+    }
+    return s;
+}
+}  // namespace
+
+// Three frames of the busy surface from a few camera places, darkened or not: every linked
+// packet, the direct packets' bytes and the register file against digests taken from the draw
+// that worked out each corner's colour and words on its own.
+TEST_F(Surface, ABusySurfaceMatchesItsRecordedDigests) {
+    const struct {
+        float x, z;
+        s32 dark;
+        int tintOn;
+        u64 digest;
+    } cases[] = {{0, 0, 0, 0, 14454837830442072707ull},
+                 {35, -20, 0, 0, 1328984839313789466ull},
+                 {-50, 60, 90, 1, 7457843921555105315ull}};
+    for (const auto &c : cases) {
+        Fresh();
+        MoveCamera(c.x, 0, c.z);
+        EftWorld().view.pos = Vec4{F(c.x), kZero, F(c.z), kOne};
+        fake.dark = c.dark;
+        fake.tintOn = c.tintOn;
+        // The second context's frame register follows the frame's parity; the digest folds in
+        // the whole register file.
+        gGfx.frame = 0;
+        Vu0_ResetState();
+        Vu0_Init();
+        Start(BusySurface(), 8);
+        u64 h = kDigestStart;
+        int packets = 0;
+        size_t direct = 0;
+        for (int f = 0; f < 3; f++) {
+            Ot_Reset();
+            EftVram_Reset();
+            BtlTaskList_Update(root);
+            EftSurf_BuildPalettes();
+            const GAddr start = gDmaCur;
+            BtlTaskList_Draw(root);
+            const size_t bytes = gDmaCur - start;
+            direct += bytes;
+            for (size_t i = 0; i < bytes; i++) h = (h ^ Port_Ptr<u8>(start)[i]) * 0x100000001B3ull;
+            h = FoldFrame(h, &packets);
+        }
+        EXPECT_GT(packets, 1000) << "the lit meshes queue their passes";
+        EXPECT_GT(direct, 20000u) << "the direct meshes write theirs";
+        EXPECT_EQ(h, c.digest) << "camera " << c.x << ", " << c.z;
+    }
+}

@@ -264,3 +264,104 @@ TEST_F(Vu0HostSeqTest, DistancesToSeveralPointsMatchOneByOne) {
     EXPECT_EQ(d[0], B(4));
     EXPECT_EQ(d[1], B(25));
 }
+
+// The normalisation and the scaled add against their steps (counting on) from the same register
+// file, on any input and on the body-scale vectors the effects feed them; ordinary values must
+// take the host way.
+TEST_F(Vu0HostSeqTest, NormalizeAndScaleAddMatchTheirStepsOnAnyInput) {
+    std::mt19937 rng(911);
+    int taken = 0;
+    for (int n = 0; n < 60000; n++) {
+        auto word = [&] {
+            return n % 3 ? (rng() & 0x80000000u) | ((115 + rng() % 30) << 23) | (rng() & 0x7FFFFF) : OddWord(rng);
+        };
+        Vec4 v, b;
+        for (int k = 0; k < 4; k++) v[k] = F32(word()), b[k] = F32(word());
+        if (n % 11 == 0) v = Vec4{};  // a zero length
+        const f32 s = F32(word());
+        gRefVu0.vf[0].u[0] = n % 5 ? 0 : OddWord(rng);
+        gRefVu0.vf[0].u[3] = n % 5 ? 0x3F800000 : OddWord(rng);
+        gRefVu0.vf[3].u[0] = n % 7 ? 0x3F800000 : OddWord(rng);
+        Vec4 want[2], got[2];
+        Fpu_SetCounting(1);
+        Vec3_Normalize(&want[0], &v);
+        Vec3_ScaleAdd(&want[1], &v, &b, s);
+        Fpu_SetCounting(0);
+        const RefVu0State before = gRefVu0;
+        Vec3_Normalize(&got[0], &v);
+        Vec3_ScaleAdd(&got[1], &v, &b, s);
+        ASSERT_EQ(memcmp(&before, &gRefVu0, sizeof before), 0) << "case " << n << ": no register is written";
+        for (int f = 0; f < 2; f++)
+            for (int k = 0; k < 4; k++)
+                ASSERT_EQ(got[f][k].bits, want[f][k].bits)
+                    << (f ? "scale-add" : "normalize") << " case " << n << " lane " << k;
+        const u32 w[3] = {v.x.bits, v.y.bits, v.z.bits}, c[3] = {b.x.bits, b.y.bits, b.z.bits};
+        u32 o[4];
+        taken += Port_FastVuNormalize(w, gRefVu0.vf[3].u[0], gRefVu0.vf[0].u[0], gRefVu0.vf[0].u[3], o) +
+                 Port_FastVuScaleAdd(w, c, s.bits, gRefVu0.vf[0].u[3], o);
+    }
+    if (!HostFormsExpected()) return;
+    EXPECT_GT(taken, 40000) << "ordinary vectors go the host way";
+    const u32 v[3] = {B(3), B(0), B(-4)}, base[3] = {B(1), B(2), B(3)};
+    u32 o[4];
+    ASSERT_TRUE(Port_FastVuNormalize(v, B(1), 0, B(1), o));
+    EXPECT_EQ(o[0], B(0.6f) - 1) << "0.6 cut toward zero";
+    EXPECT_EQ(o[2], B(-0.8f) - 1);
+    EXPECT_EQ(o[3], 0u);
+    ASSERT_TRUE(Port_FastVuScaleAdd(v, base, B(2), B(1), o));
+    EXPECT_EQ(o[0], B(7));
+    EXPECT_EQ(o[2], B(-5));
+    const u32 zero[3] = {0, 0, 0};
+    EXPECT_FALSE(Port_FastVuNormalize(zero, B(1), 0, B(1), o)) << "a zero length is the steps' case";
+}
+
+// A batch through a caller's matrix gives each point as projecting it alone does, on screen,
+// off it or behind, with the host forms on or off (counting), and writes no register.
+TEST_F(Vu0HostSeqTest, ABatchThroughAMatrixGivesEachPointAsAlone) {
+    std::mt19937 rng(913);
+    for (int n = 0; n < 20000; n++) {
+        const int count = 1 + n % 16;
+        Vec4 v[16];
+        for (int i = 0; i < count; i++)
+            for (int k = 0; k < 4; k++) v[i][k] = F32(n % 4 ? 0x42000000u + rng() % 0x02000000u : OddWord(rng));
+        if (n % 3 == 0) v[rng() % count].z = F32(0xC3000000u);  // one behind
+        Mtx44 m;
+        for (int r = 0; r < 4; r++)
+            for (int c = 0; c < 4; c++)
+                m.m[r][c] =
+                    F32(n % 3 ? (r == c ? 0x3F800000u : 0u) + (r == 3 ? rng() % 0x01000000u : 0u) : OddWord(rng));
+        const bool counted = n % 5 == 0;
+        Fpu_SetCounting(counted);
+        IVec4 alone[16], batch[16];
+        for (int i = 0; i < count; i++) Mtx_ProjectPoint(&alone[i], &m, &v[i]);
+        const RefVu0State before = gRefVu0;
+        Mtx_ProjectEach(batch, &m, v, count);
+        Fpu_SetCounting(0);
+        ASSERT_EQ(memcmp(&before, &gRefVu0, sizeof before), 0) << "case " << n;
+        ASSERT_EQ(memcmp(alone, batch, sizeof(IVec4) * static_cast<size_t>(count)), 0) << "case " << n;
+    }
+}
+
+// Single-vertex distances (each unclipped triangle's last corner) take their own host form: a
+// vertex, plane or vf3.x gives what its steps give, each time leaving vf6 as they do.
+TEST_F(Vu0HostSeqTest, SingleDistancesMatchTheirSteps) {
+    std::mt19937 rng(917);
+    RefClipVtx pool[6];
+    for (RefClipVtx &v : pool)
+        for (int k = 0; k < 4; k++) v.pos[k] = F32(0x42000000u + rng() % 0x02000000u), v.uv[k] = v.col[k] = F32(rng());
+    pool[5].pos.x = F32(1);  // a denormal: the steps' case
+    const Vec4 planes[3] = {{kZero, kOne, kZero, F32(0xC2C80000u)},
+                            {kOne, kZero, kZero, kZero},
+                            {F32(0x3F3504F3u), kZero, F32(0x3F3504F3u), F32(0x42480000u)}};
+    const u32 axis[2] = {0x3F800000u, 0x40000000u};
+    for (int n = 0; n < 3000; n++) {
+        const RefClipVtx &v = pool[rng() % 6];
+        const Vec4 &plane = planes[rng() % 3];
+        gRefVu0.vf[3].u[0] = axis[rng() % 2];
+        for (u32 &w : gRefVu0.vf[6].u) w = rng();
+        Vec4 dist[2];
+        int pass = 0;
+        ExpectSameFile([&] { ClipPlane_DistArray(&dist[pass++], &v, &plane, 1); }, "single", n);
+        ASSERT_EQ(memcmp(&dist[0], &dist[1], sizeof(Vec4)), 0) << "case " << n;
+    }
+}

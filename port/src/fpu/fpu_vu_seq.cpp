@@ -1,12 +1,12 @@
 // Whole vector-unit-0 sequences on host single floats that round toward zero, for the hot ones
-// the library runs per effect item: the sine/cosine polynomial, a plane distance over a polygon
-// and the perspective step of projected points. With normal (or zero) operands and results, the
-// host's toward-zero add, multiply, divide and square root give exactly the console's truncated
-// results, including its signed zeros and its overflow to the largest float. Anything else (a
-// denormal or exponent 255 going in, a host denormal coming out where the console flushes, a
-// division by zero, other rule switches, counted calls) declines, and the caller runs its steps.
-// The rounding is carried by each AVX-512 instruction ({rz-sae}), so MXCSR is left alone; without
-// AVX-512 these decline too.
+// the library runs per effect item: the sine/cosine polynomial, a plane distance over a polygon,
+// the perspective step of projected points, a normalisation and a scaled add. With normal (or
+// zero) operands and results, the host's toward-zero add, multiply, divide and square root give
+// exactly the console's truncated results, including its signed zeros and its overflow to the
+// largest float. Anything else (a denormal or exponent 255 going in, a host denormal coming out
+// where the console flushes, a division by zero, other rule switches, counted calls) declines,
+// and the caller runs its steps. The rounding is carried by each AVX-512 instruction ({rz-sae}),
+// so MXCSR is left alone; without AVX-512 these decline too.
 #include <immintrin.h>
 
 #include "fpu_core.h"
@@ -207,6 +207,25 @@ int PlaneDist(const u32 plane[4], u32 one3, const u32 *pos, int stride, int n, u
     return 1;
 }
 
+// PlaneDist of one point on scalar lanes: a lone point does not pay for the sixteen-lane set-up.
+int PlaneDist1(const u32 plane[4], u32 one3, const u32 pos[3], u32 *out) {
+    if (Irregular(pos[0]) | Irregular(pos[1]) | Irregular(pos[2]) | Irregular(plane[0]) | Irregular(plane[1]) |
+        Irregular(plane[2]) | Irregular(plane[3]) | Irregular(one3))
+        return 0;
+    const __m128 o = Lane(one3);
+    const __m128 px = Mul1(Lane(plane[0]), Lane(pos[0])), py = Mul1(Lane(plane[1]), Lane(pos[1]));
+    const __m128 pz = Mul1(Lane(plane[2]), Lane(pos[2]));
+    const __m128 s0 = Add1(px, py), t = Mul1(o, pz);
+    const __m128 s1 = Add1(s0, t), w = Mul1(o, Lane(plane[3]));
+    const __m128 d = Add1(s1, w);
+    u32 k[16] = {};
+    const __m128 steps[8] = {px, py, pz, s0, t, s1, w, d};
+    for (int i = 0; i < 8; i++) _mm_store_ss(reinterpret_cast<float *>(&k[i]), steps[i]);
+    if (Denormal16(_mm512_castsi512_ps(_mm512_loadu_si512(k)), 0xFF)) return 0;
+    *out = k[7];
+    return 1;
+}
+
 inline __m512 Sub16(__m512 a, __m512 b) { return _mm512_maskz_sub_round_ps(kAll, a, b, kRz); }
 
 int DistSq(const u32 p[3], u32 one3, const u32 *pts, int stride, int n, u32 *out) {
@@ -257,6 +276,50 @@ inline void StoreQuads16(u32 *p, __m512i v, int rows) {
     else _mm512_mask_storeu_epi32(p, (__mmask16)((1u << (4 * rows)) - 1), v);
 }
 
+// v's x, y, z over its length: t = v * v lane by lane, d = (tx + ty) + one3 * tz, len = zero0 +
+// sqrt(|d|), q = one0 / len, then (x * q, y * q, z * q, one0 - one0). A zero length (the console's
+// quotient is the largest float there) declines.
+int Normalize(const u32 v[3], u32 one3, u32 zero0, u32 one0, u32 out[4]) {
+    const __m512i vi = _mm512_maskz_loadu_epi32(0x7, v);
+    if (Irregular16(vi, 0x7) | Irregular(one3) | Irregular(zero0) | Irregular(one0)) return 0;
+    // The scalar steps' results in slots, checked for range together at the end.
+    u32 k[16] = {};
+    auto keep = [&k](int i, __m128 x) { _mm_store_ss(reinterpret_cast<float *>(&k[i]), x); };
+    const __m128 x = Lane(v[0]), y = Lane(v[1]), z = Lane(v[2]);
+    const __m128 tx = Mul1(x, x), ty = Mul1(y, y), tz = Mul1(z, z);
+    const __m128 s = Add1(tx, ty), u = Mul1(Lane(one3), tz), d = Add1(s, u);
+    const __m128 r =
+        _mm_sqrt_round_ss(_mm_setzero_ps(), _mm_and_ps(d, _mm_castsi128_ps(_mm_cvtsi32_si128(0x7FFFFFFF))), kRz);
+    const __m128 len = Add1(Lane(zero0), r);
+    keep(0, tx), keep(1, ty), keep(2, tz), keep(3, s), keep(4, u), keep(5, d), keep(6, r), keep(7, len);
+    if ((k[7] & 0x7FFFFFFFu) == 0) return 0;
+    keep(8, _mm_div_round_ss(Lane(one0), len, kRz));
+    keep(9, Sub1(Lane(one0), Lane(one0)));
+    const __m512 p = Mul16(_mm512_castsi512_ps(vi), Splat16(k[8]));
+    // (An infinity could only come from a zero length, which declined above.)
+    if (Denormal16(_mm512_castsi512_ps(_mm512_loadu_si512(k)), 0x3FF) | Denormal16(p, 0x7) |
+        ((k[8] & 0x7F800000u) == 0x7F800000u))
+        return 0;
+    alignas(64) u32 o[16];
+    _mm512_store_si512(o, _mm512_castps_si512(p));
+    out[0] = o[0], out[1] = o[1], out[2] = o[2], out[3] = k[9];
+    return 1;
+}
+
+// out = dir * s + base * one0 on x, y, z, each product and sum rounded on its own.
+int ScaleAdd(const u32 dir[3], const u32 base[3], u32 s, u32 one0, u32 out[3]) {
+    const __m512i ai = _mm512_maskz_loadu_epi32(0x7, dir), bi = _mm512_maskz_loadu_epi32(0x7, base);
+    if (Irregular16(ai, 0x7) | Irregular16(bi, 0x7) | Irregular(s) | Irregular(one0)) return 0;
+    const __m512 x = Mul16(_mm512_castsi512_ps(ai), Splat16(s));
+    const __m512 y = Mul16(_mm512_castsi512_ps(bi), Splat16(one0));
+    const __m512 r = Add16(x, y);
+    if (Denormal16(x, 0x7) | Denormal16(y, 0x7) | Denormal16(r, 0x7)) return 0;
+    alignas(64) u32 o[16];
+    _mm512_store_si512(o, _mm512_castps_si512(r));
+    out[0] = o[0], out[1] = o[1], out[2] = o[2];
+    return 1;
+}
+
 // Four points a register: lanes 4k..4k+3 are point k's x, y, z, w.
 int Perspective(u32 one, const u32 *p, const u32 *uv, u32 qz, int n, u32 *xyzq, u32 *stq) {
     const __m512 ones = _mm512_castsi512_ps(_mm512_set1_epi32((int)one));
@@ -303,12 +366,23 @@ int Port_FastVuSinCos(u32 angle, const u32 vf0[4], const u32 vf12[4], FpuVuSinCo
 
 int Port_FastVuPlaneDist(const u32 plane[4], u32 one3, const u32 *pos, int stride, int n, u32 *out) {
     if (n <= 0 || n > 16 || !kHaveAvx512 || !Fpu_VuRulesFast()) return 0;
+    if (n == 1) return PlaneDist1(plane, one3, pos, out);
     return PlaneDist(plane, one3, pos, stride, n, out);
 }
 
 int Port_FastVuDistSq(const u32 p[3], u32 one3, const u32 *pts, int stride, int n, u32 *out) {
     if (n <= 0 || n > 16 || !kHaveAvx512 || !Fpu_VuRulesFast()) return 0;
     return DistSq(p, one3, pts, stride, n, out);
+}
+
+int Port_FastVuNormalize(const u32 v[3], u32 one3, u32 zero0, u32 one0, u32 out[4]) {
+    if (!kHaveAvx512 || !Fpu_VuRulesFast()) return 0;
+    return Normalize(v, one3, zero0, one0, out);
+}
+
+int Port_FastVuScaleAdd(const u32 dir[3], const u32 base[3], u32 s, u32 one0, u32 out[3]) {
+    if (!kHaveAvx512 || !Fpu_VuRulesFast()) return 0;
+    return ScaleAdd(dir, base, s, one0, out);
 }
 
 int Port_FastVuPerspective(u32 one, const u32 *p, const u32 *uv, u32 qz, int n, u32 *xyzq, u32 *stq) {

@@ -129,7 +129,7 @@ bool CornerInsideAll(const Vec4 &pos) {
 
 // Corners tested since the planes were last fixed: neighbouring triangles of a mesh or strip
 // share corners, and the test is a function of the corner and the planes alone.
-constexpr int kInsideMemoBits = 7;
+constexpr int kInsideMemoBits = 9;
 struct InsideMemo {
     u32 pos[3], gen;
     bool inside;

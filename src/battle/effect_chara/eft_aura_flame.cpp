@@ -399,6 +399,10 @@ void EftAura_StepFlames(EftAuraWork *a, int objId) {
     const EftAuraData *d = D();
     if (!m || !d) return;
     const EftAuraPrm &p = d->prm;
+    // Each part's span from its node to its far node, taken once for all its flames (births in
+    // the walk move no part).
+    Vec4 span[kEftAuraParts];
+    u32 spanTaken = 0;
     for (GAddr at = m->flameUsed; at;) {
         EftAuraFlame *fl = Flame(at);
         at = fl->next;
@@ -407,22 +411,24 @@ void EftAura_StepFlames(EftAuraWork *a, int objId) {
         if (fl->time > kZero) {
             Vec4 anchor = a->part[part];
             if (d->part[part].nodeEnd >= 0) {
-                Vec4 span;
-                Vec3_Sub(&span, &a->partEnd[part], &a->part[part]);
-                Vec3_ScaleAdd(&anchor, &span, &anchor, fl->follow);
+                if (!(spanTaken & 1u << part)) {
+                    Vec3_Sub(&span[part], &a->partEnd[part], &a->part[part]);
+                    spanTaken |= 1u << part;
+                }
+                Vec3_ScaleAdd(&anchor, &span[part], &anchor, fl->follow);
             }
             Vec3_Add(&anchor, &anchor, &fl->offset);
-            const f32 t = fl->time / fl->life;
+            const f32 t = fl->time / fl->life, rest = kOne - t;
             const EftAuraPrmKind &kk = p.kind[fl->kind];
             const f32 turn = kk.turn, t3 = t * (t * t);
             Vec3_ScaleAdd(&fl->dir, &fl->dirStart, &fl->dir, (kOne - t3) * kTurnStart * turn);
-            Vec3_ScaleAdd(&fl->dir, &fl->dirTurn, &fl->dir, (kOne - t) * kTurnSide * turn);
+            Vec3_ScaleAdd(&fl->dir, &fl->dirTurn, &fl->dir, rest * kTurnSide * turn);
             Vec4 home;
             Vec3_Sub(&home, &anchor, &fl->pos);
             Vec3_Normalize(&home, &home);
             Vec3_ScaleAdd(&fl->dir, &home, &fl->dir, t3 * kTurnHome * turn);
             Vec3_Normalize(&fl->dir, &fl->dir);
-            fl->speed = (fl->speed + (kOne - t) * p.speed[1] * kk.accel) * (t * kSlowRate + kSlowFloor);
+            fl->speed = (fl->speed + rest * p.speed[1] * kk.accel) * (t * kSlowRate + kSlowFloor);
             Vec3_ScaleAdd(&fl->move, &fl->dir, &fl->move, fl->speed + a->burstSpeed);
             Vec3_Add(&fl->pos, &anchor, &fl->move);
             fl->pos.w = kOne;
@@ -430,7 +436,7 @@ void EftAura_StepFlames(EftAuraWork *a, int objId) {
             fl->stretch = fl->stretch + fl->stretchRate;
             if (fl->size < kZero) fl->size = kZero;
             if (fl->stretch < kZero) fl->stretch = kZero;
-            if (!(fl->flags & kEftFlameGrown) && p.growRatio < kOne - fl->time / fl->life) {
+            if (!(fl->flags & kEftFlameGrown) && p.growRatio < rest) {
                 fl->sizeRate = (Size(fl->flags, 2) - fl->size) / fl->time;
                 fl->stretchRate = (Stretch(fl->flags, fl->kind, 2, objId) - fl->stretch) / fl->time;
                 fl->flags |= kEftFlameGrown;
@@ -591,9 +597,10 @@ void EftAura_StepSparks(EftAuraWork *a, int objId) {
 
 // ---- drawing ------------------------------------------------------------------------------------------------
 
-f32 EftAura_GetNodeFade(int, const Vec4 *p, const Vec4 nodes[7], f32 scale) {
-    const EftAuraData *d = D();
-    if (!d) return kOne;
+namespace {
+// The node fade of one point with its flame set's constants: the blend's two weights and the
+// reach (the aura's scale by 4.5).
+f32 NodeFade(const Vec4 *p, const Vec4 nodes[7], f32 blend, f32 rest, f32 limit) {
     f32 first = kZero, second = kZero, nearest = kZero;
     bool haveFirst = false, haveSecond = false;
     f32 dists[kEftAuraFadeNodes];
@@ -620,12 +627,18 @@ f32 EftAura_GetNodeFade(int, const Vec4 *p, const Vec4 nodes[7], f32 scale) {
             second = mi;
         }
     }
-    const f32 blend = d->prm.fadeBlend;
-    const f32 dd = Mathf_Sqrt(first) * blend + Mathf_Sqrt(second) * (kOne - blend);
-    const f32 limit = scale * kFadeReach;
+    const f32 dd = Mathf_Sqrt(first) * blend + Mathf_Sqrt(second) * rest;
     if (dd >= limit) return kOne;
     const f32 h = dd / limit, c = h * (h * h);
     return c * c * kHalf + kHalf;
+}
+}  // namespace
+
+f32 EftAura_GetNodeFade(int, const Vec4 *p, const Vec4 nodes[7], f32 scale) {
+    const EftAuraData *d = D();
+    if (!d) return kOne;
+    const f32 blend = d->prm.fadeBlend;
+    return NodeFade(p, nodes, blend, kOne - blend, scale * kFadeReach);
 }
 
 void EftAura_BuildFlameMtx(Mtx44 *m, const Vec4 *dir, const Vec4 *pos, const Vec4 *v, f32 leanK) {
@@ -669,6 +682,7 @@ void EftAura_DrawFlames(EftAuraWork *a, int objId, f32 alpha) {
     Vec4 fadeAt[kEftAuraFadeNodes];
     for (int i = 0; i < kEftAuraFadeNodes; i++) N()->nodePos(objId, d->fadeNode[i], &fadeAt[i]);
     const f32 A = alpha * (a->alpha * a->alphaScale);
+    const f32 blend = d->prm.fadeBlend, blendRest = kOne - blend, reach = a->scale * kFadeReach;
     const int slotStage = N()->stageFlagOn();
     for (GAddr at = mgr->flameUsed; at;) {
         const EftAuraFlame *fl = Flame(at);
@@ -718,7 +732,7 @@ void EftAura_DrawFlames(EftAuraWork *a, int objId, f32 alpha) {
         f32 fade[4];
         for (int i = 0; i < 4; i++) {
             Vec4_Scale(&st[i], &d->uv[fl->layer * 2 + fl->flip][i], kOne / f32::fromInt(sp[i].w));
-            fade[i] = EftAura_GetNodeFade(objId, &world[i], fadeAt, a->scale);
+            fade[i] = NodeFade(&world[i], fadeAt, blend, blendRest, reach);
             if (i < 2) fade[i] = fade[i] * kNearFade;
         }
         auto *pkt = static_cast<u8 *>(EftPut_Take(kEftAuraFlamePktBytes));

@@ -69,6 +69,15 @@ void EftBolt_Draw(EftBoltWork *w, EftBolt *bolt, f32 alpha) {
         const f32 l = f32::fromInt(f % 2), o = f32::fromInt((f + 1) % 2);
         const f32 st[4][2] = {{l, o}, {l, l}, {o, o}, {o, l}};
         f++;
+        // The two ends' colour bytes, each shared by its two corners.
+        u8 rgba[2][4];
+        for (int e = 0; e < 2; e++) {
+            const EftBoltSeg *col = e == 0 ? s : nx;
+            rgba[e][0] = Byte(col->r * kByte);
+            rgba[e][1] = Byte(col->g * kByte);
+            rgba[e][2] = Byte(col->b * kByte);
+            rgba[e][3] = Byte(alpha * (col->alpha * kByte));
+        }
         EftStrip4Corner c[4];
         // The near corners are the last segment's far ones: their projection and Q (which touch
         // no register) are taken over; the new corners are projected in one batch.
@@ -89,11 +98,7 @@ void EftBolt_Draw(EftBoltWork *w, EftBolt *bolt, f32 alpha) {
             c[k].s = st[k][0] * q;
             c[k].t = st[k][1] * q;
             c[k].q = q;
-            const EftBoltSeg *col = k < 2 ? s : nx;
-            c[k].rgba[0] = Byte(col->r * kByte);
-            c[k].rgba[1] = Byte(col->g * kByte);
-            c[k].rgba[2] = Byte(col->b * kByte);
-            c[k].rgba[3] = Byte(alpha * (col->alpha * kByte));
+            for (int j = 0; j < 4; j++) c[k].rgba[j] = rgba[k < 2 ? 0 : 1][j];
         }
         if (!onScreen) continue;
         if (!EftStrip4_Put(w->tex0, c, kBoltSlot)) return;

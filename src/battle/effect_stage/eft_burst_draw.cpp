@@ -89,12 +89,10 @@ GsQword *Begin(const EftBurstPtcl *p, u64 alpha, u64 test) {
 bool Project4(const Vec4 c[4], IVec4 s[4]) {
     const View *v = ViewOf();
     if (!v) return false;
+    // The projections write no register: all four in one batch.
+    Mtx_ProjectEach(s, &v->world2screen, c, 4);
     bool any = false;
-    for (int i = 0; i < 4; i++) {
-        s[i] = IVec4{};
-        Mtx_ProjectPoint(&s[i], &v->world2screen, &c[i]);
-        any = any || s[i].z > 0;
-    }
+    for (int i = 0; i < 4; i++) any = any || s[i].z > 0;
     return any;
 }
 

@@ -106,21 +106,25 @@ void Direct(u64 prim, u64 regs, u64 tex0, const IVec4 *const p[3], const s32 col
     Dma_EndDirect(q + 7);
 }
 
-// EftPut_Rgbaq with the last colour's bytes kept: a lit mesh's corners share one colour, and the
-// bytes are a function of the colour alone. Kept only without call counting.
+// EftPut_Rgbaq with the last colour's bytes kept lane by lane: a lit mesh's corners share one
+// colour and its second pass changes only alpha, and each byte is a function of its lane alone.
+// Kept only without call counting.
 u64 RgbaqKept(const Vec4 *c, f32 q) {
     if (!Fpu_VuRulesFast()) return EftPut_Rgbaq(c, q);
     static u32 sLast[4];
-    static u64 sBytes;
+    static u64 sByte[4];
     static bool sHave;
-    u32 k[4];
-    memcpy(k, c->lane, sizeof k);
-    if (!sHave || memcmp(k, sLast, sizeof k) != 0) {
-        sBytes = EftPut_Rgbaq(c, kZero);  // Q's bits are 0 there
-        memcpy(sLast, k, sizeof k);
-        sHave = true;
+    u64 r = 0;
+    for (int i = 0; i < 4; i++) {
+        const u32 k = (*c)[i].bits;
+        if (!sHave || k != sLast[i]) {
+            sByte[i] = static_cast<u64>((*c)[i].toUint() & 0xFF) << (8 * i);
+            sLast[i] = k;
+        }
+        r |= sByte[i];
     }
-    return sBytes | static_cast<u64>(q.bits) << 32;
+    sHave = true;
+    return r | static_cast<u64>(q.bits) << 32;
 }
 
 // One ordering-table packet (128 bytes) linked at the tail of (bucket, entry).
@@ -191,7 +195,7 @@ public:
     }
 
 private:
-    static constexpr int kBits = 6;
+    static constexpr int kBits = 8;
     struct Entry {
         u32 key[3];
         f32 dsq;
@@ -311,7 +315,11 @@ void EftSurf_DrawTriDirect(const IVec4 *scr0, const IVec4 *scr1, const IVec4 *sc
     const Vec4 *c[3] = {col0, col1, col2};
     s32 col[2][3][4];
     for (int i = 0; i < 3; i++) {
-        for (int j = 0; j < 4; j++) col[0][i][j] = col[1][i][j] = (*c[i])[j].toInt();
+        // A lane equal to the corner before's converts to the same integer (lit corners share
+        // their colour).
+        for (int j = 0; j < 4; j++)
+            col[0][i][j] = col[1][i][j] =
+                i > 0 && (*c[i])[j].bits == (*c[i - 1])[j].bits ? col[0][i - 1][j] : (*c[i])[j].toInt();
         col[1][i][3] = (fog[i].w * f32::fromInt(col[0][i][3])).toInt();
     }
     const IVec4 *p[3] = {scr0, scr1, scr2};
@@ -347,9 +355,12 @@ void EftSurf_QueueTri(const IVec4 *scr0, const IVec4 *scr1, const IVec4 *scr2, c
     if (fog[0].w <= kFogFloor && fog[1].w <= kFogFloor && fog[2].w <= kFogFloor) passes = 1;
     const Vec4 *c[3] = {col0, col1, col2};
     Vec4 faded[3];
-    for (int i = 0; i < 3; i++) {
-        faded[i] = *c[i];
-        faded[i].w = c[i]->w * fog[i].w;
+    // The second pass's colours, only for a second pass (they touch no register).
+    if (passes >= 2) {
+        for (int i = 0; i < 3; i++) {
+            faded[i] = *c[i];
+            faded[i].w = c[i]->w * fog[i].w;
+        }
     }
     const IVec4 *p[3] = {scr0, scr1, scr2};
     const Vec4 *st[3] = {st0, st1, st2};
@@ -402,6 +413,8 @@ void EftSurf_DrawMeshes() {
     const f32 tint = EftStage_GetTintScale();
     EftSurf_PutBeginState();
     const Vec4 lit{w.colorA.x * tint, w.colorA.y * tint, w.colorA.z * tint, w.colorA.w * kAlphaUnit};
+    // A lit corner's colour is the lit colour tinted once more, the same for every corner.
+    const Vec4 litTinted{lit.x * tint, lit.y * tint, lit.z * tint, kZero};
     EftSurfTexPair pair{};
     if (s->texTbl) {
         const EftTexSet34 *set = Port_Ptr<EftTexSet34>(s->texTbl);
@@ -446,9 +459,7 @@ void EftSurf_DrawMeshes() {
                     v.uv.x = v.uv.y < kHalf ? v.uv.x + sway : v.uv.x + -sway;
                     v.uv.y = m->v + v.uv.y;
                 } else if (m->flags & kEftSurfLit) {
-                    const f32 alpha = v.col.w;
-                    v.col = lit;
-                    v.col.w = alpha * lit.w;
+                    v.col = Vec4{litTinted.x, litTinted.y, litTinted.z, v.col.w * lit.w};
                     const f32 dsq = dist.Of(&v.pos, &c);
                     const f32 d = dsq > f2 ? f2 : dsq;
                     if (d > kClipFar) clip = false;
@@ -456,6 +467,7 @@ void EftSurf_DrawMeshes() {
                     if (weight < kZero) weight = kZero;
                     if (weight > kOne) weight = kOne;
                     fog[k].w = weight;
+                    continue;
                 } else {
                     v.uv.x = m->u + v.uv.x;
                     v.uv.y = m->v + v.uv.y;

@@ -19,6 +19,11 @@ int Port_FastVuPlaneDist(const u32 plane[4], u32 one3, const u32 *pos, int strid
 // out[i] = (dx * dx + dy * dy) + one3 * (dz * dz) with d = p - q lane by lane, for the n (at most
 // 16) points q = pts[i * stride .. + 2].
 int Port_FastVuDistSq(const u32 p[3], u32 one3, const u32 *pts, int stride, int n, u32 *out);
+// Vec3_Normalize's steps: t = v * v, d = (tx + ty) + one3 * tz, len = zero0 + sqrt(d), q = one0 /
+// len; out = (x * q, y * q, z * q, one0 - one0).
+int Port_FastVuNormalize(const u32 v[3], u32 one3, u32 zero0, u32 one0, u32 out[4]);
+// Vec3_ScaleAdd's steps: out = dir * s + base * one0 on x, y, z.
+int Port_FastVuScaleAdd(const u32 dir[3], const u32 base[3], u32 s, u32 one0, u32 out[3]);
 // The perspective step of n products p[4i..4i+3]: q = one / w, then xyzq[4i..] = (x * q, y * q,
 // z * q, q); with uv, stq[4i..4i+3] = (u * q, v * q, qz * q, 0). The outputs may be partly
 // written when it declines.
