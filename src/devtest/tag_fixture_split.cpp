@@ -30,7 +30,6 @@ constexpr int kHealth = 40000;
 constexpr f32 kYawStep = F32(0x3D6147AD);    // the split orbit's 0.055 per full stick
 constexpr f32 kHalfTurn = F32(0x3E8CCCCD);   // five of those steps: 0.275
 constexpr f32 kTurnSlack = F32(0x3D4CCCCD);  // 0.05
-constexpr f32 kStill = F32(0x3C23D70A);      // 0.01
 constexpr int kPausedFrames = 5;
 constexpr int kRevivalBound = 900;  // ticks the revival variant waits for the second player's rescue
 
@@ -195,8 +194,10 @@ void TenAfter(int t) {
         const f32 moved = Abs(CameraYaw(0) - s.turned[0]);
         Check("first_pad_rotates_own_render_camera",
               orbit && yaw.bits == want.bits && pitch == kZero && Abs(moved - kHalfTurn) < kTurnSlack);
+        // Pane 1's camera follows its fighter, who may be fighting: it must not take pad 0's
+        // turn, so it is held to the slack pane 0's turn is measured within.
         Check("second_camera_remains_independent",
-              !orbit1 && yaw1 == kZero && pitch1 == kZero && Abs(CameraYaw(1) - s.turned[1]) < kStill);
+              !orbit1 && yaw1 == kZero && pitch1 == kZero && Abs(CameraYaw(1) - s.turned[1]) < kTurnSlack);
     }
     if (t == 105) {
         const BtlCam *c = BtlCam_Get();
