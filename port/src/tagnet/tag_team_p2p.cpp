@@ -402,6 +402,8 @@ void Session::metadata(const Sj &m) {
         rs.self = self;
         rs.host = self == 1;
         if (queued) creating = self == 1;
+        // The room's descriptor is there before its status says it is open: the game reads it then.
+        SetDescriptor(Dump(m));
         if (creating) {
             Kernel_Reset();
             Kernel_Pacing(1);
