@@ -11,7 +11,7 @@
 
 #include "fuzz_support.h"
 #include "menu/core/menu_families.h"
-#include "menu/hub/spectator_menu.h"
+#include "menu/hub/watch_menu.h"
 #include "port/hub/quit_dialog.h"
 
 namespace {

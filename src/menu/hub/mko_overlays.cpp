@@ -10,7 +10,7 @@
 #include "menu/core/menu_families.h"
 #include "menu/hub/port_mko.h"
 #include "menu/hub/screen_kit.h"
-#include "menu/hub/spectator_menu.h"
+#include "menu/hub/watch_menu.h"
 #include "mko_private.h"
 #include "port/core/menu_phase.h"
 #include "port/netplay/net_chat.h"

@@ -9,7 +9,7 @@
 
 #include "battle/hud/btl_menu.h"
 #include "menu/core/menu_families.h"
-#include "menu/hub/spectator_menu.h"
+#include "menu/hub/watch_menu.h"
 #include "port/netplay/net_lobby.h"
 #include "support/test_support.h"
 #include "sys/pad.h"

@@ -2,7 +2,7 @@
 // box) filled each frame from the lobby and the view, grown and shrunk in six steps, driven by the
 // first pad with its held directions repeating, and spoken. Also the 16-bit texts of its items and
 // of the battle menu's online items.
-#include "menu/hub/spectator_menu.h"
+#include "menu/hub/watch_menu.h"
 
 #include <cstring>
 
