@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fpu_core.h"
+#include "fpu_quads.h"
 #include "port/fpu/fpu.h"
 
 u32 Port_FastMul(u32 a, u32 b) { return fpu::FastMul(a, b); }
@@ -280,24 +281,8 @@ inline __mmask16 Irregular16(__m512i x, __mmask16 live) {
     return Denormal16(_mm512_castsi512_ps(x), live) | _mm512_mask_cmpeq_epi32_mask(live, e, _mm512_set1_epi32(0x7F800000));
 }
 
-// `rows` quadwords from p in one register (the rest zero), loaded a quadword at a time: callers
-// have just written their rows as quadwords (or lanes), and one wide load over several such
-// stores waits for all of them to reach the cache instead of taking them from the store buffer.
-inline __m512i Quads16(const u32 *p, int rows) {
-    const auto q = [p](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 4 * k)); };
-    __m512i r = _mm512_zextsi128_si512(q(0));
-    if (rows > 1) r = _mm512_inserti32x4(r, q(1), 1);
-    if (rows > 2) r = _mm512_inserti32x4(r, q(2), 2);
-    if (rows > 3) r = _mm512_inserti32x4(r, q(3), 3);
-    return r;
-}
-
-// The first `rows` quadwords of v: four as one unmasked store, which a store buffer hands on to
-// the quadword loads that follow (a masked wide store is not handed on); fewer masked.
-inline void StoreQuads16(u32 *p, __m512i v, int rows) {
-    if (rows == 4) _mm512_storeu_si512(p, v);
-    else _mm512_mask_storeu_epi32(p, (__mmask16)((1u << (4 * rows)) - 1), v);
-}
+using fpuquads::Quads16;
+using fpuquads::StoreQuads16;
 
 // Lane helpers of Rows16 (zero-masking forms, as above).
 inline __m512i Bits16(__m512 x) { return _mm512_castps_si512(x); }

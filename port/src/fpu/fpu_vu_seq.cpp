@@ -10,6 +10,7 @@
 #include <immintrin.h>
 
 #include "fpu_core.h"
+#include "fpu_quads.h"
 #include "port/fpu/fpu.h"
 #include "port/fpu/vu_seq.h"
 
@@ -253,28 +254,8 @@ int DistSq(const u32 p[3], u32 one3, const u32 *pts, int stride, int n, u32 *out
     return 1;
 }
 
-// `rows` quadwords from p in one register (the rest zero), a quadword at a time; `pairs` loads only
-// each quadword's first two words. Callers have just written the points as quadwords or lanes: a
-// wide load over several such stores waits for all of them instead of taking them from the store
-// buffer.
-inline __m512i Quads16(const u32 *p, int rows, bool pairs = false) {
-    const auto q = [p, pairs](int k) {
-        const auto *a = reinterpret_cast<const __m128i *>(p + 4 * k);
-        return pairs ? _mm_loadl_epi64(a) : _mm_loadu_si128(a);
-    };
-    __m512i r = _mm512_zextsi128_si512(q(0));
-    if (rows > 1) r = _mm512_inserti32x4(r, q(1), 1);
-    if (rows > 2) r = _mm512_inserti32x4(r, q(2), 2);
-    if (rows > 3) r = _mm512_inserti32x4(r, q(3), 3);
-    return r;
-}
-
-// The first `rows` quadwords of v: four as one unmasked store, which a store buffer hands on to
-// the quadword loads that follow (a masked wide store is not handed on); fewer masked.
-inline void StoreQuads16(u32 *p, __m512i v, int rows) {
-    if (rows == 4) _mm512_storeu_si512(p, v);
-    else _mm512_mask_storeu_epi32(p, (__mmask16)((1u << (4 * rows)) - 1), v);
-}
+using fpuquads::Quads16;
+using fpuquads::StoreQuads16;
 
 // v's x, y, z over its length: t = v * v lane by lane, d = (tx + ty) + one3 * tz, len = zero0 +
 // sqrt(|d|), q = one0 / len, then (x * q, y * q, z * q, one0 - one0). A zero length (the console's
