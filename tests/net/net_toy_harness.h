@@ -33,7 +33,9 @@ void State_SyncResetForTest();
 namespace toy {
 constexpr const char *kFprintSwitch = "QOR_TEST_FPRINT=5eed5eed5eed5eed";
 constexpr u64 kFprint = 0x5EED5EED5EED5EEDull;
-constexpr int kChildWaitMs = 90000;
+// How long a copy may run before it counts as hung. A match of a few thousand blanks with loss
+// and latency takes tens of seconds alone, and several times that on a machine busy on every core.
+constexpr int kChildWaitMs = 300000;
 
 #define TOY_CHECK(cond)                                                             \
     do {                                                                            \
@@ -115,7 +117,9 @@ inline Child Start(const std::string &name, int (*body)(), const std::vector<std
         if (pthread_create(&thread, &attr, GameThread, nullptr) != 0) _exit(3);
         pthread_join(thread, nullptr);
         fflush(stderr);
-        _exit(Result());
+        const int result = Result();
+        if (result == 0) Test_SweepTempDirs();
+        _exit(result);
     }
     return c;
 }

@@ -117,6 +117,10 @@ std::string Test_TempDir(const std::string &name) {
     return dir.string();
 }
 
+void Test_SweepTempDirs() {
+    if (gTempDirSweep) gTempDirSweep->Sweep();
+}
+
 void Test_WriteFile(const std::string &path, const std::string &bytes) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream f(path, std::ios::binary | std::ios::trunc);

@@ -17,6 +17,9 @@ void TestMem_MapGameRegions();
 // A fresh, empty folder for one test (under ZARNOTH_TEST_TMP or /tmp), removed at the end of a
 // program whose tests all passed.
 std::string Test_TempDir(const std::string &name);
+// Removes the folders Test_TempDir made in this process now: a forked child that ends with
+// _exit sees no program end, so one that succeeded calls this first.
+void Test_SweepTempDirs();
 void Test_WriteFile(const std::string &path, const std::string &bytes);
 std::string Test_ReadFile(const std::string &path);
 bool Test_FileExists(const std::string &path);

@@ -38,4 +38,9 @@ for c in "${cases[@]}"; do
     echo "ok   $name"
   fi
 done
+# A passing run leaves no scratch files behind; a failing one keeps them to look at.
+if [ "$fails" -eq 0 ] && [ -z "${ZARNOTH_KEEP_TEST_TMP:-}" ]; then
+  rm -rf "$work"
+  rmdir "$(dirname "$work")" 2>/dev/null  # the shared root, once nothing else is in it
+fi
 exit $((fails > 0))
