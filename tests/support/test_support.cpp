@@ -81,11 +81,19 @@ struct TempDirSweep : ::testing::EmptyTestEventListener {
             rmdir(dir.parent_path().c_str());
         }
     }
+    bool passed = false;
     void OnTestProgramEnd(const ::testing::UnitTest &run) override {
-        if (run.Passed()) Sweep();
+        passed = run.Passed();
+        if (passed) Sweep();
     }
 };
 TempDirSweep *gTempDirSweep;
+
+// Background threads a test left running (an upload claiming its sign-in slot) may make a
+// folder again after the program end; their own exit hooks, registered later, stop them first.
+void SweepAgainAtExit() {
+    if (gTempDirSweep && gTempDirSweep->passed) gTempDirSweep->Sweep();
+}
 
 // A death test's child ends inside the test (exit), so no program end is reported to it: its own
 // folders go when it exits. The parent judges only its status and output, never those folders.
@@ -110,6 +118,8 @@ std::string Test_TempDir(const std::string &name) {
         // gtest owns listeners it is given; a forked child gets its own.
         gTempDirSweep = new TempDirSweep;
         ::testing::UnitTest::GetInstance()->listeners().Append(gTempDirSweep);
+        static bool hooked = false;
+        if (!hooked) hooked = atexit(SweepAgainAtExit) == 0;
         // A re-run death test's child (the style may be set only later, in the test's body).
         if (!GTEST_FLAG_GET(internal_run_death_test).empty()) atexit(SweepAtExit);
     }
