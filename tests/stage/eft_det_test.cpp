@@ -632,6 +632,8 @@ TEST(EftDetPartNear, HostReadingAnswersAsTheConsole) {
         auto rnd = [&] { return (static_cast<float>(next() % 20001) - 10000.0f) / 10000.0f * scale; };
         Vec4 c{fl(rnd()), fl(rnd()), fl(rnd()), kOne};
         f32 radius = fl(std::fabs(rnd()) * (n % 5 == 0 ? -0.5f : 0.1f));  // some negative
+        // About -1: the grown radius cancels to a few units in the last place, or to nothing.
+        if (n % 7 == 3) radius = f(0xBF800000u + static_cast<u32>(next() % 64) - 32u);
         ColBox box{};
         for (int i = 0; i < 3; ++i) {
             float a = rnd(), b = rnd();

@@ -129,12 +129,14 @@ inline double Host(u32 v) { return static_cast<double>(std::bit_cast<float>(v));
 
 int Port_HostSphereClearOfBox(const u32 lo[3], const u32 hi[3], const u32 c[3], u32 radius, u32 pad) {
     if (sCounting.load(std::memory_order_relaxed) || !Plain(radius) || !Plain(pad)) return -1;
-    const double r = Host(radius) + Host(pad);
+    // The slack scales with the operands, not the sum: radius + pad may cancel, leaving the
+    // console's cut of the smaller operand large beside what is left.
+    const double r = Host(radius) + Host(pad), size = std::fabs(Host(radius)) + std::fabs(Host(pad));
     int answer = 0;
     for (int i = 0; i < 3; ++i) {
         if (!Plain(c[i]) || !Plain(lo[i]) || !Plain(hi[i])) return -1;
         const double ci = Host(c[i]), l = Host(lo[i]), h = Host(hi[i]);
-        const double slack = (std::fabs(ci) + std::fabs(r)) * 0x1p-18 + 0x1p-100;
+        const double slack = (std::fabs(ci) + size) * 0x1p-18 + 0x1p-100;
         if (ci + r + slack < l || h < ci - r - slack) return 1;
         if (ci + r - slack < l || h < ci - r + slack) answer = -1;
     }
