@@ -1,9 +1,12 @@
 // The effect mixer with 48 looping voices at mixed pitches, in CPU time per second of 48 kHz
 // output (the same pieces the stream callback mixes), with the heap allocations made while mixing
 // (expected 0); and the first-use decode of a 60 s emote clip (MP3, 44.1 kHz stereo) to mono
-// 32 kHz, which runs on the game thread.
+// 32 kHz, which runs on the game thread. The mixer's budget: 5 % of the output's own time (50 ms
+// a second), as the stream callback shares its core; both print times real time ("x_realtime").
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
+
+#include "bench_budget.h"
 
 #include <atomic>
 #include <cmath>
@@ -76,6 +79,9 @@ void BM_Mix48Voices(benchmark::State &state) {
         benchmark::DoNotOptimize(out);
     }
     state.counters["allocs_per_s_of_audio"] = static_cast<double>(news) / static_cast<double>(state.iterations());
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    Bench_Budget(state, 50000);
     state.SetLabel("one iteration = 1 s of 48 kHz stereo output");
 }
 BENCHMARK(BM_Mix48Voices)->Unit(benchmark::kMillisecond);
@@ -111,6 +117,9 @@ void BM_EmoteClipFirstDecode(benchmark::State &state) {
         benchmark::DoNotOptimize(pcm.data());
     }
     state.counters["samples"] = static_cast<double>(pcm.size());
+    // The clip is 60 s long.
+    state.counters["x_realtime"] =
+        benchmark::Counter(60.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_EmoteClipFirstDecode)->Unit(benchmark::kMillisecond);
 }  // namespace

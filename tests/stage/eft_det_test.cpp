@@ -2,6 +2,8 @@
 // hit outcomes, multi-hit intervals, breakable objects, beam clashes, the tag-team pass with
 // several opponents, its impact memory and the hit targets it leaves.
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -610,5 +612,48 @@ TEST_F(EftDetTest, TagImpactTraceLines) {
     EXPECT_NE(err.find("tag impact secondary: shape=0 radius=2.00 center=95.00,-50.00,0.00 actor="), std::string::npos)
         << err;
     EXPECT_NE(err.find(" hp=1000\n"), std::string::npos) << err;
+}
+// The part filter read in host doubles answers as the console's steps do: at every scale, on the
+// box's faces and up to 80 units in the last place either side of them, for tiny, zero and huge
+// values and bit patterns the host reads as infinities or NaNs.
+TEST(EftDetPartNear, HostReadingAnswersAsTheConsole) {
+    auto f = [](u32 bits) { return F32(bits); };
+    auto fl = [](float v) { return F32(std::bit_cast<u32>(v)); };
+    u64 seed = 0x9E3779B97F4A7C15ull;
+    auto next = [&seed] {
+        return seed = seed * 6364136223846793005ull + 1442695040888963407ull, static_cast<u32>(seed >> 32);
+    };
+    const float scales[] = {1e-30f, 1e-3f, 1.0f, 37.5f, 1e4f, 3e6f, 1e9f, 1e18f, 1e30f};
+    const u32 odd[] = {0x00000000u, 0x80000000u, 0x00000001u, 0x807FFFFFu, 0x7F800000u,
+                       0xFF800000u, 0x7FC00000u, 0x7FFFFFFFu, 0x5D800000u, 0x5E000000u};
+    int mismatches = 0, cases = 0, nearCount = 0;
+    for (int n = 0; n < 200000; ++n) {
+        const float scale = scales[n % 9];
+        auto rnd = [&] { return (static_cast<float>(next() % 20001) - 10000.0f) / 10000.0f * scale; };
+        Vec4 c{fl(rnd()), fl(rnd()), fl(rnd()), kOne};
+        f32 radius = fl(std::fabs(rnd()) * (n % 5 == 0 ? -0.5f : 0.1f));  // some negative
+        // About -1: the grown radius cancels to a few units in the last place, or to nothing.
+        if (n % 7 == 3) radius = f(0xBF800000u + static_cast<u32>(next() % 64) - 32u);
+        ColBox box{};
+        for (int i = 0; i < 3; ++i) {
+            float a = rnd(), b = rnd();
+            box.min[i] = fl(std::min(a, b)), box.max[i] = fl(std::max(a, b));
+        }
+        // Put a face on the console's own edge of the grown sphere, nudged up to 80 units in the last place either way.
+        const int axis = static_cast<int>(next() % 3), nudge = static_cast<int>(next() % 161) - 80;
+        const f32 grown = radius + kOne;
+        if (n & 1) box.min[axis] = f(static_cast<u32>(static_cast<s32>((c[axis] + grown).bits) + nudge));
+        else box.max[axis] = f(static_cast<u32>(static_cast<s32>((c[axis] - grown).bits) + nudge));
+        if (n % 97 == 0) c[static_cast<int>(next() % 3)] = f(odd[next() % 10]);
+        if (n % 89 == 0) radius = f(odd[next() % 10]);
+        if (n % 83 == 0) box.max[static_cast<int>(next() % 3)] = f(odd[next() % 10]);
+        const int console = EftDet_PartNearForTest(&box, &c, radius, 1);
+        mismatches += EftDet_PartNearForTest(&box, &c, radius, 0) != console;
+        nearCount += console;
+        ++cases;
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << cases;
+    EXPECT_GT(nearCount, 1000);  // both answers are well represented
+    EXPECT_LT(nearCount, cases - 1000);
 }
 }  // namespace

@@ -153,6 +153,9 @@ int ColSphere_TestSphere(const CpSphere *a, const CpSphere *b);
 int ColSphere_ContactSphere(const CpSphere *a, const CpSphere *b, Vec4 *nrm, Vec4 *pos, f32 *depth);
 // First contact time of two moving spheres, in whole movements (may be above 1).
 int ColSphere_SweepSphere(const CpSphere *a, const CpSphere *b, const Vec4 *moveA, const Vec4 *moveB, f32 *t);
+// The same with the relative movement (moveB - moveA) and its squared length already taken: one
+// mover against many spheres that stand still.
+int ColSphere_SweepMoved(const CpSphere *a, const CpSphere *b, const Vec4 *move, f32 moveSq, f32 *t);
 int ColSphere_SeparateSphere(const CpSphere *a, const CpSphere *b, Vec4 *posA, Vec4 *posB, Vec4 *nrm);
 int ColSphere_TestRay(const CpSphere *sph, const ColRay *ray, f32 *t, Vec4 *pos);
 // Roots of the line a + u (b - a) against the sphere; outputs may be null.

@@ -102,3 +102,6 @@ struct EftDetHooks {
     int (*hit)(int objId, EftHitRec *rec);
 };
 void EftDet_SetHooksForTest(const EftDetHooks *hooks);
+// The fighter pass's part filter: whether a part's sphere may reach the sweep's box (console 1:
+// the console's steps alone, else the host reading that defers to them when too close to tell).
+int EftDet_PartNearForTest(const ColBox *sweep, const Vec4 *center, f32 radius, int console);

@@ -2,10 +2,12 @@
 // Every float operation of game code ends here, so the default (toward-zero, cut) paths are
 // kept short: the switches are cached words and the cores are inline (fpu_core.h).
 #include "port/fpu/fpu.h"
+#include "port/fpu/host_bounds.h"
 #include "port/fpu/vu_seq.h"
 
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include <immintrin.h>
@@ -118,6 +120,27 @@ int Fpu_VuRulesFast() {
         return Fast(sVuAddFast) && Fast(sVuMulFast);
     }
     return 1;
+}
+
+namespace {
+inline bool Plain(u32 v) { return (v & 0x7F800000u) < (127u + 60u) << 23; }  // below 2^60
+inline double Host(u32 v) { return static_cast<double>(std::bit_cast<float>(v)); }
+}  // namespace
+
+int Port_HostSphereClearOfBox(const u32 lo[3], const u32 hi[3], const u32 c[3], u32 radius, u32 pad) {
+    if (sCounting.load(std::memory_order_relaxed) || !Plain(radius) || !Plain(pad)) return -1;
+    // The slack scales with the operands, not the sum: radius + pad may cancel, leaving the
+    // console's cut of the smaller operand large beside what is left.
+    const double r = Host(radius) + Host(pad), size = std::fabs(Host(radius)) + std::fabs(Host(pad));
+    int answer = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (!Plain(c[i]) || !Plain(lo[i]) || !Plain(hi[i])) return -1;
+        const double ci = Host(c[i]), l = Host(lo[i]), h = Host(hi[i]);
+        const double slack = (std::fabs(ci) + size) * 0x1p-18 + 0x1p-100;
+        if (ci + r + slack < l || h < ci - r - slack) return 1;
+        if (ci + r - slack < l || h < ci - r + slack) answer = -1;
+    }
+    return answer;
 }
 
 u32 Fpu_AddCore(u32 a, u32 b, int nearest) { return AddInt(a, b, nearest != 0); }

@@ -187,10 +187,11 @@ void ColBox_SetCenterHalf(ColBox *box, const Vec4 *c, const Vec4 *h) {
     }
 }
 
+// The console's compare, inline: the effect passes grow a box of twelve points per capsule.
 void ColBox_AddPointKeepW(ColBox *box, const Vec4 *pt) {
     for (int i = 0; i < 3; i++) {
-        if ((*pt)[i] < box->min[i]) box->min[i] = (*pt)[i];
-        if (box->max[i] < (*pt)[i]) box->max[i] = (*pt)[i];
+        if (Key((*pt)[i]) < Key(box->min[i])) box->min[i] = (*pt)[i];
+        if (Key(box->max[i]) < Key((*pt)[i])) box->max[i] = (*pt)[i];
     }
 }
 
@@ -444,14 +445,19 @@ int ColSphere_ContactSphere(const CpSphere *a, const CpSphere *b, Vec4 *nrm, Vec
 }
 
 int ColSphere_SweepSphere(const CpSphere *a, const CpSphere *b, const Vec4 *moveA, const Vec4 *moveB, f32 *t) {
-    Vec4 s = Sub(b->center, a->center), v = Sub(*moveB, *moveA);
+    const Vec4 v = Sub(*moveB, *moveA);
+    return ColSphere_SweepMoved(a, b, &v, Dot(v, v), t);
+}
+
+int ColSphere_SweepMoved(const CpSphere *a, const CpSphere *b, const Vec4 *move, f32 vv, f32 *t) {
+    const Vec4 &v = *move;
+    Vec4 s = Sub(b->center, a->center);
     f32 r = b->radius + a->radius;
     f32 c = Dot(s, s) - r * r;
     if (c < kZero) {
         *t = kZero;
         return 1;
     }
-    f32 vv = Dot(v, v);
     if (vv < kTiny) return 0;
     f32 bv = Dot(v, s);
     if (bv >= kZero) return 0;

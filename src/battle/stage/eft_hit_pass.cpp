@@ -19,6 +19,7 @@
 #include "battle/tag/tag_battle.h"
 #include "port/core/env.h"
 #include "port/core/test_lines.h"
+#include "port/fpu/host_bounds.h"
 #include "sys/trace_text.h"
 #include "vu0/vec.h"
 
@@ -158,11 +159,20 @@ int PairTest(EftHitRec *a, EftHitRec *b) {
 // A part whose sphere, grown by a margin far above any rounding, stays clear of the sweep's box
 // can neither meet the sweep within the frame nor overlap its start: its exact test is skipped.
 constexpr f32 kNearPad = kOne;
-bool Near(const ColBox &b, const Vec4 &c, f32 radius) {
+bool ConsoleNear(const ColBox &b, const Vec4 &c, f32 radius) {
     const f32 r = radius + kNearPad;
     for (int i = 0; i < 3; ++i)
         if (c[i] + r < b.min[i] || b.max[i] < c[i] - r) return false;
     return true;
+}
+
+// The same answer from the host reading where it can tell (most parts are far from the box).
+bool Near(const ColBox &b, const Vec4 &c, f32 radius) {
+    const u32 lo[3] = {b.min[0].bits, b.min[1].bits, b.min[2].bits},
+              hi[3] = {b.max[0].bits, b.max[1].bits, b.max[2].bits};
+    const u32 at[3] = {c.x.bits, c.y.bits, c.z.bits};
+    const int clear = Port_HostSphereClearOfBox(lo, hi, at, radius.bits, kNearPad.bits);
+    return clear < 0 ? ConsoleNear(b, c, radius) : clear == 0;
 }
 
 int VsFighter(const BtlObj *obj, EftHitRec *r) {
@@ -172,6 +182,10 @@ int VsFighter(const BtlObj *obj, EftHitRec *r) {
     f32 best = kOne;
     bool found = false;
     const ColBox *sweep = Bounds(r);
+    // The parts stand still: the relative movement is the record's own, the same for each.
+    Vec4 move;
+    Vec3_Sub(&move, &kStill, &r->delta);
+    const f32 moveSq = Vec3_Dot(&move, &move);
     GAddr at = obj->body.parts;
     for (int k = 0; k < kBtlObjNodes; ++k, at += sizeof(BtlBodyPart)) {
         const BtlBodyPart *p = Port_Ptr<BtlBodyPart>(at);
@@ -182,7 +196,7 @@ int VsFighter(const BtlObj *obj, EftHitRec *r) {
         CpSphere ps;
         ColSphere_Set(&ps, &p->center, p->radius);
         f32 t;
-        if (ColSphere_SweepSphere(&ms, &ps, &r->delta, &kStill, &t)) {
+        if (ColSphere_SweepMoved(&ms, &ps, &move, moveSq, &t)) {
             if (t > kTimeEps && t < kOne) {
                 if (t < best) {
                     r->hitPos = Point(ms.center, r->delta, t);
@@ -533,6 +547,9 @@ void TagRecord(EftHitList *l, int i) {
 }  // namespace
 
 EftDetState *EftDet_State() { return &sDet; }
+int EftDet_PartNearForTest(const ColBox *sweep, const Vec4 *center, f32 radius, int console) {
+    return console ? ConsoleNear(*sweep, *center, radius) : Near(*sweep, *center, radius);
+}
 
 void EftDet_ResetForTest() {
     memset(&sDet, 0, sizeof sDet);
