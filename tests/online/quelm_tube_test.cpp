@@ -313,6 +313,31 @@ TEST_F(QuelmTubeTest, PreviewsLoadOneAtATimeAndRetry) {
     EXPECT_EQ(generation, 0u);
 }
 
+// The pump only keeps a reply's clip (it runs under the catalogue's lock); the next slot or
+// catalogue call decodes it after letting the lock go, before any other slot asks for its clip.
+TEST_F(QuelmTubeTest, ClipsAreDecodedAfterThePump) {
+    const std::string gif = Clip(160, 90, 40, 4, [](int f, int x, int y) { return static_cast<u8>(x + y + f); });
+    ASSERT_EQ(Port_QuelmPreviewSlot(0, "m1"), 0);
+    Reply(kProfiles, Last("quelm_tube_preview_get").serial, Sj{{"id", "m1"}, {"gif", gif}});
+    EXPECT_EQ(Port_QuelmTubeTake(nullptr), 0);  // pumps
+    u32 generation = 0, frame = 0;
+    int changed = 1;
+    Pixels(0, generation, frame, &changed);
+    EXPECT_EQ(changed, 0) << "not decoded by the pump";
+    Catalog();
+    Pixels(0, generation, frame, &changed);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(Port_QuelmPreviewSlot(0, "m1"), 1);
+
+    // A slot call decodes the clip waiting for another slot first.
+    ASSERT_EQ(Port_QuelmPreviewSlot(1, "m2"), 0);
+    Reply(kProfiles, Last("quelm_tube_preview_get").serial, Sj{{"id", "m2"}, {"gif", gif}});
+    EXPECT_EQ(Port_QuelmTubeTake(nullptr), 0);
+    EXPECT_EQ(Port_QuelmPreviewSlot(2, "m3"), 0);
+    EXPECT_EQ(SentCount("quelm_tube_preview_get"), 3u) << "m2 decoded, then m3 asked for";
+    EXPECT_EQ(Port_QuelmPreviewSlot(1, "m2"), 1);
+}
+
 TEST_F(QuelmTubeTest, ClipsScaleWithScanLinesAndPlayByTheClock) {
     // The writer's own clip: 8 frames, 4 glitched, each pixel shown as its RGB332 colour.
     krvonline::ClipResetForTest();
