@@ -281,6 +281,34 @@ TEST_F(QuelmTubeTest, InputTextIsStrictBase64) {
     EXPECT_FALSE(krvonline::decodeQuelmInput("AAECAwQFBgcI", out, sizeof out)) << "more than the room";
 }
 
+// A preview's text is read in stretches and 64 characters a step: the bytes and the result are
+// Base64Decode's wherever a bad character, an equals sign or the end falls.
+TEST_F(QuelmTubeTest, PreviewBase64ReadsAsTheCodec) {
+    const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string good(4 * 70000 + 40, 'A');
+    u32 seed = 99;
+    for (char &c : good) {
+        seed = seed * 1103515245u + 12345u;
+        c = alphabet[seed >> 26];
+    }
+    struct Case {
+        size_t at;
+        std::string put;
+    };
+    for (const Case &c : {Case{0, ""}, Case{0, "*"}, Case{5, "="}, Case{63, "\x80"}, Case{64, "-"}, Case{130, "=="},
+                          Case{4 * 65536 - 1, "."}, Case{4 * 65536, "\xff"}, Case{good.size() - 2, "=="},
+                          Case{good.size() - 1, "="}, Case{200001, "=AAA"}}) {
+        std::string text = good;
+        text.replace(c.at, c.put.size(), c.put);
+        std::vector<u8> want, got;
+        const bool decoded = krvonline::Base64Decode(text, 3400000 / 4 * 3, want);
+        EXPECT_EQ(krvonline::QuelmClipBase64ForTest(text, got), decoded) << c.at;
+        if (decoded) {
+            EXPECT_TRUE(got == want) << c.at << ": " << got.size() << " bytes, " << want.size() << " wanted";
+        }
+    }
+}
+
 TEST_F(QuelmTubeTest, PreviewsLoadOneAtATimeAndRetry) {
     EXPECT_EQ(Port_QuelmPreviewSlot(10, "m1"), 0);
     EXPECT_EQ(Port_QuelmPreviewSlot(0, nullptr), 0);

@@ -5,9 +5,13 @@
 // takes alone (rankedLock is always taken first). A reply's clip is decoded under neither: the
 // pump only keeps it, and the next catalogue or slot call decodes it once it has let go of
 // rankedLock.
+// The vector headers' "undefined" values read as uninitialised to an optimised, checked build.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <stb_image.h>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -209,6 +213,44 @@ void Shade(const u8 *table, int entries, ShadedTable &out) {
             out[odd][i] = static_cast<u16>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
         }
     }
+}
+
+// A 160 x 90 frame of colour indexes through its shaded table. With 512-bit vectors, 32 indexes
+// at a time look up each quarter of the table (64 entries in two registers) and the index's top
+// two bits pick the quarter.
+void ShadeFramePlain(const ShadedTable &shaded, const u8 *index, u16 *px) {
+    for (int y = 0; y < kClipH; y++) {
+        const u16 *row = shaded[y & 1].data();
+        for (int x = 0; x < kClipW; x++) px[y * kClipW + x] = row[index[y * kClipW + x]];
+    }
+}
+
+__attribute__((target("avx512f,avx512bw"))) void ShadeFrameWide(const ShadedTable &shaded, const u8 *index, u16 *px) {
+    static_assert(kClipW % 32 == 0);
+    __m512i table[2][8];
+    for (int odd = 0; odd < 2; odd++)
+        for (int k = 0; k < 8; k++)
+            table[odd][k] = _mm512_loadu_si512(shaded[static_cast<size_t>(odd)].data() + 32 * k);
+    const __m512i bit6 = _mm512_set1_epi16(0x40), bit7 = _mm512_set1_epi16(0x80);
+    for (int y = 0; y < kClipH; y++) {
+        const __m512i *t = table[y & 1];
+        for (int x = 0; x < kClipW; x += 32) {
+            const int at = y * kClipW + x;
+            const __m512i i = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(index + at)));
+            const __mmask32 high = _mm512_test_epi16_mask(i, bit6), top = _mm512_test_epi16_mask(i, bit7);
+            const __m512i low = _mm512_mask_blend_epi16(high, _mm512_permutex2var_epi16(t[0], i, t[1]),
+                                                        _mm512_permutex2var_epi16(t[2], i, t[3]));
+            const __m512i upper = _mm512_mask_blend_epi16(high, _mm512_permutex2var_epi16(t[4], i, t[5]),
+                                                          _mm512_permutex2var_epi16(t[6], i, t[7]));
+            _mm512_storeu_si512(px + at, _mm512_mask_blend_epi16(top, low, upper));
+        }
+    }
+}
+const bool kWideShade = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"));
+
+void ShadeFrame(const ShadedTable &shaded, const u8 *index, u16 *px) {
+    if (kWideShade) return ShadeFrameWide(shaded, index, px);
+    ShadeFramePlain(shaded, index, px);
 }
 
 // A clip whose every image covers the whole screen, not interlaced, shown opaque (no transparent
@@ -429,6 +471,50 @@ bool PaddedCapture(Rgb rgb, int w, int h, int frames) {
     return content >= 3 && 4 * cropped >= 3 * content;
 }
 
+// Base64 groups [from, to) of `text` into 3 bytes each at out + 3 x group: the first group that is
+// not four characters of the alphabet (none: `to`). `table` maps a character to its six bits or -1.
+size_t DecodeGroupsPlain(const char *text, size_t from, size_t to, const int8_t *table, u8 *out) {
+    size_t g = from;
+    for (; g < to; g++) {
+        const char *c = text + 4 * g;
+        const int a = table[static_cast<u8>(c[0])], b = table[static_cast<u8>(c[1])], d = table[static_cast<u8>(c[2])],
+                  e = table[static_cast<u8>(c[3])];
+        if ((a | b | d | e) < 0) break;
+        const uint32_t v = static_cast<uint32_t>(a) << 18 | static_cast<uint32_t>(b) << 12 |
+                           static_cast<uint32_t>(d) << 6 | static_cast<uint32_t>(e);
+        u8 *o = out + 3 * g;
+        o[0] = static_cast<u8>(v >> 16), o[1] = static_cast<u8>(v >> 8), o[2] = static_cast<u8>(v);
+    }
+    return g;
+}
+
+// The same 16 groups (64 characters) a step with 512-bit byte permutes: the characters through a
+// 128-entry table (0x80 for anything outside the alphabet, as for every byte above 127), the six
+// bits of each group joined into 24 and their three bytes packed. A step with a bad character is
+// left to the plain code, which finds its first bad group.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) size_t DecodeGroupsWide(const char *text, size_t from, size_t to,
+                                                                               const int8_t *table, u8 *out) {
+    alignas(64) int8_t ascii[128];
+    for (int i = 0; i < 128; i++) ascii[i] = table[i] < 0 ? static_cast<int8_t>(-128) : table[i];
+    const __m512i low = _mm512_load_si512(ascii), high = _mm512_load_si512(ascii + 64);
+    const __m512i pairs = _mm512_set1_epi32(0x01400140), quads = _mm512_set1_epi32(0x00011000);
+    alignas(64) u8 order[64];
+    for (int j = 0; j < 64; j++) order[j] = static_cast<u8>(j < 48 ? 4 * (j / 3) + 2 - j % 3 : 0);
+    const __m512i pack = _mm512_load_si512(order);
+    size_t g = from;
+    for (; g + 16 <= to; g += 16) {
+        const __m512i c = _mm512_loadu_si512(text + 4 * g);
+        const __m512i v = _mm512_permutex2var_epi8(low, c, high);
+        if (_mm512_movepi8_mask(_mm512_or_si512(v, c))) break;
+        const __m512i joined = _mm512_madd_epi16(_mm512_maddubs_epi16(v, pairs), quads);
+        _mm512_mask_storeu_epi8(out + 3 * g, (1ull << 48) - 1, _mm512_permutexvar_epi8(pack, joined));
+    }
+    return DecodeGroupsPlain(text, g, to, table, out);
+}
+const bool kWideBase64 =
+    (__builtin_cpu_init(),
+     __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi"));
+
 // The base64 of a preview into `gif`, exactly as Base64Decode reads it (at most the wire's bytes):
 // whole groups of four good characters in a few stretches at once, then, from the first other
 // group on, the rest by Base64Decode itself.
@@ -447,18 +533,8 @@ bool Base64Clip(const std::string &text, std::vector<u8> &gif) {
     std::vector<size_t> good(static_cast<size_t>(stretches));
     EveryFrame<char>(stretches, [&](int k, char &) {
         const size_t from = static_cast<size_t>(k) * kStretchGroups, to = std::min(groups, from + kStretchGroups);
-        size_t g = from;
-        for (; g < to; g++) {
-            const char *c = text.data() + 4 * g;
-            const int a = table[static_cast<u8>(c[0])], b = table[static_cast<u8>(c[1])],
-                      d = table[static_cast<u8>(c[2])], e = table[static_cast<u8>(c[3])];
-            if ((a | b | d | e) < 0) break;
-            const uint32_t v = static_cast<uint32_t>(a) << 18 | static_cast<uint32_t>(b) << 12 |
-                               static_cast<uint32_t>(d) << 6 | static_cast<uint32_t>(e);
-            u8 *o = gif.data() + 3 * g;
-            o[0] = static_cast<u8>(v >> 16), o[1] = static_cast<u8>(v >> 8), o[2] = static_cast<u8>(v);
-        }
-        good[static_cast<size_t>(k)] = g;
+        good[static_cast<size_t>(k)] = kWideBase64 ? DecodeGroupsWide(text.data(), from, to, table.data(), gif.data())
+                                                   : DecodeGroupsPlain(text.data(), from, to, table.data(), gif.data());
         return true;
     });
     size_t first = groups;  // the first group that is not four good characters
@@ -610,12 +686,8 @@ bool decodeQuelmPreview(const std::string &text, DecodedPreview &out) {
                     worker.shadedFor = frame.table;
                     Shade(frame.table, frame.tableEntries, worker.shaded);
                 }
-                const u8 *index = clip.indexes.data() + static_cast<size_t>(f) * clip.stride;
-                u16 *px = out.frames.data() + static_cast<size_t>(f) * kClipPixels;
-                for (int y = 0; y < kClipH; y++) {
-                    const u16 *row = worker.shaded[y & 1].data();
-                    for (int x = 0; x < kClipW; x++) px[y * kClipW + x] = row[index[y * kClipW + x]];
-                }
+                ShadeFrame(worker.shaded, clip.indexes.data() + static_cast<size_t>(f) * clip.stride,
+                           out.frames.data() + static_cast<size_t>(f) * kClipPixels);
                 return true;
             });
         } else if (EveryFrame<Worker>(frames, [&](int f, Worker &worker) {
@@ -655,6 +727,8 @@ bool decodeQuelmPreview(const std::string &text, DecodedPreview &out) {
 }
 
 void QuelmPreviewLibraryOnlyForTest(bool on) { previewLibraryOnly.store(on); }
+
+bool QuelmClipBase64ForTest(const std::string &text, std::vector<u8> &gif) { return Base64Clip(text, gif); }
 
 bool QuelmWaits(uint32_t serial) {
     if (serial == quelmFetchRequest || serial == quelmLikeRequest || serial == quelmRequest) return serial != 0;

@@ -56,5 +56,8 @@ bool decodeQuelmPreview(const std::string &text, DecodedPreview &out);
 // Every clip through the image library's reader (tests compare it with the direct reading of
 // whole opaque frames).
 void QuelmPreviewLibraryOnlyForTest(bool on);
+// The base64 reading of a preview's text (the same bytes and result as Base64Decode with the
+// wire's limit).
+bool QuelmClipBase64ForTest(const std::string &text, std::vector<u8> &gif);
 
 }  // namespace krvonline
