@@ -345,7 +345,7 @@ __attribute__((always_inline)) inline bool DecodeImageBody(const u8 *data, size_
             // The previous string and the first index of this one (of the previous, for the
             // code being defined by this very code).
             const Entry &prev = entries[old];
-            const __m128i lead = code == avail ? prev.head : entries[code].head;
+            const __m128i lead = entries[code == avail ? old : code].head;
             if (avail < kLzwCodes) {
                 Entry &e = entries[avail];
                 e.head = prev.head;
