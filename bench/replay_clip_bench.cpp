@@ -1,11 +1,14 @@
 // Replay clips: one capture of the renderer's small picture (render thread), the GIF of 300
-// frames at full rate, and the decoding of a downloaded 300-frame preview (inside the reply pump,
-// under rankedLock). Budgets are shares of the two-fighter battle frame (battle_frame's
+// frames at full rate, and the decoding of a downloaded 300-frame preview (after the reply pump,
+// outside rankedLock). Budgets are shares of the two-fighter battle frame (battle_frame's
 // BM_BattleUpdateAndDraw/2), measured first in the same run (BM_BattleFrameReference, its
 // median over repetitions): 0.5 % of one for a capture, 30 of them for the GIF and for the
 // preview. A run without the reference (a filter) takes the frame's 0.25 ms aim instead;
-// "frame_us" shows the frame used.
+// "frame_us" shows the frame used. The preview's decoding is timed by the wall clock (it uses
+// helper threads).
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <vector>
@@ -82,14 +85,25 @@ void BM_EncodeClip300(benchmark::State &state) {
 }
 BENCHMARK(BM_EncodeClip300)->Unit(benchmark::kMillisecond);
 
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// The decoding reads its frames on a few threads: the budget is on the wall time, and
+// "cpu_ms_total" is the CPU time of all threads for one decoding.
 void BM_DecodePreview300(benchmark::State &state) {
     Capture(300);
     const std::vector<u8> gif = krvonline::encodeClip(1);
     const std::string text = krvonline::profileBase64(gif.data(), gif.size());
     krvonline::DecodedPreview clip;
+    const double cpuFrom = ProcessCpuMs();
     for (auto _ : state) benchmark::DoNotOptimize(krvonline::decodeQuelmPreview(text, clip));
+    state.counters["cpu_ms_total"] =
+        benchmark::Counter((ProcessCpuMs() - cpuFrom) / static_cast<double>(state.iterations()));
     FrameBudget(state, kClipFrames);
 }
-BENCHMARK(BM_DecodePreview300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodePreview300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

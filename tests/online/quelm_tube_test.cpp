@@ -281,6 +281,34 @@ TEST_F(QuelmTubeTest, InputTextIsStrictBase64) {
     EXPECT_FALSE(krvonline::decodeQuelmInput("AAECAwQFBgcI", out, sizeof out)) << "more than the room";
 }
 
+// A preview's text is read in stretches and 64 characters a step: the bytes and the result are
+// Base64Decode's wherever a bad character, an equals sign or the end falls.
+TEST_F(QuelmTubeTest, PreviewBase64ReadsAsTheCodec) {
+    const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string good(4 * 70000 + 40, 'A');
+    u32 seed = 99;
+    for (char &c : good) {
+        seed = seed * 1103515245u + 12345u;
+        c = alphabet[seed >> 26];
+    }
+    struct Case {
+        size_t at;
+        std::string put;
+    };
+    for (const Case &c : {Case{0, ""}, Case{0, "*"}, Case{5, "="}, Case{63, "\x80"}, Case{64, "-"}, Case{130, "=="},
+                          Case{4 * 65536 - 1, "."}, Case{4 * 65536, "\xff"}, Case{good.size() - 2, "=="},
+                          Case{good.size() - 1, "="}, Case{200001, "=AAA"}}) {
+        std::string text = good;
+        text.replace(c.at, c.put.size(), c.put);
+        std::vector<u8> want, got;
+        const bool decoded = krvonline::Base64Decode(text, 3400000 / 4 * 3, want);
+        EXPECT_EQ(krvonline::QuelmClipBase64ForTest(text, got), decoded) << c.at;
+        if (decoded) {
+            EXPECT_TRUE(got == want) << c.at << ": " << got.size() << " bytes, " << want.size() << " wanted";
+        }
+    }
+}
+
 TEST_F(QuelmTubeTest, PreviewsLoadOneAtATimeAndRetry) {
     EXPECT_EQ(Port_QuelmPreviewSlot(10, "m1"), 0);
     EXPECT_EQ(Port_QuelmPreviewSlot(0, nullptr), 0);
@@ -311,6 +339,31 @@ TEST_F(QuelmTubeTest, PreviewsLoadOneAtATimeAndRetry) {
     u32 generation = 0, frame = 0;
     Pixels(0, generation, frame);
     EXPECT_EQ(generation, 0u);
+}
+
+// The pump only keeps a reply's clip (it runs under the catalogue's lock); the next slot or
+// catalogue call decodes it after letting the lock go, before any other slot asks for its clip.
+TEST_F(QuelmTubeTest, ClipsAreDecodedAfterThePump) {
+    const std::string gif = Clip(160, 90, 40, 4, [](int f, int x, int y) { return static_cast<u8>(x + y + f); });
+    ASSERT_EQ(Port_QuelmPreviewSlot(0, "m1"), 0);
+    Reply(kProfiles, Last("quelm_tube_preview_get").serial, Sj{{"id", "m1"}, {"gif", gif}});
+    EXPECT_EQ(Port_QuelmTubeTake(nullptr), 0);  // pumps
+    u32 generation = 0, frame = 0;
+    int changed = 1;
+    Pixels(0, generation, frame, &changed);
+    EXPECT_EQ(changed, 0) << "not decoded by the pump";
+    Catalog();
+    Pixels(0, generation, frame, &changed);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(Port_QuelmPreviewSlot(0, "m1"), 1);
+
+    // A slot call decodes the clip waiting for another slot first.
+    ASSERT_EQ(Port_QuelmPreviewSlot(1, "m2"), 0);
+    Reply(kProfiles, Last("quelm_tube_preview_get").serial, Sj{{"id", "m2"}, {"gif", gif}});
+    EXPECT_EQ(Port_QuelmTubeTake(nullptr), 0);
+    EXPECT_EQ(Port_QuelmPreviewSlot(2, "m3"), 0);
+    EXPECT_EQ(SentCount("quelm_tube_preview_get"), 3u) << "m2 decoded, then m3 asked for";
+    EXPECT_EQ(Port_QuelmPreviewSlot(1, "m2"), 1);
 }
 
 TEST_F(QuelmTubeTest, ClipsScaleWithScanLinesAndPlayByTheClock) {

@@ -4,6 +4,7 @@
 // library's GIF reader, so the LZW stream is checked by an independent decoder.
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -325,6 +326,34 @@ TEST(ReplayClip, RecordsForTheWorkerAndPreviewDeployments) {
     EXPECT_FALSE(krvonline::quelmTubeRecording("https://previews.zarnoth.example"));
     Port_SettingTextSave("clip_worker_label", "worker");
     Port_SettingTextSave("clip_preview_label", "previews");
+}
+
+// Every conversion path the processor has gives the plain code's bytes, into the ring slot and
+// into the opening's copy alike, on random pictures and on the channels' extremes.
+TEST(ReplayClip, CapturePathsGiveThePlainBytes) {
+    std::vector<u8> rgba(kClipPixels * 4);
+    std::vector<u8> plain(kClipPixels), out(kClipPixels), copy(kClipPixels);
+    u32 seed = 12345;
+    for (int round = 0; round < 4; round++) {
+        for (size_t i = 0; i < rgba.size(); i++) {
+            seed = seed * 1103515245u + 12345u;
+            rgba[i] = round == 3 ? static_cast<u8>(i % 8 < 4 ? 0xFF : 0) : static_cast<u8>(seed >> 24);
+        }
+        ASSERT_TRUE(krvonline::ClipToRgb332ForTest(0, rgba.data(), plain.data(), nullptr));
+        for (int i = 0; i < kClipPixels; i += 997) {
+            const u8 *p = &rgba[4 * static_cast<size_t>(i)];
+            ASSERT_EQ(plain[static_cast<size_t>(i)], (p[0] & 0xE0) | (p[1] >> 5) << 2 | p[2] >> 6) << i;
+        }
+        for (int path = 0; path <= 2; path++) {
+            std::fill(out.begin(), out.end(), 0x5A);
+            std::fill(copy.begin(), copy.end(), 0xA5);
+            if (!krvonline::ClipToRgb332ForTest(path, rgba.data(), out.data(), copy.data())) continue;
+            EXPECT_TRUE(out == plain && copy == plain) << "path " << path << ", round " << round;
+            std::fill(out.begin(), out.end(), 0x5A);
+            krvonline::ClipToRgb332ForTest(path, rgba.data(), out.data(), nullptr);
+            EXPECT_TRUE(out == plain) << "path " << path << " without a copy, round " << round;
+        }
+    }
 }
 
 }  // namespace

@@ -129,7 +129,8 @@ bool MediaReply(uint32_t serial, const Sj &body);
 void MediaReset();
 bool QuelmWaits(uint32_t serial);
 // The fetch, the preview slots, the like and the list, in that order.
-bool QuelmReply(uint32_t serial, const Sj &body, uint64_t now);
+// (A preview's clip is moved out of the body.)
+bool QuelmReply(uint32_t serial, Sj &body, uint64_t now);
 void QuelmSweep(uint64_t now);
 void QuelmReset();
 // Preview slots stay over a backend switch; tests forget them.

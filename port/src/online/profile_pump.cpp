@@ -22,7 +22,7 @@ std::string sProfileProject;
 bool sRouted = false;
 std::vector<char> sReply;  // allocated on the first pump, kept for the process
 
-void Dispatch(uint32_t serial, const Sj &body, uint64_t now) {
+void Dispatch(uint32_t serial, Sj &body, uint64_t now) {
     // Order of the owners: the replay-clip fetch, the preview slots, the catalogue like and list,
     // the directory, the picture cache, then the rest.
     if (QuelmReply(serial, body, now)) return;

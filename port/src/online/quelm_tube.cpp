@@ -2,10 +2,16 @@
 // replay record, and ten preview slots that download a match's GIF clip one at a time, check it,
 // and keep it as 160 x 90 RGB565 frames for the renderer. The catalogue, the fetch and the slots'
 // requests live under rankedLock; the slots' pictures under previewLock, which the render thread
-// takes alone (rankedLock is always taken first).
+// takes alone (rankedLock is always taken first). A reply's clip is decoded under neither: the
+// pump only keeps it, and the next catalogue or slot call decodes it once it has let go of
+// rankedLock.
+// The vector headers' "undefined" values read as uninitialised to an optimised, checked build.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <stb_image.h>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +21,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "online/gif_walk.h"
@@ -66,14 +74,19 @@ struct QuelmPreview {
     uint32_t request = 0;
     uint64_t retry = 0, deadline = 0;
     bool failed = false;
+    // A reply's clip waiting to be decoded, and the ticket of the decoding that took it (both
+    // forgotten when the slot is bound again).
+    std::string pending;
+    u32 decoding = 0;
     // Under previewLock.
-    std::vector<u16> frames;
+    PreviewPixels frames;
     std::vector<u32> ends;
     u32 version = 0;
     uint64_t start = 0;
 };
 std::array<QuelmPreview, kQuelmSlots> quelmPreviews;
 u32 quelmPreviewVersion = 0;
+u32 quelmDecodeTicket = 0;  // under rankedLock
 std::atomic<bool> previewLibraryOnly{false};
 
 Sj Args(const std::string &id) { return Sj{{"build", kBuild}, {"id", id}}; }
@@ -139,20 +152,16 @@ void FetchReply(const Sj &body) {
     quelmFetchState = 2;
 }
 
-void PreviewReply(QuelmPreview &slot, const Sj &body, uint64_t now) {
+// The clip is only kept here: a decoding takes some milliseconds, so it is done after the pump,
+// without rankedLock (DecodePendingPreview).
+void PreviewReply(QuelmPreview &slot, Sj &body, uint64_t now) {
     slot.request = 0;
     slot.retry = now + kPreviewAnsweredMs;
-    DecodedPreview clip;
-    if (Text(body, "id") == slot.id && decodeQuelmPreview(Text(body, "gif"), clip)) {
-        std::lock_guard<std::mutex> guard(previewLock);
-        slot.frames = std::move(clip.frames);
-        slot.ends = std::move(clip.ends);
-        slot.start = now;
-        slot.version = ++quelmPreviewVersion ? quelmPreviewVersion : ++quelmPreviewVersion;
-        if (Port_EnvOn(Sw::RenderTest)) {
-            TEST_LINE(QuelmPreviewDecoded, static_cast<int>(slot.ends.size()), static_cast<unsigned>(slot.ends.back()));
-            if (clip.padded) TEST_LINE(QuelmPreviewPadded);
-        }
+    auto gif = body.find("gif");
+    if (Text(body, "id") == slot.id && gif != body.end() && gif->is_string() &&
+        !gif->get_ref<std::string &>().empty()) {
+        slot.pending = std::move(gif->get_ref<std::string &>());
+        return;
     }
     std::lock_guard<std::mutex> guard(previewLock);
     slot.failed = slot.frames.empty();
@@ -206,33 +215,111 @@ void Shade(const u8 *table, int entries, ShadedTable &out) {
     }
 }
 
+// A 160 x 90 frame of colour indexes through its shaded table. With 512-bit vectors, 32 indexes
+// at a time look up each quarter of the table (64 entries in two registers) and the index's top
+// two bits pick the quarter.
+void ShadeFramePlain(const ShadedTable &shaded, const u8 *index, u16 *px) {
+    for (int y = 0; y < kClipH; y++) {
+        const u16 *row = shaded[y & 1].data();
+        for (int x = 0; x < kClipW; x++) px[y * kClipW + x] = row[index[y * kClipW + x]];
+    }
+}
+
+__attribute__((target("avx512f,avx512bw"))) void ShadeFrameWide(const ShadedTable &shaded, const u8 *index, u16 *px) {
+    static_assert(kClipW % 32 == 0);
+    __m512i table[2][8];
+    for (int odd = 0; odd < 2; odd++)
+        for (int k = 0; k < 8; k++)
+            table[odd][k] = _mm512_loadu_si512(shaded[static_cast<size_t>(odd)].data() + 32 * k);
+    const __m512i bit6 = _mm512_set1_epi16(0x40), bit7 = _mm512_set1_epi16(0x80);
+    for (int y = 0; y < kClipH; y++) {
+        const __m512i *t = table[y & 1];
+        for (int x = 0; x < kClipW; x += 32) {
+            const int at = y * kClipW + x;
+            const __m512i i = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(index + at)));
+            const __mmask32 high = _mm512_test_epi16_mask(i, bit6), top = _mm512_test_epi16_mask(i, bit7);
+            const __m512i low = _mm512_mask_blend_epi16(high, _mm512_permutex2var_epi16(t[0], i, t[1]),
+                                                        _mm512_permutex2var_epi16(t[2], i, t[3]));
+            const __m512i upper = _mm512_mask_blend_epi16(high, _mm512_permutex2var_epi16(t[4], i, t[5]),
+                                                          _mm512_permutex2var_epi16(t[6], i, t[7]));
+            _mm512_storeu_si512(px + at, _mm512_mask_blend_epi16(top, low, upper));
+        }
+    }
+}
+const bool kWideShade = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"));
+
+void ShadeFrame(const ShadedTable &shaded, const u8 *index, u16 *px) {
+    if (kWideShade) return ShadeFrameWide(shaded, index, px);
+    ShadeFramePlain(shaded, index, px);
+}
+
 // A clip whose every image covers the whole screen, not interlaced, shown opaque (no transparent
 // index in force), with every index inside its colour table and exactly one pixel per screen
 // pixel in its LZW data: the image library would show each frame as its own pixels whatever the
 // disposals, so it is read here straight into colour indexes, with the library's delays (the
 // last control block's, in ms). Anything else goes to the library.
+struct IndexedFrame {
+    const u8 *table;  // its RGB table, inside the file
+    int tableEntries;
+    int delay;
+    int codeSize;
+    size_t data;  // its first sub-block
+};
 struct IndexedClip {
-    int w = 0, h = 0, frames = 0;
-    std::vector<u8> indexes;         // frames x w x h, and room for a 16-byte copy past the end
-    std::vector<const u8 *> tables;  // each frame's RGB table, inside the file
-    std::vector<int> tableEntries;
-    std::vector<int> delays;
+    int w = 0, h = 0;
+    // Frame f's w x h at f x stride: a frame's string stores go up to 15 bytes past its end, and
+    // frames are read at the same time, so each has room for them (and its own cache lines).
+    size_t stride = 0;
+    std::vector<u8> indexes;
+    std::vector<IndexedFrame> frames;
 };
 
 constexpr int kLzwCodes = 4096, kLzwLibraryCodes = 8192;
+// The frames' LZW streams are independent once the walk has found them, so a long clip is read
+// by a few threads (the caller and helpers), each taking the next frame.
+constexpr int kDecodeThreadsMax = 4, kFramesPerThread = 24;
+
+// Runs work(i, state) for every i below n, each thread with its own `State`; false from one stops
+// them all (the result is then false).
+template <class State, class Work>
+bool EveryFrame(int n, const Work &work) {
+    std::atomic<int> next{0};
+    std::atomic<bool> good{true};
+    auto run = [&] {
+        State state;  // large work spaces are left unset
+        for (int i = next.fetch_add(1); i < n && good.load(std::memory_order_relaxed); i = next.fetch_add(1))
+            if (!work(i, state)) good.store(false);
+    };
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const int helpers = std::min({kDecodeThreadsMax - 1, cores - 1, n / kFramesPerThread});
+    std::vector<std::thread> threads;
+    for (int i = 0; i < helpers; i++) {
+        try {
+            threads.emplace_back(run);
+        } catch (const std::system_error &) {
+            break;  // fewer helpers
+        }
+    }
+    run();
+    for (std::thread &t : threads) t.join();
+    return good.load();
+}
+
+// Each code keeps the first 16 indexes of its string beside it, so writing a string never reads
+// back the indexes just written (a load the processor would wait on); longer strings are copied
+// from where their first code wrote them.
+struct alignas(32) LzwEntry {
+    __m128i head;
+    size_t length, at;
+};
+using LzwTable = LzwEntry[kLzwCodes];
 
 // One image's LZW data (its sub-blocks gathered in `data`, eight zero bytes after them) into
 // exactly `pixels` indexes, as the library's reader takes codes: a clear code first, codes up to
-// the next free one, 12 bits at most.
-bool DecodeImage(const u8 *data, size_t bytes, int minCodeSize, u8 *out, size_t pixels) {
-    // Each code keeps the first 16 indexes of its string beside it, so writing a string never
-    // reads back the indexes just written (a load the processor would wait on); longer strings
-    // are copied from where their first code wrote them.
-    struct alignas(32) Entry {
-        __m128i head;
-        size_t length, at;
-    };
-    static thread_local Entry entries[kLzwCodes];
+// the next free one, 12 bits at most. `entries` is the caller's work space.
+__attribute__((always_inline)) inline bool DecodeImageBody(const u8 *data, size_t bytes, int minCodeSize, u8 *out,
+                                                           size_t pixels, LzwTable &entries) {
+    using Entry = LzwEntry;
     static const auto positions = [] {
         std::array<std::array<u8, 16>, 16> t{};
         for (size_t i = 0; i < 16; i++) t[i][i] = 0xFF;
@@ -258,7 +345,7 @@ bool DecodeImage(const u8 *data, size_t bytes, int minCodeSize, u8 *out, size_t 
             // The previous string and the first index of this one (of the previous, for the
             // code being defined by this very code).
             const Entry &prev = entries[old];
-            const __m128i lead = code == avail ? prev.head : entries[code].head;
+            const __m128i lead = entries[code == avail ? old : code].head;
             if (avail < kLzwCodes) {
                 Entry &e = entries[avail];
                 e.head = prev.head;
@@ -290,17 +377,28 @@ bool DecodeImage(const u8 *data, size_t bytes, int minCodeSize, u8 *out, size_t 
     return cur == pixels;
 }
 
-bool DecodeWholeFrames(const std::vector<u8> &gif, IndexedClip &clip) {
+// The same code built for processors with 256-bit integer vectors and the BMI2 shifts (its byte
+// broadcasts and shifts take one instruction there).
+__attribute__((target("avx2,bmi,bmi2"))) bool DecodeImageWide(const u8 *data, size_t bytes, int minCodeSize, u8 *out,
+                                                              size_t pixels, LzwTable &entries) {
+    return DecodeImageBody(data, bytes, minCodeSize, out, pixels, entries);
+}
+const bool kWideLzw = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2"));
+
+bool DecodeImage(const u8 *data, size_t bytes, int minCodeSize, u8 *out, size_t pixels, LzwTable &entries) {
+    if (kWideLzw) return DecodeImageWide(data, bytes, minCodeSize, out, pixels, entries);
+    return DecodeImageBody(data, bytes, minCodeSize, out, pixels, entries);
+}
+
+// The walk of a clip read straight into indexes: its frames, or false for the library.
+bool WalkWholeFrames(const std::vector<u8> &gif, IndexedClip &clip) {
     const u8 *d = gif.data();
     clip.w = d[6] | d[7] << 8, clip.h = d[8] | d[9] << 8;
-    const size_t pixels = static_cast<size_t>(clip.w) * clip.h;
     const u8 *global = d[10] & 0x80 ? d + 13 : nullptr;
     const int globalEntries = 2 << (d[10] & 7);
     int delay = 0;
     bool transparent = false;
-    std::vector<u8> data;
-    clip.frames = 0;
-    clip.tables.clear(), clip.tableEntries.clear(), clip.delays.clear();
+    clip.frames.clear();
     const bool walked = WalkGif(d, gif.size(), [&](const GifBlockView &b) {
         if (!b.image) {
             if (b.label != 0xF9) return true;
@@ -315,31 +413,39 @@ bool DecodeWholeFrames(const std::vector<u8> &gif, IndexedClip &clip) {
         const u8 *table = global;
         int entries = globalEntries;
         if (b.flags & 0x80) table = d + b.at + 9, entries = 2 << (b.flags & 7);
-        if (!table) return false;
+        if (!table || clip.frames.size() >= static_cast<size_t>(kClipFrames)) return false;
         // The sub-blocks after the code size byte, which the walk has checked.
-        size_t pos = b.at + 9 + (b.flags & 0x80 ? 3u * entries : 0u) + 1;
-        data.clear();
-        while (pos < gif.size() && gif[pos]) {
-            const size_t n = gif[pos];
-            if (n > gif.size() - pos - 1) return false;
-            data.insert(data.end(), d + pos + 1, d + pos + 1 + n);
-            pos += 1 + n;
-        }
-        const size_t bytes = data.size();
-        data.resize(bytes + 8, 0);
-        const size_t at = static_cast<size_t>(clip.frames) * pixels;
-        // Grown only: the buffer of the last clip is written over, not cleared first.
-        if (clip.indexes.size() < at + pixels + 16) clip.indexes.resize(at + pixels + 16);
-        u8 *out = clip.indexes.data() + at;
-        if (!DecodeImage(data.data(), bytes, b.codeSize, out, pixels)) return false;
-        if (entries < 256 && *std::max_element(out, out + pixels) >= entries) return false;
-        clip.tables.push_back(table);
-        clip.tableEntries.push_back(entries);
-        clip.delays.push_back(delay);
-        clip.frames++;
+        const size_t data = b.at + 9 + (b.flags & 0x80 ? 3u * entries : 0u) + 1;
+        clip.frames.push_back(IndexedFrame{table, entries, delay, b.codeSize, data});
         return true;
     });
-    return walked && clip.frames > 0;
+    if (!walked || clip.frames.empty()) return false;
+    clip.stride = (static_cast<size_t>(clip.w) * clip.h + 16 + 63) / 64 * 64;
+    const size_t bytes = clip.frames.size() * clip.stride;
+    // Grown only: the buffer of the last clip is written over, not cleared first.
+    if (clip.indexes.size() < bytes) clip.indexes.resize(bytes);
+    return true;
+}
+
+// Frame f of a walked clip into its indexes, each inside its colour table. `data` gathers the
+// sub-blocks.
+bool DecodeWholeFrame(const std::vector<u8> &gif, IndexedClip &clip, int f, std::vector<u8> &data, LzwTable &entries) {
+    const IndexedFrame &frame = clip.frames[static_cast<size_t>(f)];
+    const u8 *d = gif.data();
+    size_t pos = frame.data;
+    data.clear();
+    while (pos < gif.size() && gif[pos]) {
+        const size_t n = gif[pos];
+        if (n > gif.size() - pos - 1) return false;
+        data.insert(data.end(), d + pos + 1, d + pos + 1 + n);
+        pos += 1 + n;
+    }
+    const size_t bytes = data.size();
+    data.resize(bytes + 8, 0);
+    const size_t pixels = static_cast<size_t>(clip.w) * clip.h;
+    u8 *out = clip.indexes.data() + static_cast<size_t>(f) * clip.stride;
+    if (!DecodeImage(data.data(), bytes, frame.codeSize, out, pixels, entries)) return false;
+    return frame.tableEntries >= 256 || *std::max_element(out, out + pixels) < frame.tableEntries;
 }
 
 // A 128-pixel capture whose picture sits in its top-left 64 x 32 (a capture of a smaller screen).
@@ -363,6 +469,86 @@ bool PaddedCapture(Rgb rgb, int w, int h, int frames) {
         }
     }
     return content >= 3 && 4 * cropped >= 3 * content;
+}
+
+// Base64 groups [from, to) of `text` into 3 bytes each at out + 3 x group: the first group that is
+// not four characters of the alphabet (none: `to`). `table` maps a character to its six bits or -1.
+size_t DecodeGroupsPlain(const char *text, size_t from, size_t to, const int8_t *table, u8 *out) {
+    size_t g = from;
+    for (; g < to; g++) {
+        const char *c = text + 4 * g;
+        const int a = table[static_cast<u8>(c[0])], b = table[static_cast<u8>(c[1])], d = table[static_cast<u8>(c[2])],
+                  e = table[static_cast<u8>(c[3])];
+        if ((a | b | d | e) < 0) break;
+        const uint32_t v = static_cast<uint32_t>(a) << 18 | static_cast<uint32_t>(b) << 12 |
+                           static_cast<uint32_t>(d) << 6 | static_cast<uint32_t>(e);
+        u8 *o = out + 3 * g;
+        o[0] = static_cast<u8>(v >> 16), o[1] = static_cast<u8>(v >> 8), o[2] = static_cast<u8>(v);
+    }
+    return g;
+}
+
+// The same 16 groups (64 characters) a step with 512-bit byte permutes: the characters through a
+// 128-entry table (0x80 for anything outside the alphabet, as for every byte above 127), the six
+// bits of each group joined into 24 and their three bytes packed. A step with a bad character is
+// left to the plain code, which finds its first bad group.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) size_t DecodeGroupsWide(const char *text, size_t from, size_t to,
+                                                                               const int8_t *table, u8 *out) {
+    alignas(64) int8_t ascii[128];
+    for (int i = 0; i < 128; i++) ascii[i] = table[i] < 0 ? static_cast<int8_t>(-128) : table[i];
+    const __m512i low = _mm512_load_si512(ascii), high = _mm512_load_si512(ascii + 64);
+    const __m512i pairs = _mm512_set1_epi32(0x01400140), quads = _mm512_set1_epi32(0x00011000);
+    alignas(64) u8 order[64];
+    for (int j = 0; j < 64; j++) order[j] = static_cast<u8>(j < 48 ? 4 * (j / 3) + 2 - j % 3 : 0);
+    const __m512i pack = _mm512_load_si512(order);
+    size_t g = from;
+    for (; g + 16 <= to; g += 16) {
+        const __m512i c = _mm512_loadu_si512(text + 4 * g);
+        const __m512i v = _mm512_permutex2var_epi8(low, c, high);
+        if (_mm512_movepi8_mask(_mm512_or_si512(v, c))) break;
+        const __m512i joined = _mm512_madd_epi16(_mm512_maddubs_epi16(v, pairs), quads);
+        _mm512_mask_storeu_epi8(out + 3 * g, (1ull << 48) - 1, _mm512_permutexvar_epi8(pack, joined));
+    }
+    return DecodeGroupsPlain(text, g, to, table, out);
+}
+const bool kWideBase64 =
+    (__builtin_cpu_init(),
+     __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi"));
+
+// The base64 of a preview into `gif`, exactly as Base64Decode reads it (at most the wire's bytes):
+// whole groups of four good characters in a few stretches at once, then, from the first other
+// group on, the rest by Base64Decode itself.
+bool Base64Clip(const std::string &text, std::vector<u8> &gif) {
+    static const auto table = [] {
+        std::array<int8_t, 256> t;
+        t.fill(-1);
+        const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; i++) t[static_cast<u8>(alphabet[i])] = static_cast<int8_t>(i);
+        return t;
+    }();
+    constexpr size_t kLimit = kClipWireMax / 4 * 3, kStretchGroups = 64 * 1024;
+    const size_t groups = std::min(text.size() / 4, kLimit / 3);
+    gif.resize(groups * 3);
+    const int stretches = static_cast<int>((groups + kStretchGroups - 1) / kStretchGroups);
+    std::vector<size_t> good(static_cast<size_t>(stretches));
+    EveryFrame<char>(stretches, [&](int k, char &) {
+        const size_t from = static_cast<size_t>(k) * kStretchGroups, to = std::min(groups, from + kStretchGroups);
+        good[static_cast<size_t>(k)] = kWideBase64 ? DecodeGroupsWide(text.data(), from, to, table.data(), gif.data())
+                                                   : DecodeGroupsPlain(text.data(), from, to, table.data(), gif.data());
+        return true;
+    });
+    size_t first = groups;  // the first group that is not four good characters
+    for (int k = 0; k < stretches; k++)
+        if (good[static_cast<size_t>(k)] < std::min(groups, (static_cast<size_t>(k) + 1) * kStretchGroups)) {
+            first = good[static_cast<size_t>(k)];
+            break;
+        }
+    gif.resize(first * 3);
+    if (first == text.size() / 4) return true;
+    std::vector<u8> rest;
+    if (!Base64Decode(std::string_view(text).substr(4 * first), kLimit - 3 * first, rest)) return false;
+    gif.insert(gif.end(), rest.begin(), rest.end());
+    return true;
 }
 
 struct StbFree {
@@ -453,50 +639,74 @@ bool decodeQuelmReplay(const Sj &body, const std::string &id, KrvQuelmReplay &ou
 bool decodeQuelmPreview(const std::string &text, DecodedPreview &out) {
     out = DecodedPreview{};
     if (text.empty() || text.size() > kClipWireMax || text.size() % 4 != 0) return false;
-    std::vector<u8> gif;
-    if (!Base64Decode(text, kClipWireMax / 4 * 3, gif) || !validClip(gif)) return false;
+    // Kept for the next preview, as the indexes below (the helper threads see the caller's
+    // through the references).
+    static thread_local std::vector<u8> keptGif;
+    std::vector<u8> &gif = keptGif;
+    if (!Base64Clip(text, gif) || !validClip(gif)) return false;
     auto fill = [&out](int frames, auto delayOf, auto scale) {
         out.frames.resize(static_cast<size_t>(frames) * kClipPixels);
         out.ends.resize(static_cast<size_t>(frames));
         u32 total = 0;
         for (int f = 0; f < frames; f++) {
-            scale(f, out.frames.data() + static_cast<size_t>(f) * kClipPixels);
             total += static_cast<u32>(std::clamp(delayOf(f), kDelayMin, kDelayMax));
             out.ends[static_cast<size_t>(f)] = total;
         }
+        return EveryFrame<char>(frames, [&](int f, char &) {
+            scale(f, out.frames.data() + static_cast<size_t>(f) * kClipPixels);
+            return true;
+        });
     };
     // Kept for the next preview: its indexes are most of a clip's memory (at most 4.3 MB).
-    static thread_local IndexedClip clip;
-    if (!previewLibraryOnly.load(std::memory_order_relaxed) && DecodeWholeFrames(gif, clip) &&
-        clip.frames <= kClipFrames) {
-        const int w = clip.w, h = clip.h;
-        const size_t pixels = static_cast<size_t>(w) * h;
-        auto rgbOf = [&](int f, int x, int y) {
-            const size_t f0 = static_cast<size_t>(f);
-            return clip.tables[f0] + 3 * clip.indexes[f0 * pixels + static_cast<size_t>(y) * w + x];
+    static thread_local IndexedClip keptClip;
+    IndexedClip &clip = keptClip;
+    if (!previewLibraryOnly.load(std::memory_order_relaxed) && WalkWholeFrames(gif, clip)) {
+        const int w = clip.w, h = clip.h, frames = static_cast<int>(clip.frames.size());
+        auto delayOf = [&](int f) { return clip.frames[static_cast<size_t>(f)].delay; };
+        out.ends.resize(static_cast<size_t>(frames));
+        u32 total = 0;
+        for (int f = 0; f < frames; f++) {
+            total += static_cast<u32>(std::clamp(delayOf(f), kDelayMin, kDelayMax));
+            out.ends[static_cast<size_t>(f)] = total;
+        }
+        out.frames.resize(static_cast<size_t>(frames) * kClipPixels);
+        struct Worker {
+            std::vector<u8> data;
+            const u8 *shadedFor = nullptr;
+            ShadedTable shaded;
+            LzwTable lzw;
         };
-        out.padded = PaddedCapture(rgbOf, w, h, clip.frames);
-        const int sw = out.padded ? kCropW : w, sh = out.padded ? kCropH : h;
-        ShadedTable shaded;
-        const u8 *shadedFor = nullptr;
-        fill(
-            clip.frames, [&](int f) { return clip.delays[static_cast<size_t>(f)]; },
-            [&](int f, u16 *frame) {
-                const u8 *index = clip.indexes.data() + static_cast<size_t>(f) * pixels;
-                if (sw != kClipW || sh != kClipH) {
-                    Scale([&](int x, int y) { return rgbOf(f, x, y); }, sw, sh, frame);
-                    return;
+        bool read = false;
+        if (w == kClipW && h == kClipH) {
+            // Nothing to scale and never a padded capture: each frame is shaded as it is read.
+            read = EveryFrame<Worker>(frames, [&](int f, Worker &worker) {
+                if (!DecodeWholeFrame(gif, clip, f, worker.data, worker.lzw)) return false;
+                const IndexedFrame &frame = clip.frames[static_cast<size_t>(f)];
+                if (worker.shadedFor != frame.table) {
+                    worker.shadedFor = frame.table;
+                    Shade(frame.table, frame.tableEntries, worker.shaded);
                 }
-                if (shadedFor != clip.tables[static_cast<size_t>(f)]) {
-                    shadedFor = clip.tables[static_cast<size_t>(f)];
-                    Shade(shadedFor, clip.tableEntries[static_cast<size_t>(f)], shaded);
-                }
-                for (int y = 0; y < kClipH; y++) {
-                    const u16 *row = shaded[y & 1].data();
-                    for (int x = 0; x < kClipW; x++) frame[y * kClipW + x] = row[index[y * kClipW + x]];
-                }
+                ShadeFrame(worker.shaded, clip.indexes.data() + static_cast<size_t>(f) * clip.stride,
+                           out.frames.data() + static_cast<size_t>(f) * kClipPixels);
+                return true;
             });
-        return true;
+        } else if (EveryFrame<Worker>(frames, [&](int f, Worker &worker) {
+                       return DecodeWholeFrame(gif, clip, f, worker.data, worker.lzw);
+                   })) {
+            auto rgbOf = [&](int f, int x, int y) {
+                const size_t f0 = static_cast<size_t>(f);
+                return clip.frames[f0].table + 3 * clip.indexes[f0 * clip.stride + static_cast<size_t>(y) * w + x];
+            };
+            out.padded = PaddedCapture(rgbOf, w, h, frames);
+            const int sw = out.padded ? kCropW : w, sh = out.padded ? kCropH : h;
+            read = EveryFrame<char>(frames, [&](int f, char &) {
+                Scale([&](int x, int y) { return rgbOf(f, x, y); }, sw, sh,
+                      out.frames.data() + static_cast<size_t>(f) * kClipPixels);
+                return true;
+            });
+        }
+        if (read) return true;
+        out = DecodedPreview{};
     }
     TameGifDisposals(gif);
     int *delays = nullptr, w = 0, h = 0, z = 0, comp = 0;
@@ -518,6 +728,8 @@ bool decodeQuelmPreview(const std::string &text, DecodedPreview &out) {
 
 void QuelmPreviewLibraryOnlyForTest(bool on) { previewLibraryOnly.store(on); }
 
+bool QuelmClipBase64ForTest(const std::string &text, std::vector<u8> &gif) { return Base64Clip(text, gif); }
+
 bool QuelmWaits(uint32_t serial) {
     if (serial == quelmFetchRequest || serial == quelmLikeRequest || serial == quelmRequest) return serial != 0;
     for (const QuelmPreview &p : quelmPreviews)
@@ -525,7 +737,7 @@ bool QuelmWaits(uint32_t serial) {
     return false;
 }
 
-bool QuelmReply(uint32_t serial, const Sj &body, uint64_t now) {
+bool QuelmReply(uint32_t serial, Sj &body, uint64_t now) {
     if (!serial) return false;
     if (serial == quelmFetchRequest) {
         FetchReply(body);
@@ -577,22 +789,67 @@ void QuelmPreviewsResetForTest() {
     quelmPreviewVersion = 0;
 }
 
+namespace {
+
+// Decodes a slot's waiting clip outside rankedLock (the caller holds no lock): the clip is taken
+// out under the lock with a ticket, and the pictures are kept only if the slot still holds that
+// ticket afterwards (not bound again, not reset).
+void DecodePendingPreview() {
+    size_t index = 0;
+    std::string text;
+    u32 ticket = 0;
+    {
+        RankedGuard guard;
+        while (index < quelmPreviews.size() && quelmPreviews[index].pending.empty()) index++;
+        if (index == quelmPreviews.size()) return;
+        QuelmPreview &slot = quelmPreviews[index];
+        text = std::move(slot.pending);
+        slot.pending = std::string();
+        ticket = ++quelmDecodeTicket ? quelmDecodeTicket : ++quelmDecodeTicket;
+        slot.decoding = ticket;
+    }
+    DecodedPreview clip;
+    const bool decoded = decodeQuelmPreview(text, clip);
+    text = std::string();
+    RankedGuard guard;
+    QuelmPreview &slot = quelmPreviews[index];
+    if (slot.decoding != ticket) return;
+    slot.decoding = 0;
+    std::lock_guard<std::mutex> lock(previewLock);
+    if (decoded) {
+        slot.frames = std::move(clip.frames);
+        slot.ends = std::move(clip.ends);
+        slot.start = Ticks();
+        slot.version = ++quelmPreviewVersion ? quelmPreviewVersion : ++quelmPreviewVersion;
+        if (Port_EnvOn(Sw::RenderTest)) {
+            TEST_LINE(QuelmPreviewDecoded, static_cast<int>(slot.ends.size()), static_cast<unsigned>(slot.ends.back()));
+            if (clip.padded) TEST_LINE(QuelmPreviewPadded);
+        }
+    }
+    slot.failed = slot.frames.empty();
+}
+
+}  // namespace
+
 }  // namespace krvonline
 
 using namespace krvonline;
 
 void Port_QuelmTubeCatalog(KrvQuelmCatalog *out, int refresh) {
-    RankedGuard guard;
-    ProfileRoute();
-    const uint64_t now = Ticks();
-    ProfilePump(now);
-    if (!quelmRequest && (refresh || now >= quelmNext)) {
-        quelmRequest = ProfileRequest("quelm_tube_list", Sj{{"build", kBuild}});
-        quelmDeadline = now + kListTimeoutMs;
-        quelmNext = now + kListEveryMs;
-        if (!quelmRequest) quelmCatalog.state = -1;
+    {
+        RankedGuard guard;
+        ProfileRoute();
+        const uint64_t now = Ticks();
+        ProfilePump(now);
+        if (!quelmRequest && (refresh || now >= quelmNext)) {
+            quelmRequest = ProfileRequest("quelm_tube_list", Sj{{"build", kBuild}});
+            quelmDeadline = now + kListTimeoutMs;
+            quelmNext = now + kListEveryMs;
+            if (!quelmRequest) quelmCatalog.state = -1;
+        }
+        if (out) *out = quelmCatalog;
     }
-    if (out) *out = quelmCatalog;
+    DecodePendingPreview();
 }
 
 void Port_QuelmTubeLike(const char *id, int liked) {
@@ -651,6 +908,7 @@ void Port_QuelmTubeViewed() {
 int Port_QuelmPreviewSlot(unsigned index, const char *id) {
     if (index >= kQuelmSlots) return 0;
     const std::string want = id ? id : "";
+    DecodePendingPreview();
     RankedGuard guard;
     const uint64_t now = Ticks();
     QuelmPreview &slot = quelmPreviews[index];
@@ -668,8 +926,10 @@ int Port_QuelmPreviewSlot(unsigned index, const char *id) {
     }
     if (HasFrames(slot)) return 1;
     if (slot.id.empty()) return slot.failed ? -1 : 0;
-    const bool loading =
-        std::any_of(quelmPreviews.begin(), quelmPreviews.end(), [](const QuelmPreview &p) { return p.request != 0; });
+    // One clip at a time, from its request to the end of its decoding.
+    const bool loading = std::any_of(quelmPreviews.begin(), quelmPreviews.end(), [](const QuelmPreview &p) {
+        return p.request != 0 || !p.pending.empty() || p.decoding != 0;
+    });
     if (now >= slot.retry && !loading) {
         ProfileRoute();
         slot.request = ProfileRequest("quelm_tube_preview_get", Args(slot.id));

@@ -1,6 +1,10 @@
 // Replay-clip capture and GIF clips: see replay_clip.h. The renderer thread stores frames under
 // `clipLock` (the epoch is read without it); the game thread starts and stops epochs and writes
 // the GIF while holding the lock, so a frame never lands in the middle of an encoding.
+// The vector headers' "undefined" values read as uninitialised to an optimised, checked build.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "online/replay_clip.h"
 
 #include <immintrin.h>
@@ -38,10 +42,19 @@ std::unique_ptr<ClipFrame[]> clipTail, clipOpening;
 
 u8 Rgb332(const u8 *p) { return static_cast<u8>((p[0] & 0xE0) | ((p[1] >> 3) & 0x1C) | (p[2] >> 6)); }
 
-// A picture's RGB332 bytes, 32 pixels a step on processors with 256-bit integer vectors: the
-// kept bits of red, green and blue weighted 64, 8 and 1 and summed (the byte times 64), then
-// packed back into pixel order.
-__attribute__((target("avx2"))) void ToRgb332Wide(const u8 *rgba, u8 *out) {
+// A picture's RGB332 bytes into `out` and, when `copy` is given, into it too in the same pass (the
+// opening's frames). The wide paths keep the bits of red, green and blue, weight them 64, 8 and 1
+// and sum them (the byte times 64), then pack the sums back into pixel order: 32 pixels a step
+// with 256-bit integer vectors, 64 with 512-bit ones.
+void ToRgb332Plain(const u8 *rgba, u8 *out, u8 *copy) {
+    for (int i = 0; i < kClipPixels; i++) {
+        const u8 c = Rgb332(rgba + 4 * i);
+        out[i] = c;
+        if (copy) copy[i] = c;
+    }
+}
+
+__attribute__((target("avx2"))) void ToRgb332Wide(const u8 *rgba, u8 *out, u8 *copy) {
     static_assert(kClipPixels % 32 == 0);
     const __m256i keep = _mm256_set1_epi32(0x00C0E0E0), weights = _mm256_set1_epi32(0x00010840);
     const __m256i ones = _mm256_set1_epi16(1), order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
@@ -53,14 +66,45 @@ __attribute__((target("avx2"))) void ToRgb332Wide(const u8 *rgba, u8 *out) {
             v[k] = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(px, weights), ones), 6);
         }
         const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v[0], v[1]), _mm256_packus_epi32(v[2], v[3]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm256_permutevar8x32_epi32(bytes, order));
+        const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, order);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), ordered);
+        if (copy) _mm256_storeu_si256(reinterpret_cast<__m256i *>(copy + i), ordered);
     }
 }
-const bool kWideCapture = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 
-void ToRgb332(const u8 *rgba, u8 *out) {
-    if (kWideCapture) return ToRgb332Wide(rgba, out);
-    for (int i = 0; i < kClipPixels; i++) out[i] = Rgb332(rgba + 4 * i);
+// The packs work within 128-bit lanes: lane l of the result holds four pixels of each of the
+// four loads, so the double words are put back in load order.
+__attribute__((target("avx512f,avx512bw"))) void ToRgb332Wider(const u8 *rgba, u8 *out, u8 *copy) {
+    static_assert(kClipPixels % 64 == 0);
+    const __m512i keep = _mm512_set1_epi32(0x00C0E0E0), weights = _mm512_set1_epi32(0x00010840);
+    const __m512i ones = _mm512_set1_epi16(1);
+    const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    for (int i = 0; i < kClipPixels; i += 64) {
+        __m512i v[4];
+        for (int k = 0; k < 4; k++) {
+            const __m512i px = _mm512_and_si512(_mm512_loadu_si512(rgba + 4 * (i + 16 * k)), keep);
+            v[k] = _mm512_srli_epi32(_mm512_madd_epi16(_mm512_maddubs_epi16(px, weights), ones), 6);
+        }
+        const __m512i bytes = _mm512_packus_epi16(_mm512_packus_epi32(v[0], v[1]), _mm512_packus_epi32(v[2], v[3]));
+        const __m512i ordered = _mm512_permutexvar_epi32(order, bytes);
+        _mm512_storeu_si512(out + i, ordered);
+        if (copy) _mm512_storeu_si512(copy + i, ordered);
+    }
+}
+
+enum class CapturePath { Plain, Wide, Wider };
+const CapturePath kCapturePath = [] {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return CapturePath::Wider;
+    return __builtin_cpu_supports("avx2") ? CapturePath::Wide : CapturePath::Plain;
+}();
+
+void ToRgb332(CapturePath path, const u8 *rgba, u8 *out, u8 *copy) {
+    switch (path) {
+    case CapturePath::Wider: return ToRgb332Wider(rgba, out, copy);
+    case CapturePath::Wide: return ToRgb332Wide(rgba, out, copy);
+    case CapturePath::Plain: return ToRgb332Plain(rgba, out, copy);
+    }
 }
 
 void Put16(std::vector<u8> &gif, unsigned v) {
@@ -274,6 +318,12 @@ std::vector<u8> finishClip() {
     return gif;
 }
 
+bool ClipToRgb332ForTest(int path, const u8 *rgba, u8 *out, u8 *copy) {
+    if (path < 0 || path > static_cast<int>(kCapturePath)) return false;
+    ToRgb332(static_cast<CapturePath>(path), rgba, out, copy);
+    return true;
+}
+
 u32 ClipFramesForTest() {
     std::lock_guard<std::mutex> guard(clipLock);
     return clipFrames;
@@ -297,9 +347,8 @@ void Port_QuelmCaptureFrame(u32 epoch, const u8 *rgba) {
         std::lock_guard<std::mutex> guard(clipLock);
         if (epoch != clipEpoch.load() || !clipTail) return;
         k = clipFrames;
-        u8 *out = clipTail[k % kClipFrames];
-        ToRgb332(rgba, out);
-        if (k < static_cast<u32>(kClipOpening)) memcpy(clipOpening[k], out, kClipPixels);
+        ToRgb332(kCapturePath, rgba, clipTail[k % kClipFrames],
+                 k < static_cast<u32>(kClipOpening) ? clipOpening[k] : nullptr);
         clipFrames = k + 1;
     }
     if (k != kCaptureTestFrame || !Port_EnvOn(Sw::RenderTest)) return;

@@ -37,6 +37,9 @@ void appendGifFrame(std::vector<u8> &gif, const u8 *frame, unsigned delay);
 // The structural check of a downloaded clip (before anything decodes it).
 bool validClip(const std::vector<u8> &gif);
 bool validClip(const u8 *gif, size_t size);
+// Tests: a capture's conversion to RGB332 (into `out`, and `copy` when given) by path 0 (plain
+// code), 1 (256-bit vectors) or 2 (512-bit vectors); false when the processor lacks that path.
+bool ClipToRgb332ForTest(int path, const u8 *rgba, u8 *out, u8 *copy);
 // Frames captured in the current or last epoch.
 u32 ClipFramesForTest();
 // Back to no capture and no frames (a fresh process; the epoch count goes on).
