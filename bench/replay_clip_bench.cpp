@@ -4,8 +4,11 @@
 // BM_BattleUpdateAndDraw/2), measured first in the same run (BM_BattleFrameReference, its
 // median over repetitions): 0.5 % of one for a capture, 30 of them for the GIF and for the
 // preview. A run without the reference (a filter) takes the frame's 0.25 ms aim instead;
-// "frame_us" shows the frame used.
+// "frame_us" shows the frame used. The GIF is written on a few threads, so its budget is taken
+// in wall time; "cpu_ms" is the CPU of all the process's threads for one GIF.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <vector>
@@ -75,12 +78,31 @@ void BM_QuelmCaptureFrame(benchmark::State &state) {
 }
 BENCHMARK(BM_QuelmCaptureFrame);
 
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
+
+// While the capture goes on (the frames are copied under the capture's lock first).
 void BM_EncodeClip300(benchmark::State &state) {
     Capture(300);
+    const double cpu = ProcessCpuMs();
     for (auto _ : state) benchmark::DoNotOptimize(krvonline::encodeClip(1));
+    state.counters["cpu_ms"] = benchmark::Counter(ProcessCpuMs() - cpu, benchmark::Counter::kAvgIterations);
     FrameBudget(state, kClipFrames);
 }
-BENCHMARK(BM_EncodeClip300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeClip300)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The match's end: the capture has stopped and the ring is read in place.
+void BM_FinishClip300(benchmark::State &state) {
+    Capture(300);
+    const double cpu = ProcessCpuMs();
+    for (auto _ : state) benchmark::DoNotOptimize(krvonline::finishClip());
+    state.counters["cpu_ms"] = benchmark::Counter(ProcessCpuMs() - cpu, benchmark::Counter::kAvgIterations);
+    FrameBudget(state, kClipFrames);
+}
+BENCHMARK(BM_FinishClip300)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_DecodePreview300(benchmark::State &state) {
     Capture(300);

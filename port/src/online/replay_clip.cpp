@@ -1,16 +1,20 @@
 // Replay-clip capture and GIF clips: see replay_clip.h. The renderer thread stores frames under
-// `clipLock` (the epoch is read without it); the game thread starts and stops epochs and writes
-// the GIF while holding the lock, so a frame never lands in the middle of an encoding.
+// `clipLock` (the epoch is read without it); the game thread starts and stops epochs. A clip takes
+// its frame list under the lock and encodes outside it (on a few threads), from the ring once the
+// epoch has ended, else from a copy, so a frame never lands in the middle of an encoding.
 #include "online/replay_clip.h"
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "online/gif_walk.h"
 #include "online/online_private.h"
@@ -24,17 +28,21 @@ namespace {
 constexpr u32 kCaptureTestFrame = 315;
 constexpr u16 kClearCode = 256, kEndCode = 257, kFirstCode = 258, kCodeLimit = 510;
 constexpr size_t kGifHeaderBytes = 13 + 768 + 19;
-constexpr size_t kDictEntries = 512 * 256;
 constexpr int kSettingLabelMax = 64;
 constexpr const char *kWorkerLabelDefault = "worker";
 constexpr const char *kPreviewLabelDefault = "previews";
 
 std::atomic<u32> clipEpoch{0};
 std::mutex clipLock;
+// Held while an encoder reads the ring outside clipLock, and by a new epoch's start: captures
+// only take clipLock, so they wait at most for a clip's frame list (or copy), not its encoding.
+std::mutex clipRingLock;
 u32 clipNextEpoch;
 u32 clipFrames;
 // Made on the first capture: 300 + 90 frames (5,616,000 bytes).
 std::unique_ptr<ClipFrame[]> clipTail, clipOpening;
+// Under clipRingLock: the copy of ring frames a clip made while captures go on encodes from.
+std::unique_ptr<ClipFrame[]> clipSnapshot;
 
 u8 Rgb332(const u8 *p) { return static_cast<u8>((p[0] & 0xE0) | ((p[1] >> 3) & 0x1C) | (p[2] >> 6)); }
 
@@ -133,7 +141,7 @@ std::string OriginPrefix(const char *setting, const char *def) {
     return std::string("https://") + label + ".";
 }
 
-// Under clipLock.
+// Under clipRingLock and clipLock.
 void StartEpoch() {
     if (!clipTail) {
         clipTail.reset(new ClipFrame[kClipFrames]);
@@ -143,85 +151,306 @@ void StartEpoch() {
     clipEpoch.store(++clipNextEpoch ? clipNextEpoch : ++clipNextEpoch);
 }
 
-std::vector<u8> EncodeLocked(unsigned stride) {
-    if (stride == 0 || clipFrames < kClipMinFrames || !clipTail) return {};
-    const u32 n = clipFrames < kClipFrames ? clipFrames : kClipFrames;
-    const u32 opening = clipFrames > kClipFrames + kClipMinFrames ? kClipOpening : 0;
-    std::vector<u8> gif;
-    gif.reserve(kGifHeaderBytes + 64 * 1024);
-    AppendHeader(gif);
-    static ClipFrame glitched;
-    for (u32 i = 0; i < n; i += stride) {
-        const u8 *frame = i < opening ? clipOpening[i] : clipTail[(i + clipFrames - n) % kClipFrames];
-        if (i < 4 || (opening && i >= kClipOpening && i <= kClipOpening + 3)) {
-            Glitch(frame, i, glitched);
-            frame = glitched;
-        }
-        const u32 until = i + stride < n ? i + stride : n;
-        const unsigned delay = until * 100 / kClipFps - i * 100 / kClipFps;
-        appendGifFrame(gif, frame, delay);
-        if (gif.size() > kClipGifMax) return {};
+// One frame of a clip as the encoder gets it: its pixels (the ring's or the snapshot's), its
+// position in the clip (the glitched ones are made from it) and its delay.
+struct ClipJob {
+    const u8 *pixels;
+    u32 index;
+    u16 delay;
+    bool glitch;
+    bool opening;  // from the opening's copy, which captures no longer write
+};
+
+// A frame's codes at most: one a pixel, the clears and the end.
+constexpr size_t kCodesMax = kClipPixels + kClipPixels / 200 + 16;
+// Frames walked side by side: their LZW walks are independent, so their dictionary look-ups
+// overlap instead of each waiting for the one before.
+constexpr int kLanes = 2;
+
+// One thread's encoder state. A dictionary entry (prefix code, next byte) holds the code made
+// for it, 0 for none; the entries a generation sets are listed so a clear wipes only those.
+struct WalkScratch {
+    u16 dict[kLanes][512 * 256];
+    u32 made[kLanes][kCodeLimit - kFirstCode + 1];
+    u16 codes[kLanes][kCodesMax];
+    ClipFrame glitched[kLanes];
+};
+
+WalkScratch &Scratch() {
+    static thread_local std::unique_ptr<WalkScratch> scratch(new WalkScratch());
+    return *scratch;
+}
+
+// The codes made since the last clear, wiped from the dictionary (it is all zero between frames).
+__attribute__((noinline)) void WipeCodes(u16 *dict, const u32 *made, u32 count) {
+    for (u32 c = 0; c < count; c++) dict[made[c]] = 0;
+}
+
+// One frame's walk: where its codes go, its prefix code, the next code to make and the codes
+// written so far. Kept in locals (nothing takes their address) so they stay in registers.
+struct Lane {
+    const u8 *frame;
+    u16 *dict, *codes;
+    u32 *made;
+    u32 prefix, next, n;
+};
+
+Lane StartLane(const u8 *frame, WalkScratch &s, int l) {
+    s.codes[l][0] = kClearCode;
+    return Lane{frame, s.dict[l], s.codes[l], s.made[l], frame[0], kFirstCode, 1};
+}
+
+// One pixel of a walk. No branch depends on the pixel but the clear every 252 codes: a look-up
+// that finds nothing makes a mask that writes the prefix out, stores the new code and restarts
+// the prefix at the pixel (a look-up that finds its code rewrites it).
+__attribute__((always_inline)) inline void Step(Lane &a, int k) {
+    const u32 p = a.frame[k];
+    const u32 at = a.prefix << 8 | p;
+    const u32 entry = a.dict[at];
+    const u32 miss = entry == 0 ? ~0u : 0u;
+    a.codes[a.n] = static_cast<u16>(a.prefix);
+    a.n -= miss;
+    if (__builtin_expect((miss & (a.next == kCodeLimit)) != 0, 0)) {
+        a.codes[a.n++] = kClearCode;
+        WipeCodes(a.dict, a.made, kCodeLimit - kFirstCode);
+        a.next = kFirstCode;
+        a.prefix = p;
+        return;
     }
-    gif.push_back(0x3B);
+    a.dict[at] = static_cast<u16>(entry | (a.next & miss));
+    a.made[a.next - kFirstCode] = at;
+    a.next -= miss;
+    a.prefix = entry | (p & miss);
+}
+
+u32 EndLane(Lane &a) {
+    a.codes[a.n++] = static_cast<u16>(a.prefix);
+    a.codes[a.n++] = kEndCode;
+    WipeCodes(a.dict, a.made, a.next - kFirstCode);
+    return a.n;
+}
+
+// The LZW walks of one or two frames at once (side by side, their look-ups overlap): each
+// lane's codes, from its clear to its end code, into `s.codes[lane]`, their counts into `count`.
+void WalkOne(const u8 *frame, WalkScratch &s, u32 *count) {
+    Lane a = StartLane(frame, s, 0);
+    for (int k = 1; k < kClipPixels; k++) Step(a, k);
+    count[0] = EndLane(a);
+}
+
+void WalkTwo(const u8 *const *frames, WalkScratch &s, u32 *count) {
+    Lane a = StartLane(frames[0], s, 0), b = StartLane(frames[1], s, 1);
+    for (int k = 1; k < kClipPixels; k++) {
+        Step(a, k);
+        Step(b, k);
+    }
+    count[0] = EndLane(a);
+    count[1] = EndLane(b);
+}
+
+// Codes of 9 bits, least significant bit first: eight codes make nine bytes. Returns the bytes
+// written to `out` (with room for eight more past them).
+size_t PackCodes(const u16 *codes, u32 count, u8 *out) {
+    u8 *const start = out;
+    u32 i = 0;
+    for (; i + 8 <= count; i += 8, out += 9) {
+        u64 word = 0;
+        for (int j = 0; j < 8; j++) word |= static_cast<u64>(codes[i + j]) << (9 * j);
+        memcpy(out, &word, sizeof word);
+        out[8] = static_cast<u8>(codes[i + 7] >> 1);
+    }
+    CodeWriter tail{out};
+    for (; i < count; i++) tail.Put(codes[i]);
+    tail.Flush();
+    return static_cast<size_t>(tail.out - start);
+}
+
+void PutFrameHead(std::vector<u8> &gif, unsigned delay) {
+    // The control extension (the delay, in hundredths), then the descriptor of the whole screen
+    // without a palette of its own, and the LZW minimum code size.
+    const u8 control[] = {0x21, 0xF9, 0x04, 0x04, static_cast<u8>(delay & 0xFF), 0, 0, 0};
+    const u8 image[] = {0x2C, 0, 0, 0, 0, kClipW & 0xFF, kClipW >> 8, kClipH & 0xFF, kClipH >> 8, 0, 8};
+    const size_t at = gif.size();
+    gif.resize(at + sizeof control + sizeof image);
+    memcpy(gif.data() + at, control, sizeof control);
+    memcpy(gif.data() + at + sizeof control, image, sizeof image);
+}
+
+// A frame's block group after its walk: the head, the packed codes in sub-blocks of 255 bytes and
+// the terminator.
+void PutFrame(std::vector<u8> &gif, unsigned delay, const u16 *codes, u32 count) {
+    static thread_local std::unique_ptr<u8[]> packed(new u8[kCodesMax * 9 / 8 + 16]);
+    const size_t total = PackCodes(codes, count, packed.get());
+    PutFrameHead(gif, delay);
+    const size_t at = gif.size();
+    gif.resize(at + total + (total + 254) / 255 + 1);
+    u8 *out = gif.data() + at;
+    for (size_t from = 0; from < total; from += 255) {
+        const size_t len = total - from < 255 ? total - from : 255;
+        *out++ = static_cast<u8>(len);
+        memcpy(out, packed.get() + from, len);
+        out += len;
+    }
+    *out = 0;
+}
+
+// The block groups of up to kLanes consecutive frames, appended to `gif`.
+void EncodeGroup(std::vector<u8> &gif, const ClipJob *jobs, int count) {
+    WalkScratch &s = Scratch();
+    const u8 *frames[kLanes] = {};
+    for (int l = 0; l < count; l++) {
+        frames[l] = jobs[l].pixels;
+        if (jobs[l].glitch) {
+            Glitch(jobs[l].pixels, jobs[l].index, s.glitched[l]);
+            frames[l] = s.glitched[l];
+        }
+    }
+    u32 codes[kLanes];
+    static_assert(kLanes == 2);
+    if (count == kLanes) WalkTwo(frames, s, codes);
+    else WalkOne(frames[0], s, codes);
+    for (int l = 0; l < count; l++) PutFrame(gif, jobs[l].delay, s.codes[l], codes[l]);
+}
+
+// Threads made on the first clip, for work split in numbered pieces: whichever thread (the
+// caller's too) is free takes the next piece, and the caller returns once all are done.
+class ClipPool {
+public:
+    static ClipPool &Get() {
+        static ClipPool *pool = new ClipPool();  // never destroyed: its threads outlive main
+        return *pool;
+    }
+
+    // Runs task(i) for every i below `count`.
+    template <class Task>
+    void ForEach(u32 count, Task &&task) {
+        std::lock_guard<std::mutex> one(runLock);
+        Job job;
+        job.count = count;
+        job.task = &task;
+        job.run = [](void *t, u32 i) { (*static_cast<Task *>(t))(i); };
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            current = &job;
+            ++serial;
+        }
+        wake.notify_all();
+        Run(job);
+        std::unique_lock<std::mutex> guard(lock);
+        idle.wait(guard, [&] { return busy == 0; });
+        current = nullptr;
+    }
+
+private:
+    static constexpr unsigned kWorkersMax = 3;
+
+    struct Job {
+        u32 count = 0;
+        std::atomic<u32> taken{0};
+        void *task = nullptr;
+        void (*run)(void *, u32) = nullptr;
+    };
+
+    ClipPool() {
+        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned workers = cores > 1 ? std::min(cores - 1, kWorkersMax) : 0;
+        for (unsigned i = 0; i < workers; i++) std::thread([this] { Serve(); }).detach();
+    }
+
+    static void Run(Job &job) {
+        for (u32 i; (i = job.taken.fetch_add(1)) < job.count;) job.run(job.task, i);
+    }
+
+    void Serve() {
+        u32 seen = 0;
+        for (;;) {
+            Job *job;
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                wake.wait(guard, [&] { return current && serial != seen; });
+                seen = serial;
+                job = current;
+                ++busy;
+            }
+            Run(*job);
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                --busy;
+            }
+            idle.notify_all();
+        }
+    }
+
+    std::mutex runLock;  // one piece of work at a time
+    std::mutex lock;     // current, serial, busy
+    std::condition_variable wake, idle;
+    Job *current = nullptr;
+    u32 serial = 0;
+    unsigned busy = 0;
+};
+
+// Under clipRingLock: the block groups of kLanes frames each, written on the pool.
+std::vector<u8> clipPieces[(kClipFrames + kLanes - 1) / kLanes];
+
+// The GIF of `jobs` (at most kClipFrames), or nothing when it would pass kClipGifMax. The groups'
+// bytes are joined in order, so the file does not depend on which thread wrote what. Under
+// clipRingLock.
+std::vector<u8> EncodeJobs(const ClipJob *jobs, u32 count) {
+    if (count == 0) return {};
+    const u32 groups = (count + kLanes - 1) / kLanes;
+    std::atomic<size_t> bytes{kGifHeaderBytes};
+    std::atomic<bool> over{false};
+    ClipPool &pool = ClipPool::Get();
+    pool.ForEach(groups, [&](u32 g) {
+        // Past the limit already: the clip is dropped, the other groups need not be written.
+        if (over.load(std::memory_order_relaxed)) return;
+        std::vector<u8> &piece = clipPieces[g];
+        piece.clear();
+        const u32 first = g * kLanes;
+        EncodeGroup(piece, jobs + first, static_cast<int>(std::min<u32>(kLanes, count - first)));
+        if (bytes.fetch_add(piece.size()) + piece.size() > kClipGifMax) over.store(true);
+    });
+    if (over.load() || bytes.load() > kClipGifMax) return {};
+    size_t at[sizeof clipPieces / sizeof clipPieces[0] + 1];
+    at[0] = kGifHeaderBytes;
+    for (u32 g = 0; g < groups; g++) at[g + 1] = at[g] + clipPieces[g].size();
+    static const std::vector<u8> header = [] {
+        std::vector<u8> h;
+        h.reserve(kGifHeaderBytes);
+        AppendHeader(h);
+        return h;
+    }();
+    std::vector<u8> gif(at[groups] + 1);
+    memcpy(gif.data(), header.data(), kGifHeaderBytes);
+    pool.ForEach(groups, [&](u32 g) { memcpy(gif.data() + at[g], clipPieces[g].data(), clipPieces[g].size()); });
+    gif.back() = 0x3B;
     return gif;
+}
+
+// The frames of a clip of `frames` captures at `stride`: the oldest first, the opening's from its
+// copy. Under clipRingLock.
+u32 ClipJobs(unsigned stride, u32 frames, ClipJob *jobs) {
+    if (stride == 0 || frames < kClipMinFrames || !clipTail) return 0;
+    const u32 n = frames < kClipFrames ? frames : kClipFrames;
+    const u32 opening = frames > kClipFrames + kClipMinFrames ? kClipOpening : 0;
+    u32 count = 0;
+    for (u32 i = 0; i < n; i += stride) {
+        const u32 until = i + stride < n ? i + stride : n;
+        ClipJob &job = jobs[count++];
+        job.pixels = i < opening ? clipOpening[i] : clipTail[(i + frames - n) % kClipFrames];
+        job.index = i;
+        job.delay = static_cast<u16>(until * 100 / kClipFps - i * 100 / kClipFps);
+        job.glitch = i < 4 || (opening && i >= kClipOpening && i <= kClipOpening + 3);
+        job.opening = i < opening;
+    }
+    return count;
 }
 
 }  // namespace
 
 void appendGifFrame(std::vector<u8> &gif, const u8 *frame, unsigned delay) {
-    const u8 control[] = {0x21, 0xF9, 0x04, 0x04, static_cast<u8>(delay & 0xFF), 0, 0, 0};
-    gif.insert(gif.end(), control, control + sizeof control);
-    gif.push_back(0x2C);
-    Put16(gif, 0);
-    Put16(gif, 0);
-    Put16(gif, kClipW);
-    Put16(gif, kClipH);
-    gif.push_back(0);
-    gif.push_back(8);
-    // (prefix code, next byte) -> code, valid only when stamped with the current generation, so
-    // a clear (about every 250 codes) is one increment instead of wiping 128 Ki entries.
-    static thread_local std::unique_ptr<u32[]> dictionary(new u32[kDictEntries]());
-    static thread_local u32 generation = 0;
-    u32 *dict = dictionary.get();
-    auto clear = [&] {
-        if (++generation > 0xFFFF) {
-            memset(dict, 0, sizeof(u32) * kDictEntries);
-            generation = 1;
-        }
-    };
-    clear();
-    // A frame's codes at most: one a pixel, the clears and the end.
-    static thread_local std::unique_ptr<u8[]> codes(new u8[kClipPixels * 2 + 64]);
-    CodeWriter out{codes.get()};
-    out.Put(kClearCode);
-    u16 prefix = frame[0], next = kFirstCode;
-    for (int k = 1; k < kClipPixels; k++) {
-        const u8 p = frame[k];
-        u32 &entry = dict[prefix * 256u + p];
-        if (entry >> 16 == generation) {
-            prefix = static_cast<u16>(entry & 0xFFFF);
-            continue;
-        }
-        out.Put(prefix);
-        if (next == kCodeLimit) {
-            out.Put(kClearCode);
-            clear();
-            next = kFirstCode;
-        } else {
-            entry = generation << 16 | next++;
-        }
-        prefix = p;
-    }
-    out.Put(prefix);
-    out.Put(kEndCode);
-    out.Flush();
-    const size_t total = static_cast<size_t>(out.out - codes.get());
-    for (size_t at = 0; at < total; at += 255) {
-        const size_t len = total - at < 255 ? total - at : 255;
-        gif.push_back(static_cast<u8>(len));
-        gif.insert(gif.end(), codes.get() + at, codes.get() + at + len);
-    }
-    gif.push_back(0);
+    const ClipJob job{frame, 0, static_cast<u16>(delay), false, false};
+    EncodeGroup(gif, &job, 1);
 }
 
 bool validClip(const u8 *d, size_t size) {
@@ -245,6 +474,7 @@ bool validClip(const u8 *d, size_t size) {
 bool validClip(const std::vector<u8> &gif) { return validClip(gif.data(), gif.size()); }
 
 void ClipBegin() {
+    std::lock_guard<std::mutex> reading(clipRingLock);
     std::lock_guard<std::mutex> guard(clipLock);
     StartEpoch();
 }
@@ -262,15 +492,39 @@ bool quelmTubeRecording(const char *project) {
 bool quelmTubeRecording() { return quelmTubeRecording(Project()); }
 
 std::vector<u8> encodeClip(unsigned stride) {
-    std::lock_guard<std::mutex> guard(clipLock);
-    return EncodeLocked(stride);
+    std::lock_guard<std::mutex> reading(clipRingLock);
+    ClipJob jobs[kClipFrames];
+    u32 count;
+    {
+        std::lock_guard<std::mutex> guard(clipLock);
+        count = ClipJobs(stride, clipFrames, jobs);
+        // While the epoch records, captures overwrite the oldest ring frames: those are copied
+        // (the opening's copy is never written again once a clip splices it).
+        if (count && clipEpoch.load() != 0) {
+            if (!clipSnapshot) clipSnapshot.reset(new ClipFrame[kClipFrames]);
+            ClipPool::Get().ForEach(count, [&](u32 j) {
+                if (jobs[j].opening) return;
+                memcpy(clipSnapshot[j], jobs[j].pixels, kClipPixels);
+                jobs[j].pixels = clipSnapshot[j];
+            });
+        }
+    }
+    return EncodeJobs(jobs, count);
 }
 
+// The epoch ends first, so no capture writes the ring while it is read (a new epoch waits for
+// clipRingLock).
 std::vector<u8> finishClip() {
     clipEpoch.store(0);
-    std::lock_guard<std::mutex> guard(clipLock);
-    std::vector<u8> gif = EncodeLocked(1);
-    if (gif.empty()) gif = EncodeLocked(2);
+    std::lock_guard<std::mutex> reading(clipRingLock);
+    u32 frames;
+    {
+        std::lock_guard<std::mutex> guard(clipLock);
+        frames = clipFrames;
+    }
+    ClipJob jobs[kClipFrames];
+    std::vector<u8> gif = EncodeJobs(jobs, ClipJobs(1, frames, jobs));
+    if (gif.empty()) gif = EncodeJobs(jobs, ClipJobs(2, frames, jobs));
     return gif;
 }
 
