@@ -173,7 +173,7 @@ struct WalkScratch {
     u16 dict[kLanes][512 * 256];
     u32 made[kLanes][kCodeLimit - kFirstCode + 1];
     u16 codes[kLanes][kCodesMax];
-    ClipFrame glitched[kLanes];
+    ClipFrame frame[kLanes];  // the frames walked (copied or glitched)
 };
 
 WalkScratch &Scratch() {
@@ -186,66 +186,78 @@ __attribute__((noinline)) void WipeCodes(u16 *dict, const u32 *made, u32 count) 
     for (u32 c = 0; c < count; c++) dict[made[c]] = 0;
 }
 
-// One frame's walk: where its codes go, its prefix code, the next code to make and the codes
-// written so far. Kept in locals (nothing takes their address) so they stay in registers.
+// One frame's walk: its prefix code, the next code to make and the codes written so far. Its
+// tables are lane `l` of the scratch (one base register for every lane), its pixels the copy in
+// `s.frame[l]`; kept in locals (nothing takes their address) so they stay in registers.
 struct Lane {
-    const u8 *frame;
-    u16 *dict, *codes;
-    u32 *made;
     u32 prefix, next, n;
 };
 
-Lane StartLane(const u8 *frame, WalkScratch &s, int l) {
+// `entry` when it is a code, else `pixel`: a conditional move, never a branch (which would guess
+// wrong about one pixel in three), since the next look-up waits for it.
+inline u32 EntryOr(u32 entry, u32 pixel) {
+#if defined(__x86_64__)
+    asm("test %1, %1\n\tcmovnz %1, %0" : "+r"(pixel) : "r"(entry) : "cc");
+    return pixel;
+#else
+    return entry ? entry : pixel;
+#endif
+}
+
+template <int l>
+Lane StartLane(WalkScratch &s) {
     s.codes[l][0] = kClearCode;
-    return Lane{frame, s.dict[l], s.codes[l], s.made[l], frame[0], kFirstCode, 1};
+    return Lane{s.frame[l][0], kFirstCode, 1};
 }
 
 // One pixel of a walk. No branch depends on the pixel but the clear every 252 codes: a look-up
-// that finds nothing makes a mask that writes the prefix out, stores the new code and restarts
-// the prefix at the pixel (a look-up that finds its code rewrites it).
-__attribute__((always_inline)) inline void Step(Lane &a, int k) {
-    const u32 p = a.frame[k];
+// that finds nothing writes the prefix out, stores the next code and restarts the prefix at the
+// pixel (a look-up that finds its code rewrites it). A miss in a full dictionary stores code 510
+// too, and the clear wipes it with the others.
+template <int l>
+__attribute__((always_inline)) inline void Step(WalkScratch &s, Lane &a, int k) {
+    const u32 p = s.frame[l][k];
     const u32 at = a.prefix << 8 | p;
-    const u32 entry = a.dict[at];
-    const u32 miss = entry == 0 ? ~0u : 0u;
-    a.codes[a.n] = static_cast<u16>(a.prefix);
-    a.n -= miss;
-    if (__builtin_expect((miss & (a.next == kCodeLimit)) != 0, 0)) {
-        a.codes[a.n++] = kClearCode;
-        WipeCodes(a.dict, a.made, kCodeLimit - kFirstCode);
+    const u32 entry = s.dict[l][at];
+    const u32 miss = entry == 0;
+    s.codes[l][a.n] = static_cast<u16>(a.prefix);
+    a.n += miss;
+    s.dict[l][at] = static_cast<u16>(EntryOr(entry, a.next));
+    s.made[l][a.next - kFirstCode] = at;
+    a.next += miss;
+    a.prefix = EntryOr(entry, p);
+    if (__builtin_expect(a.next > kCodeLimit, 0)) {
+        s.codes[l][a.n++] = kClearCode;
+        WipeCodes(s.dict[l], s.made[l], kCodeLimit - kFirstCode + 1);
         a.next = kFirstCode;
-        a.prefix = p;
-        return;
     }
-    a.dict[at] = static_cast<u16>(entry | (a.next & miss));
-    a.made[a.next - kFirstCode] = at;
-    a.next -= miss;
-    a.prefix = entry | (p & miss);
 }
 
-u32 EndLane(Lane &a) {
-    a.codes[a.n++] = static_cast<u16>(a.prefix);
-    a.codes[a.n++] = kEndCode;
-    WipeCodes(a.dict, a.made, a.next - kFirstCode);
+template <int l>
+u32 EndLane(WalkScratch &s, Lane &a) {
+    s.codes[l][a.n++] = static_cast<u16>(a.prefix);
+    s.codes[l][a.n++] = kEndCode;
+    WipeCodes(s.dict[l], s.made[l], a.next - kFirstCode);
     return a.n;
 }
 
-// The LZW walks of one or two frames at once (side by side, their look-ups overlap): each
-// lane's codes, from its clear to its end code, into `s.codes[lane]`, their counts into `count`.
-void WalkOne(const u8 *frame, WalkScratch &s, u32 *count) {
-    Lane a = StartLane(frame, s, 0);
-    for (int k = 1; k < kClipPixels; k++) Step(a, k);
-    count[0] = EndLane(a);
+// The LZW walks of the frames in `s.frame`, one or two at once (side by side, their look-ups
+// overlap): each lane's codes, from its clear to its end code, into `s.codes[lane]`, their counts
+// into `count`.
+void WalkOne(WalkScratch &s, u32 *count) {
+    Lane a = StartLane<0>(s);
+    for (int k = 1; k < kClipPixels; k++) Step<0>(s, a, k);
+    count[0] = EndLane<0>(s, a);
 }
 
-void WalkTwo(const u8 *const *frames, WalkScratch &s, u32 *count) {
-    Lane a = StartLane(frames[0], s, 0), b = StartLane(frames[1], s, 1);
+void WalkTwo(WalkScratch &s, u32 *count) {
+    Lane a = StartLane<0>(s), b = StartLane<1>(s);
     for (int k = 1; k < kClipPixels; k++) {
-        Step(a, k);
-        Step(b, k);
+        Step<0>(s, a, k);
+        Step<1>(s, b, k);
     }
-    count[0] = EndLane(a);
-    count[1] = EndLane(b);
+    count[0] = EndLane<0>(s, a);
+    count[1] = EndLane<1>(s, b);
 }
 
 // Codes of 9 bits, least significant bit first: eight codes make nine bytes. Returns the bytes
@@ -297,18 +309,14 @@ void PutFrame(std::vector<u8> &gif, unsigned delay, const u16 *codes, u32 count)
 // The block groups of up to kLanes consecutive frames, appended to `gif`.
 void EncodeGroup(std::vector<u8> &gif, const ClipJob *jobs, int count) {
     WalkScratch &s = Scratch();
-    const u8 *frames[kLanes] = {};
     for (int l = 0; l < count; l++) {
-        frames[l] = jobs[l].pixels;
-        if (jobs[l].glitch) {
-            Glitch(jobs[l].pixels, jobs[l].index, s.glitched[l]);
-            frames[l] = s.glitched[l];
-        }
+        if (jobs[l].glitch) Glitch(jobs[l].pixels, jobs[l].index, s.frame[l]);
+        else memcpy(s.frame[l], jobs[l].pixels, kClipPixels);
     }
     u32 codes[kLanes];
     static_assert(kLanes == 2);
-    if (count == kLanes) WalkTwo(frames, s, codes);
-    else WalkOne(frames[0], s, codes);
+    if (count == kLanes) WalkTwo(s, codes);
+    else WalkOne(s, codes);
     for (int l = 0; l < count; l++) PutFrame(gif, jobs[l].delay, s.codes[l], codes[l]);
 }
 
@@ -342,7 +350,8 @@ public:
     }
 
 private:
-    static constexpr unsigned kWorkersMax = 3;
+    // With the caller, six walks at once at most; a core is left for the renderer.
+    static constexpr unsigned kWorkersMax = 5;
 
     struct Job {
         u32 count = 0;
@@ -353,7 +362,7 @@ private:
 
     ClipPool() {
         const unsigned cores = std::thread::hardware_concurrency();
-        const unsigned workers = cores > 1 ? std::min(cores - 1, kWorkersMax) : 0;
+        const unsigned workers = cores > 2 ? std::min(cores - 2, kWorkersMax) : 0;
         for (unsigned i = 0; i < workers; i++) std::thread([this] { Serve(); }).detach();
     }
 
