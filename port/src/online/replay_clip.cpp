@@ -167,11 +167,16 @@ constexpr size_t kCodesMax = kClipPixels + kClipPixels / 200 + 16;
 // overlap instead of each waiting for the one before.
 constexpr int kLanes = 2;
 
+// Generations of a dictionary: a code's entry carries its generation above its 9 bits, so a
+// clear (and a new frame) is a new generation instead of a wipe; the table is wiped once the
+// 127 generations that fit are used.
+constexpr u32 kGenerationStep = 1u << 9, kGenerationEnd = 1u << 16;
+
 // One thread's encoder state. A dictionary entry (prefix code, next byte) holds the code made
-// for it, 0 for none; the entries a generation sets are listed so a clear wipes only those.
+// for it with its generation (0 for none).
 struct WalkScratch {
     u16 dict[kLanes][512 * 256];
-    u32 made[kLanes][kCodeLimit - kFirstCode + 1];
+    u32 generation[kLanes];  // the current generation, shifted above the code
     u16 codes[kLanes][kCodesMax];
     ClipFrame frame[kLanes];  // the frames walked (copied or glitched)
 };
@@ -181,54 +186,60 @@ WalkScratch &Scratch() {
     return *scratch;
 }
 
-// The codes made since the last clear, wiped from the dictionary (it is all zero between frames).
-__attribute__((noinline)) void WipeCodes(u16 *dict, const u32 *made, u32 count) {
-    for (u32 c = 0; c < count; c++) dict[made[c]] = 0;
+// The next generation of lane `l`'s dictionary.
+__attribute__((noinline)) u32 NextGeneration(WalkScratch &s, int l) {
+    s.generation[l] += kGenerationStep;
+    if (s.generation[l] >= kGenerationEnd) {
+        memset(s.dict[l], 0, sizeof s.dict[l]);
+        s.generation[l] = kGenerationStep;
+    }
+    return s.generation[l];
 }
 
-// One frame's walk: its prefix code, the next code to make and the codes written so far. Its
-// tables are lane `l` of the scratch (one base register for every lane), its pixels the copy in
-// `s.frame[l]`; kept in locals (nothing takes their address) so they stay in registers.
+// One frame's walk: its prefix code, the next code to make, the codes written so far and the
+// dictionary's generation. Its tables are lane `l` of the scratch (one base register for every
+// lane), its pixels the copy in `s.frame[l]`; kept in locals (nothing takes their address) so
+// they stay in registers.
 struct Lane {
-    u32 prefix, next, n;
+    u32 prefix, next, n, generation;
 };
-
-// `entry` when it is a code, else `pixel`: a conditional move, never a branch (which would guess
-// wrong about one pixel in three), since the next look-up waits for it.
-inline u32 EntryOr(u32 entry, u32 pixel) {
-#if defined(__x86_64__)
-    asm("test %1, %1\n\tcmovnz %1, %0" : "+r"(pixel) : "r"(entry) : "cc");
-    return pixel;
-#else
-    return entry ? entry : pixel;
-#endif
-}
 
 template <int l>
 Lane StartLane(WalkScratch &s) {
     s.codes[l][0] = kClearCode;
-    return Lane{s.frame[l][0], kFirstCode, 1};
+    return Lane{s.frame[l][0], kFirstCode, 1, NextGeneration(s, l)};
 }
 
 // One pixel of a walk. No branch depends on the pixel but the clear every 252 codes: a look-up
-// that finds nothing writes the prefix out, stores the next code and restarts the prefix at the
-// pixel (a look-up that finds its code rewrites it). A miss in a full dictionary stores code 510
-// too, and the clear wipes it with the others.
+// that finds nothing of this generation writes the prefix out, stores the next code and
+// restarts the prefix at the pixel (a look-up that finds its code rewrites it). A miss in a full
+// dictionary stores code 510 too; the clear's new generation drops it with the others. The
+// prefix and the stored entry are conditional moves, never a branch (which would guess wrong
+// about one pixel in three), since the next look-up waits for them.
 template <int l>
 __attribute__((always_inline)) inline void Step(WalkScratch &s, Lane &a, int k) {
     const u32 p = s.frame[l][k];
     const u32 at = a.prefix << 8 | p;
     const u32 entry = s.dict[l][at];
-    const u32 miss = entry == 0;
+    const u32 code = entry ^ a.generation;  // below 512 when the entry is of this generation
+    const u32 miss = code >= kGenerationStep;
+    u32 prefix = p, stored = a.generation | a.next;
+#if defined(__x86_64__)
+    asm("cmp %[step], %[code]\n\tcmovb %[code], %[prefix]\n\tcmovb %[entry], %[stored]"
+        : [prefix] "+r"(prefix), [stored] "+r"(stored)
+        : [code] "r"(code), [entry] "r"(entry), [step] "i"(kGenerationStep)
+        : "cc");
+#else
+    if (!miss) prefix = code, stored = entry;
+#endif
     s.codes[l][a.n] = static_cast<u16>(a.prefix);
     a.n += miss;
-    s.dict[l][at] = static_cast<u16>(EntryOr(entry, a.next));
-    s.made[l][a.next - kFirstCode] = at;
+    s.dict[l][at] = static_cast<u16>(stored);
     a.next += miss;
-    a.prefix = EntryOr(entry, p);
+    a.prefix = prefix;
     if (__builtin_expect(a.next > kCodeLimit, 0)) {
         s.codes[l][a.n++] = kClearCode;
-        WipeCodes(s.dict[l], s.made[l], kCodeLimit - kFirstCode + 1);
+        a.generation = NextGeneration(s, l);
         a.next = kFirstCode;
     }
 }
@@ -237,7 +248,6 @@ template <int l>
 u32 EndLane(WalkScratch &s, Lane &a) {
     s.codes[l][a.n++] = static_cast<u16>(a.prefix);
     s.codes[l][a.n++] = kEndCode;
-    WipeCodes(s.dict[l], s.made[l], a.next - kFirstCode);
     return a.n;
 }
 
