@@ -165,17 +165,18 @@ struct ClipJob {
 constexpr size_t kCodesMax = kClipPixels + kClipPixels / 200 + 16;
 // Frames walked side by side: their LZW walks are independent, so their dictionary look-ups
 // overlap instead of each waiting for the one before.
-constexpr int kLanes = 2;
+constexpr int kLanes = 3;
 
 // Generations of a dictionary: a code's entry carries its generation above its 9 bits, so a
 // clear (and a new frame) is a new generation instead of a wipe; the table is wiped once the
 // 127 generations that fit are used.
 constexpr u32 kGenerationStep = 1u << 9, kGenerationEnd = 1u << 16;
 
-// One thread's encoder state. A dictionary entry (prefix code, next byte) holds the code made
-// for it with its generation (0 for none).
+// One thread's encoder state. A dictionary entry (next byte, prefix code) holds the code made
+// for it with its generation (0 for none): byte-major, so the look-ups of codes made one after
+// another share cache lines.
 struct WalkScratch {
-    u16 dict[kLanes][512 * 256];
+    u16 dict[kLanes][256 * 512];
     u32 generation[kLanes];  // the current generation, shifted above the code
     u16 codes[kLanes][kCodesMax];
     ClipFrame frame[kLanes];  // the frames walked (copied or glitched)
@@ -219,7 +220,7 @@ Lane StartLane(WalkScratch &s) {
 template <int l>
 __attribute__((always_inline)) inline void Step(WalkScratch &s, Lane &a, int k) {
     const u32 p = s.frame[l][k];
-    const u32 at = a.prefix << 8 | p;
+    const u32 at = p << 9 | a.prefix;
     const u32 entry = s.dict[l][at];
     const u32 code = entry ^ a.generation;  // below 512 when the entry is of this generation
     const u32 miss = code >= kGenerationStep;
@@ -251,7 +252,7 @@ u32 EndLane(WalkScratch &s, Lane &a) {
     return a.n;
 }
 
-// The LZW walks of the frames in `s.frame`, one or two at once (side by side, their look-ups
+// The LZW walks of the frames in `s.frame`, up to three at once (side by side, their look-ups
 // overlap): each lane's codes, from its clear to its end code, into `s.codes[lane]`, their counts
 // into `count`.
 void WalkOne(WalkScratch &s, u32 *count) {
@@ -268,6 +269,18 @@ void WalkTwo(WalkScratch &s, u32 *count) {
     }
     count[0] = EndLane<0>(s, a);
     count[1] = EndLane<1>(s, b);
+}
+
+void WalkThree(WalkScratch &s, u32 *count) {
+    Lane a = StartLane<0>(s), b = StartLane<1>(s), c = StartLane<2>(s);
+    for (int k = 1; k < kClipPixels; k++) {
+        Step<0>(s, a, k);
+        Step<1>(s, b, k);
+        Step<2>(s, c, k);
+    }
+    count[0] = EndLane<0>(s, a);
+    count[1] = EndLane<1>(s, b);
+    count[2] = EndLane<2>(s, c);
 }
 
 // Codes of 9 bits, least significant bit first: eight codes make nine bytes. Returns the bytes
@@ -324,8 +337,9 @@ void EncodeGroup(std::vector<u8> &gif, const ClipJob *jobs, int count) {
         else memcpy(s.frame[l], jobs[l].pixels, kClipPixels);
     }
     u32 codes[kLanes];
-    static_assert(kLanes == 2);
-    if (count == kLanes) WalkTwo(s, codes);
+    static_assert(kLanes == 3);
+    if (count == 3) WalkThree(s, codes);
+    else if (count == 2) WalkTwo(s, codes);
     else WalkOne(s, codes);
     for (int l = 0; l < count; l++) PutFrame(gif, jobs[l].delay, s.codes[l], codes[l]);
 }
