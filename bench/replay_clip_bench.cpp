@@ -4,8 +4,9 @@
 // BM_BattleUpdateAndDraw/2), measured first in the same run (BM_BattleFrameReference, its
 // median over repetitions): 0.5 % of one for a capture, 30 of them for the GIF and for the
 // preview. A run without the reference (a filter) takes the frame's 0.25 ms aim instead;
-// "frame_us" shows the frame used. The preview's decoding is timed by the wall clock (it uses
-// helper threads).
+// "frame_us" shows the frame used. The GIF is written and the preview decoded on a few threads,
+// so their budgets are taken in wall time; "cpu_ms" and "cpu_ms_total" are the CPU of all the
+// process's threads for one of them.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -78,18 +79,31 @@ void BM_QuelmCaptureFrame(benchmark::State &state) {
 }
 BENCHMARK(BM_QuelmCaptureFrame);
 
-void BM_EncodeClip300(benchmark::State &state) {
-    Capture(300);
-    for (auto _ : state) benchmark::DoNotOptimize(krvonline::encodeClip(1));
-    FrameBudget(state, kClipFrames);
-}
-BENCHMARK(BM_EncodeClip300)->Unit(benchmark::kMillisecond);
-
 double ProcessCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
+
+// While the capture goes on (the frames are copied under the capture's lock first).
+void BM_EncodeClip300(benchmark::State &state) {
+    Capture(300);
+    const double cpu = ProcessCpuMs();
+    for (auto _ : state) benchmark::DoNotOptimize(krvonline::encodeClip(1));
+    state.counters["cpu_ms"] = benchmark::Counter(ProcessCpuMs() - cpu, benchmark::Counter::kAvgIterations);
+    FrameBudget(state, kClipFrames);
+}
+BENCHMARK(BM_EncodeClip300)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The match's end: the capture has stopped and the ring is read in place.
+void BM_FinishClip300(benchmark::State &state) {
+    Capture(300);
+    const double cpu = ProcessCpuMs();
+    for (auto _ : state) benchmark::DoNotOptimize(krvonline::finishClip());
+    state.counters["cpu_ms"] = benchmark::Counter(ProcessCpuMs() - cpu, benchmark::Counter::kAvgIterations);
+    FrameBudget(state, kClipFrames);
+}
+BENCHMARK(BM_FinishClip300)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The decoding reads its frames on a few threads: the budget is on the wall time, and
 // "cpu_ms_total" is the CPU time of all threads for one decoding.

@@ -5,9 +5,11 @@
 #include <stb/stb_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -258,6 +260,37 @@ TEST(ReplayClip, WriterBytesStayTheSame) {
         std::vector<u8> block;
         krvonline::appendGifFrame(block, frame.data(), 3);
         EXPECT_EQ(Fnv(block.data(), block.size()), frameFnv[kind]) << "kind " << kind;
+    }
+}
+
+// Captures go on while clips are written on another thread (the clip is encoded outside the
+// capture's lock): every clip still holds whole frames of consecutive captures, where a frame
+// the ring overwrote during the encoding would mix two pictures. Pixels repeat every 256 frames.
+TEST(ReplayClip, ClipsWrittenWhileCapturesGoOnHoldWholeConsecutiveFrames) {
+    Capture(300);
+    const u32 epoch = Port_QuelmCaptureEpoch();
+    std::vector<std::vector<u8>> pictures;
+    for (u32 f = 0; f < 256; f++) pictures.push_back(Rgba(f));
+    std::atomic<bool> done{false};
+    std::thread capturer([&] {
+        for (u32 f = 300; f < 300 + 2000 && !done.load(); f++) Port_QuelmCaptureFrame(epoch, pictures[f % 256].data());
+    });
+    std::vector<std::vector<u8>> clips;
+    for (int i = 0; i < 3; i++) clips.push_back(krvonline::encodeClip(1));
+    done.store(true);
+    capturer.join();
+    for (const std::vector<u8> &clip : clips) {
+        ASSERT_TRUE(krvonline::validClip(clip));
+        const Decoded d = Decode(clip);
+        ASSERT_EQ(d.frames, 300);
+        // The opening (or the oldest frames) up to the splice, then the latest frames.
+        for (const auto &run : {std::pair<int, int>{4, 90}, std::pair<int, int>{94, 300}}) {
+            u32 base = 0;
+            while (base < 256 && !FrameIs(d, run.first, base)) base++;
+            ASSERT_LT(base, 256u) << "clip frame " << run.first << " is not a captured picture";
+            for (int c = run.first; c < run.second; c++)
+                EXPECT_TRUE(FrameIs(d, c, base + static_cast<u32>(c - run.first))) << "clip frame " << c;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // Replay-clip capture and GIF clips: see replay_clip.h. The renderer thread stores frames under
-// `clipLock` (the epoch is read without it); the game thread starts and stops epochs and writes
-// the GIF while holding the lock, so a frame never lands in the middle of an encoding.
+// `clipLock` (the epoch is read without it); the game thread starts and stops epochs. A clip takes
+// its frame list under the lock and encodes outside it (on a few threads), from the ring once the
+// epoch has ended, else from a copy, so a frame never lands in the middle of an encoding.
 // The vector headers' "undefined" values read as uninitialised to an optimised, checked build.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -9,12 +10,15 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "online/gif_walk.h"
 #include "online/online_private.h"
@@ -28,17 +32,21 @@ namespace {
 constexpr u32 kCaptureTestFrame = 315;
 constexpr u16 kClearCode = 256, kEndCode = 257, kFirstCode = 258, kCodeLimit = 510;
 constexpr size_t kGifHeaderBytes = 13 + 768 + 19;
-constexpr size_t kDictEntries = 512 * 256;
 constexpr int kSettingLabelMax = 64;
 constexpr const char *kWorkerLabelDefault = "worker";
 constexpr const char *kPreviewLabelDefault = "previews";
 
 std::atomic<u32> clipEpoch{0};
 std::mutex clipLock;
+// Held while an encoder reads the ring outside clipLock, and by a new epoch's start: captures
+// only take clipLock, so they wait at most for a clip's frame list (or copy), not its encoding.
+std::mutex clipRingLock;
 u32 clipNextEpoch;
 u32 clipFrames;
 // Made on the first capture: 300 + 90 frames (5,616,000 bytes).
 std::unique_ptr<ClipFrame[]> clipTail, clipOpening;
+// Under clipRingLock: the copy of ring frames a clip made while captures go on encodes from.
+std::unique_ptr<ClipFrame[]> clipSnapshot;
 
 u8 Rgb332(const u8 *p) { return static_cast<u8>((p[0] & 0xE0) | ((p[1] >> 3) & 0x1C) | (p[2] >> 6)); }
 
@@ -177,7 +185,7 @@ std::string OriginPrefix(const char *setting, const char *def) {
     return std::string("https://") + label + ".";
 }
 
-// Under clipLock.
+// Under clipRingLock and clipLock.
 void StartEpoch() {
     if (!clipTail) {
         clipTail.reset(new ClipFrame[kClipFrames]);
@@ -187,85 +195,339 @@ void StartEpoch() {
     clipEpoch.store(++clipNextEpoch ? clipNextEpoch : ++clipNextEpoch);
 }
 
-std::vector<u8> EncodeLocked(unsigned stride) {
-    if (stride == 0 || clipFrames < kClipMinFrames || !clipTail) return {};
-    const u32 n = clipFrames < kClipFrames ? clipFrames : kClipFrames;
-    const u32 opening = clipFrames > kClipFrames + kClipMinFrames ? kClipOpening : 0;
-    std::vector<u8> gif;
-    gif.reserve(kGifHeaderBytes + 64 * 1024);
-    AppendHeader(gif);
-    static ClipFrame glitched;
-    for (u32 i = 0; i < n; i += stride) {
-        const u8 *frame = i < opening ? clipOpening[i] : clipTail[(i + clipFrames - n) % kClipFrames];
-        if (i < 4 || (opening && i >= kClipOpening && i <= kClipOpening + 3)) {
-            Glitch(frame, i, glitched);
-            frame = glitched;
-        }
-        const u32 until = i + stride < n ? i + stride : n;
-        const unsigned delay = until * 100 / kClipFps - i * 100 / kClipFps;
-        appendGifFrame(gif, frame, delay);
-        if (gif.size() > kClipGifMax) return {};
+// One frame of a clip as the encoder gets it: its pixels (the ring's or the snapshot's), its
+// position in the clip (the glitched ones are made from it) and its delay.
+struct ClipJob {
+    const u8 *pixels;
+    u32 index;
+    u16 delay;
+    bool glitch;
+    bool opening;  // from the opening's copy, which captures no longer write
+};
+
+// A frame's codes at most: one a pixel, the clears and the end.
+constexpr size_t kCodesMax = kClipPixels + kClipPixels / 200 + 16;
+// Frames walked side by side: their LZW walks are independent, so their dictionary look-ups
+// overlap instead of each waiting for the one before.
+constexpr int kLanes = 3;
+
+// Generations of a dictionary: a code's entry carries its generation above its 9 bits, so a
+// clear (and a new frame) is a new generation instead of a wipe; the table is wiped once the
+// 127 generations that fit are used.
+constexpr u32 kGenerationStep = 1u << 9, kGenerationEnd = 1u << 16;
+
+// One thread's encoder state. A dictionary entry (next byte, prefix code) holds the code made
+// for it with its generation (0 for none): byte-major, so the look-ups of codes made one after
+// another share cache lines.
+struct WalkScratch {
+    u16 dict[kLanes][256 * 512];
+    u32 generation[kLanes];  // the current generation, shifted above the code
+    u16 codes[kLanes][kCodesMax];
+    ClipFrame frame[kLanes];  // the frames walked (copied or glitched)
+};
+
+WalkScratch &Scratch() {
+    static thread_local std::unique_ptr<WalkScratch> scratch(new WalkScratch());
+    return *scratch;
+}
+
+// The next generation of lane `l`'s dictionary.
+__attribute__((noinline)) u32 NextGeneration(WalkScratch &s, int l) {
+    s.generation[l] += kGenerationStep;
+    if (s.generation[l] >= kGenerationEnd) {
+        memset(s.dict[l], 0, sizeof s.dict[l]);
+        s.generation[l] = kGenerationStep;
     }
-    gif.push_back(0x3B);
+    return s.generation[l];
+}
+
+// One frame's walk: its prefix code, the next code to make, the codes written so far and the
+// dictionary's generation. Its tables are lane `l` of the scratch (one base register for every
+// lane), its pixels the copy in `s.frame[l]`; kept in locals (nothing takes their address) so
+// they stay in registers.
+struct Lane {
+    u32 prefix, next, n, generation;
+};
+
+template <int l>
+Lane StartLane(WalkScratch &s) {
+    s.codes[l][0] = kClearCode;
+    return Lane{s.frame[l][0], kFirstCode, 1, NextGeneration(s, l)};
+}
+
+// One pixel of a walk. No branch depends on the pixel but the clear every 252 codes: a look-up
+// that finds nothing of this generation writes the prefix out, stores the next code and
+// restarts the prefix at the pixel (a look-up that finds its code rewrites it). A miss in a full
+// dictionary stores code 510 too; the clear's new generation drops it with the others. The
+// prefix and the stored entry are conditional moves, never a branch (which would guess wrong
+// about one pixel in three), since the next look-up waits for them.
+template <int l>
+__attribute__((always_inline)) inline void Step(WalkScratch &s, Lane &a, int k) {
+    const u32 p = s.frame[l][k];
+    const u32 at = p << 9 | a.prefix;
+    const u32 entry = s.dict[l][at];
+    const u32 code = entry ^ a.generation;  // below 512 when the entry is of this generation
+    const u32 miss = code >= kGenerationStep;
+    u32 prefix = p, stored = a.generation | a.next;
+#if defined(__x86_64__)
+    asm("cmp %[step], %[code]\n\tcmovb %[code], %[prefix]\n\tcmovb %[entry], %[stored]"
+        : [prefix] "+r"(prefix), [stored] "+r"(stored)
+        : [code] "r"(code), [entry] "r"(entry), [step] "i"(kGenerationStep)
+        : "cc");
+#else
+    if (!miss) prefix = code, stored = entry;
+#endif
+    s.codes[l][a.n] = static_cast<u16>(a.prefix);
+    a.n += miss;
+    s.dict[l][at] = static_cast<u16>(stored);
+    a.next += miss;
+    a.prefix = prefix;
+    if (__builtin_expect(a.next > kCodeLimit, 0)) {
+        s.codes[l][a.n++] = kClearCode;
+        a.generation = NextGeneration(s, l);
+        a.next = kFirstCode;
+    }
+}
+
+template <int l>
+u32 EndLane(WalkScratch &s, Lane &a) {
+    s.codes[l][a.n++] = static_cast<u16>(a.prefix);
+    s.codes[l][a.n++] = kEndCode;
+    return a.n;
+}
+
+// The LZW walks of the frames in `s.frame`, up to three at once (side by side, their look-ups
+// overlap): each lane's codes, from its clear to its end code, into `s.codes[lane]`, their counts
+// into `count`.
+void WalkOne(WalkScratch &s, u32 *count) {
+    Lane a = StartLane<0>(s);
+    for (int k = 1; k < kClipPixels; k++) Step<0>(s, a, k);
+    count[0] = EndLane<0>(s, a);
+}
+
+void WalkTwo(WalkScratch &s, u32 *count) {
+    Lane a = StartLane<0>(s), b = StartLane<1>(s);
+    for (int k = 1; k < kClipPixels; k++) {
+        Step<0>(s, a, k);
+        Step<1>(s, b, k);
+    }
+    count[0] = EndLane<0>(s, a);
+    count[1] = EndLane<1>(s, b);
+}
+
+void WalkThree(WalkScratch &s, u32 *count) {
+    Lane a = StartLane<0>(s), b = StartLane<1>(s), c = StartLane<2>(s);
+    for (int k = 1; k < kClipPixels; k++) {
+        Step<0>(s, a, k);
+        Step<1>(s, b, k);
+        Step<2>(s, c, k);
+    }
+    count[0] = EndLane<0>(s, a);
+    count[1] = EndLane<1>(s, b);
+    count[2] = EndLane<2>(s, c);
+}
+
+// Codes of 9 bits, least significant bit first: eight codes make nine bytes. Returns the bytes
+// written to `out` (with room for eight more past them).
+size_t PackCodes(const u16 *codes, u32 count, u8 *out) {
+    u8 *const start = out;
+    u32 i = 0;
+    for (; i + 8 <= count; i += 8, out += 9) {
+        u64 word = 0;
+        for (int j = 0; j < 8; j++) word |= static_cast<u64>(codes[i + j]) << (9 * j);
+        memcpy(out, &word, sizeof word);
+        out[8] = static_cast<u8>(codes[i + 7] >> 1);
+    }
+    CodeWriter tail{out};
+    for (; i < count; i++) tail.Put(codes[i]);
+    tail.Flush();
+    return static_cast<size_t>(tail.out - start);
+}
+
+void PutFrameHead(std::vector<u8> &gif, unsigned delay) {
+    // The control extension (the delay, in hundredths), then the descriptor of the whole screen
+    // without a palette of its own, and the LZW minimum code size.
+    const u8 control[] = {0x21, 0xF9, 0x04, 0x04, static_cast<u8>(delay & 0xFF), 0, 0, 0};
+    const u8 image[] = {0x2C, 0, 0, 0, 0, kClipW & 0xFF, kClipW >> 8, kClipH & 0xFF, kClipH >> 8, 0, 8};
+    const size_t at = gif.size();
+    gif.resize(at + sizeof control + sizeof image);
+    memcpy(gif.data() + at, control, sizeof control);
+    memcpy(gif.data() + at + sizeof control, image, sizeof image);
+}
+
+// A frame's block group after its walk: the head, the packed codes in sub-blocks of 255 bytes and
+// the terminator.
+void PutFrame(std::vector<u8> &gif, unsigned delay, const u16 *codes, u32 count) {
+    static thread_local std::unique_ptr<u8[]> packed(new u8[kCodesMax * 9 / 8 + 16]);
+    const size_t total = PackCodes(codes, count, packed.get());
+    PutFrameHead(gif, delay);
+    const size_t at = gif.size();
+    gif.resize(at + total + (total + 254) / 255 + 1);
+    u8 *out = gif.data() + at;
+    for (size_t from = 0; from < total; from += 255) {
+        const size_t len = total - from < 255 ? total - from : 255;
+        *out++ = static_cast<u8>(len);
+        memcpy(out, packed.get() + from, len);
+        out += len;
+    }
+    *out = 0;
+}
+
+// The block groups of up to kLanes consecutive frames, appended to `gif`.
+void EncodeGroup(std::vector<u8> &gif, const ClipJob *jobs, int count) {
+    WalkScratch &s = Scratch();
+    for (int l = 0; l < count; l++) {
+        if (jobs[l].glitch) Glitch(jobs[l].pixels, jobs[l].index, s.frame[l]);
+        else memcpy(s.frame[l], jobs[l].pixels, kClipPixels);
+    }
+    u32 codes[kLanes];
+    static_assert(kLanes == 3);
+    if (count == 3) WalkThree(s, codes);
+    else if (count == 2) WalkTwo(s, codes);
+    else WalkOne(s, codes);
+    for (int l = 0; l < count; l++) PutFrame(gif, jobs[l].delay, s.codes[l], codes[l]);
+}
+
+// Threads made on the first clip, for work split in numbered pieces: whichever thread (the
+// caller's too) is free takes the next piece, and the caller returns once all are done.
+class ClipPool {
+public:
+    static ClipPool &Get() {
+        static ClipPool *pool = new ClipPool();  // never destroyed: its threads outlive main
+        return *pool;
+    }
+
+    // Runs task(i) for every i below `count`.
+    template <class Task>
+    void ForEach(u32 count, Task &&task) {
+        std::lock_guard<std::mutex> one(runLock);
+        Job job;
+        job.count = count;
+        job.task = &task;
+        job.run = [](void *t, u32 i) { (*static_cast<Task *>(t))(i); };
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            current = &job;
+            ++serial;
+        }
+        wake.notify_all();
+        Run(job);
+        std::unique_lock<std::mutex> guard(lock);
+        idle.wait(guard, [&] { return busy == 0; });
+        current = nullptr;
+    }
+
+private:
+    // With the caller, six walks at once at most; a core is left for the renderer.
+    static constexpr unsigned kWorkersMax = 5;
+
+    struct Job {
+        u32 count = 0;
+        std::atomic<u32> taken{0};
+        void *task = nullptr;
+        void (*run)(void *, u32) = nullptr;
+    };
+
+    ClipPool() {
+        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned workers = cores > 2 ? std::min(cores - 2, kWorkersMax) : 0;
+        for (unsigned i = 0; i < workers; i++) std::thread([this] { Serve(); }).detach();
+    }
+
+    static void Run(Job &job) {
+        for (u32 i; (i = job.taken.fetch_add(1)) < job.count;) job.run(job.task, i);
+    }
+
+    void Serve() {
+        u32 seen = 0;
+        for (;;) {
+            Job *job;
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                wake.wait(guard, [&] { return current && serial != seen; });
+                seen = serial;
+                job = current;
+                ++busy;
+            }
+            Run(*job);
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                --busy;
+            }
+            idle.notify_all();
+        }
+    }
+
+    std::mutex runLock;  // one piece of work at a time
+    std::mutex lock;     // current, serial, busy
+    std::condition_variable wake, idle;
+    Job *current = nullptr;
+    u32 serial = 0;
+    unsigned busy = 0;
+};
+
+// Under clipRingLock: the block groups of kLanes frames each, written on the pool.
+std::vector<u8> clipPieces[(kClipFrames + kLanes - 1) / kLanes];
+
+// The GIF of `jobs` (at most kClipFrames), or nothing when it would pass kClipGifMax. The groups'
+// bytes are joined in order, so the file does not depend on which thread wrote what. Under
+// clipRingLock.
+std::vector<u8> EncodeJobs(const ClipJob *jobs, u32 count) {
+    if (count == 0) return {};
+    const u32 groups = (count + kLanes - 1) / kLanes;
+    std::atomic<size_t> bytes{kGifHeaderBytes};
+    std::atomic<bool> over{false};
+    ClipPool &pool = ClipPool::Get();
+    pool.ForEach(groups, [&](u32 g) {
+        // Past the limit already: the clip is dropped, the other groups need not be written.
+        if (over.load(std::memory_order_relaxed)) return;
+        std::vector<u8> &piece = clipPieces[g];
+        piece.clear();
+        const u32 first = g * kLanes;
+        EncodeGroup(piece, jobs + first, static_cast<int>(std::min<u32>(kLanes, count - first)));
+        if (bytes.fetch_add(piece.size()) + piece.size() > kClipGifMax) over.store(true);
+    });
+    if (over.load() || bytes.load() > kClipGifMax) return {};
+    size_t at[sizeof clipPieces / sizeof clipPieces[0] + 1];
+    at[0] = kGifHeaderBytes;
+    for (u32 g = 0; g < groups; g++) at[g + 1] = at[g] + clipPieces[g].size();
+    static const std::vector<u8> header = [] {
+        std::vector<u8> h;
+        h.reserve(kGifHeaderBytes);
+        AppendHeader(h);
+        return h;
+    }();
+    std::vector<u8> gif(at[groups] + 1);
+    memcpy(gif.data(), header.data(), kGifHeaderBytes);
+    pool.ForEach(groups, [&](u32 g) { memcpy(gif.data() + at[g], clipPieces[g].data(), clipPieces[g].size()); });
+    gif.back() = 0x3B;
     return gif;
+}
+
+// The frames of a clip of `frames` captures at `stride`: the oldest first, the opening's from its
+// copy. Under clipRingLock.
+u32 ClipJobs(unsigned stride, u32 frames, ClipJob *jobs) {
+    if (stride == 0 || frames < kClipMinFrames || !clipTail) return 0;
+    const u32 n = frames < kClipFrames ? frames : kClipFrames;
+    const u32 opening = frames > kClipFrames + kClipMinFrames ? kClipOpening : 0;
+    u32 count = 0;
+    for (u32 i = 0; i < n; i += stride) {
+        const u32 until = i + stride < n ? i + stride : n;
+        ClipJob &job = jobs[count++];
+        job.pixels = i < opening ? clipOpening[i] : clipTail[(i + frames - n) % kClipFrames];
+        job.index = i;
+        job.delay = static_cast<u16>(until * 100 / kClipFps - i * 100 / kClipFps);
+        job.glitch = i < 4 || (opening && i >= kClipOpening && i <= kClipOpening + 3);
+        job.opening = i < opening;
+    }
+    return count;
 }
 
 }  // namespace
 
 void appendGifFrame(std::vector<u8> &gif, const u8 *frame, unsigned delay) {
-    const u8 control[] = {0x21, 0xF9, 0x04, 0x04, static_cast<u8>(delay & 0xFF), 0, 0, 0};
-    gif.insert(gif.end(), control, control + sizeof control);
-    gif.push_back(0x2C);
-    Put16(gif, 0);
-    Put16(gif, 0);
-    Put16(gif, kClipW);
-    Put16(gif, kClipH);
-    gif.push_back(0);
-    gif.push_back(8);
-    // (prefix code, next byte) -> code, valid only when stamped with the current generation, so
-    // a clear (about every 250 codes) is one increment instead of wiping 128 Ki entries.
-    static thread_local std::unique_ptr<u32[]> dictionary(new u32[kDictEntries]());
-    static thread_local u32 generation = 0;
-    u32 *dict = dictionary.get();
-    auto clear = [&] {
-        if (++generation > 0xFFFF) {
-            memset(dict, 0, sizeof(u32) * kDictEntries);
-            generation = 1;
-        }
-    };
-    clear();
-    // A frame's codes at most: one a pixel, the clears and the end.
-    static thread_local std::unique_ptr<u8[]> codes(new u8[kClipPixels * 2 + 64]);
-    CodeWriter out{codes.get()};
-    out.Put(kClearCode);
-    u16 prefix = frame[0], next = kFirstCode;
-    for (int k = 1; k < kClipPixels; k++) {
-        const u8 p = frame[k];
-        u32 &entry = dict[prefix * 256u + p];
-        if (entry >> 16 == generation) {
-            prefix = static_cast<u16>(entry & 0xFFFF);
-            continue;
-        }
-        out.Put(prefix);
-        if (next == kCodeLimit) {
-            out.Put(kClearCode);
-            clear();
-            next = kFirstCode;
-        } else {
-            entry = generation << 16 | next++;
-        }
-        prefix = p;
-    }
-    out.Put(prefix);
-    out.Put(kEndCode);
-    out.Flush();
-    const size_t total = static_cast<size_t>(out.out - codes.get());
-    for (size_t at = 0; at < total; at += 255) {
-        const size_t len = total - at < 255 ? total - at : 255;
-        gif.push_back(static_cast<u8>(len));
-        gif.insert(gif.end(), codes.get() + at, codes.get() + at + len);
-    }
-    gif.push_back(0);
+    const ClipJob job{frame, 0, static_cast<u16>(delay), false, false};
+    EncodeGroup(gif, &job, 1);
 }
 
 bool validClip(const u8 *d, size_t size) {
@@ -289,6 +551,7 @@ bool validClip(const u8 *d, size_t size) {
 bool validClip(const std::vector<u8> &gif) { return validClip(gif.data(), gif.size()); }
 
 void ClipBegin() {
+    std::lock_guard<std::mutex> reading(clipRingLock);
     std::lock_guard<std::mutex> guard(clipLock);
     StartEpoch();
 }
@@ -306,15 +569,39 @@ bool quelmTubeRecording(const char *project) {
 bool quelmTubeRecording() { return quelmTubeRecording(Project()); }
 
 std::vector<u8> encodeClip(unsigned stride) {
-    std::lock_guard<std::mutex> guard(clipLock);
-    return EncodeLocked(stride);
+    std::lock_guard<std::mutex> reading(clipRingLock);
+    ClipJob jobs[kClipFrames];
+    u32 count;
+    {
+        std::lock_guard<std::mutex> guard(clipLock);
+        count = ClipJobs(stride, clipFrames, jobs);
+        // While the epoch records, captures overwrite the oldest ring frames: those are copied
+        // (the opening's copy is never written again once a clip splices it).
+        if (count && clipEpoch.load() != 0) {
+            if (!clipSnapshot) clipSnapshot.reset(new ClipFrame[kClipFrames]);
+            ClipPool::Get().ForEach(count, [&](u32 j) {
+                if (jobs[j].opening) return;
+                memcpy(clipSnapshot[j], jobs[j].pixels, kClipPixels);
+                jobs[j].pixels = clipSnapshot[j];
+            });
+        }
+    }
+    return EncodeJobs(jobs, count);
 }
 
+// The epoch ends first, so no capture writes the ring while it is read (a new epoch waits for
+// clipRingLock).
 std::vector<u8> finishClip() {
     clipEpoch.store(0);
-    std::lock_guard<std::mutex> guard(clipLock);
-    std::vector<u8> gif = EncodeLocked(1);
-    if (gif.empty()) gif = EncodeLocked(2);
+    std::lock_guard<std::mutex> reading(clipRingLock);
+    u32 frames;
+    {
+        std::lock_guard<std::mutex> guard(clipLock);
+        frames = clipFrames;
+    }
+    ClipJob jobs[kClipFrames];
+    std::vector<u8> gif = EncodeJobs(jobs, ClipJobs(1, frames, jobs));
+    if (gif.empty()) gif = EncodeJobs(jobs, ClipJobs(2, frames, jobs));
     return gif;
 }
 

@@ -30,7 +30,8 @@ bool quelmTubeRecording(const char *project);
 // Ends the capture and gives the GIF (every frame, else every other one), or nothing.
 std::vector<u8> finishClip();
 // The GIF of the frames captured so far at `stride`: empty with fewer than 8 frames or when it
-// grows past kClipGifMax. Takes the capture's lock.
+// grows past kClipGifMax. Takes the capture's lock only for the frame list (and, while the
+// capture goes on, a copy of the frames); the encoding runs on a few threads outside it.
 std::vector<u8> encodeClip(unsigned stride);
 // One frame's block group: control extension (delay in hundredths), descriptor and LZW data.
 void appendGifFrame(std::vector<u8> &gif, const u8 *frame, unsigned delay);
