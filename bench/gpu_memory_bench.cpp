@@ -59,6 +59,8 @@ bool StartGpu() {
     setenv("QOR_GS", "gpu", 1);
     setenv("QOR_GS_THREAD", "0", 1);
     setenv("QOR_GPU_API", "vulkan", 1);
+    // A window on a real display would check for updates over the network; a benchmark never does.
+    setenv("QOR_UPDATE_CHECK", "0", 1);
     Port_EnvResetForTest();
     Port_SettingsResetForTest();
     Gs_ResetForTest();
