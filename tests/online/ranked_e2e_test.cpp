@@ -141,8 +141,12 @@ struct Copies {
 // Forks both copies, then starts the fake and tells them where it is.
 Copies Play(const std::string &name, bool quit, loopkit::FakeWorkerApi *&api) {
     const std::string dir = Test_TempDir("ranked_e2e_" + name);
+    // The role's switch is set once the room has met, while other threads read the environment:
+    // both names exist (empty reads as unset) so that setenv replaces a value in place instead of
+    // growing the table under a reader.
     std::vector<std::string> both = {"ZARNOTH_TEST_RANKED_DIR=" + dir, "QOR_NET_LOST_MS=60000",
-                                     std::string("ZARNOTH_TEST_RANKED_QUIT=") + (quit ? "1" : "0")};
+                                     std::string("ZARNOTH_TEST_RANKED_QUIT=") + (quit ? "1" : "0"),
+                                     "QOR_NET_HOST=", "QOR_NET_JOIN="};
     auto env = [&](const char *who) {
         std::vector<std::string> e = both;
         e.push_back("ZARNOTH_TEST_RANKED_PORT=" + std::to_string(toy::FreePort()));
