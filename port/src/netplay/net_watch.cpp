@@ -778,7 +778,7 @@ namespace {
 const bool kHasWideCoder =
     (__builtin_cpu_init(), __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                                __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi") &&
-                               __builtin_cpu_supports("bmi2"));
+                               __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt"));
 bool sWideCoder = kHasWideCoder;
 }  // namespace
 
