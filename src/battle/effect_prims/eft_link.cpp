@@ -252,10 +252,10 @@ void BuildCorners(EftLinkNode *n, const EftLinkWork *w, const EftLinkDef *d) {
 f32 Sweep(f32 &t, f32 period, s32 &flags, s32 down) {
     const f32 u = Clamp(t / period, kZero, kOne);
     t = (flags & down) ? t - kOne : t + kOne;
-    if (t < kZero) {
+    if (EftMath_Lt(t, kZero)) {
         flags ^= down;
         t = kZero;
-    } else if (period <= t) {
+    } else if (!EftMath_Lt(t, period)) {
         flags ^= down;
         t = period;
     }

@@ -29,7 +29,19 @@ constexpr int kTileUv[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {2, 3, 0, 1}, {3, 2, 
 
 f32 Rfr(f32 x, f32 r) { return Rand_FloatRange(x, x + r); }
 bool Coin() { return (Port_Rand() & 1) == 0; }
-f32 Clamp(f32 v, f32 lo, f32 hi) { return v < lo ? lo : v > hi ? hi : v; }
+f32 Clamp(f32 v, f32 lo, f32 hi) { return EftMath_Clamp(v, lo, hi); }
+
+// a x b. One times a normal float is that float exactly, under any rounding rule: quads without
+// a pulse, a colour swing or a fade multiply by one.
+bool Normal(f32 v) {
+    const u32 e = v.bits >> 23 & 0xFF;
+    return e != 0 && e != 0xFF;
+}
+f32 Mul(f32 a, f32 b) {
+    if (b.bits == kOne.bits && Normal(a)) return a;
+    if (a.bits == kOne.bits && Normal(b)) return b;
+    return a * b;
+}
 
 void SetUv(EftQuad *q, int corner, f32 u, f32 v) {
     q->uv[corner][0] = u;
@@ -56,7 +68,7 @@ void Step(EftQuad *q, const EftQuadWork *w, const EftQuadDef *d) {
     if (q->speedMul < kZero) q->speedMul = kZero;
     q->sizeMul = q->sizeMul + q->sizeStep[seg];
     if (q->sizeMul < kZero) q->sizeMul = kZero;
-    q->halfSize = q->size * q->sizeMul * pulse;
+    q->halfSize = Mul(q->size * q->sizeMul, pulse);
     for (int i = 0; i < 3; i++) q->rot[i] = EftMath_WrapAngle(q->rot[i] + q->rotVel[i]);
     Vec3_Add(&q->vel, &q->vel, &q->accel);
     Vec3_ScaleAdd(&q->pos, &q->vel, &q->pos, q->speed * q->speedMul);
@@ -85,9 +97,9 @@ void Step(EftQuad *q, const EftQuadWork *w, const EftQuadDef *d) {
                 r = kOne;
             }
         }
-        for (int i = 0; i < 3; i++) q->color[i] = m[i] * (q->colorBase[i] + r * q->colorRamp[i]);
+        for (int i = 0; i < 3; i++) q->color[i] = Mul(m[i], q->colorBase[i] + r * q->colorRamp[i]);
     } else if (osc) {
-        for (int i = 0; i < 3; i++) q->color[i] = m[i] * q->colorBase[i];
+        for (int i = 0; i < 3; i++) q->color[i] = Mul(m[i], q->colorBase[i]);
     }
     f32 fade = kOne;
     if (f < d->fadeInEnd) {
@@ -101,7 +113,7 @@ void Step(EftQuad *q, const EftQuadWork *w, const EftQuadDef *d) {
         fade = kOne - (q->age - (q->life - q->fadeOut)) / q->fadeOut;
         if (fade < kZero) fade = kZero;
     }
-    q->color.w = fade * q->alphaBase;
+    q->color.w = Mul(fade, q->alphaBase);
     for (int i = 0; i < 4; i++) q->color[i] = Clamp(q->color[i], kZero, kByteMax);
 
     if (w->flags & kQuadSheet) {
