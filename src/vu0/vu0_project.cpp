@@ -13,8 +13,11 @@
 namespace {
 
 // The fast product gives the sequence's bits only under the default (toward zero, plain add)
-// vector-unit rules.
-bool fastApplyAllowed() { return !Fpu_SwitchOn(kVuNearest) && !Fpu_SwitchOn(kVuAddHack); }
+// vector-unit rules. The switches are read once a process, so the answer is kept.
+bool fastApplyAllowed() {
+    static const bool allowed = !Fpu_SwitchOn(kVuNearest) && !Fpu_SwitchOn(kVuAddHack);
+    return allowed;
+}
 
 const u32 *bitsOf(const f32 *p) { return reinterpret_cast<const u32 *>(p); }
 
