@@ -15,6 +15,14 @@ inline int EftMath_CmpKey(f32 v) {
     return (v.bits & 0x80000000u) ? -static_cast<int>(v.bits & 0x7FFFFFFFu) : static_cast<int>(v.bits);
 }
 inline bool EftMath_Lt(f32 a, f32 b) { return EftMath_CmpKey(a) < EftMath_CmpKey(b); }
+// a x b, but a product by one of a normal float is that float (exact under any rounding rule):
+// per-item steps often multiply by a one (no flicker, no pulse, a whole fade).
+inline f32 EftMath_MulOne(f32 a, f32 b) {
+    const auto normal = [](f32 v) { return (v.bits & 0x7F800000u) != 0 && (v.bits & 0x7F800000u) != 0x7F800000u; };
+    if (b.bits == kOne.bits && normal(a)) return a;
+    if (a.bits == kOne.bits && normal(b)) return b;
+    return a * b;
+}
 // v held to [lo, hi] as `v < lo ? lo : v > hi ? hi : v`.
 inline f32 EftMath_Clamp(f32 v, f32 lo, f32 hi) { return EftMath_Lt(v, lo) ? lo : EftMath_Lt(hi, v) ? hi : v; }
 // Frame with block 2 along dir, then rotated about z by roll; 0 (out untouched) for a zero dir.

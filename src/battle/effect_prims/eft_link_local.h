@@ -28,4 +28,7 @@ constexpr f32 kClipDepthScale = F32(0x40000000);  // 2
 // A whole offset in sixteenths of a pixel, in the console's wrapping 32-bit product.
 inline int SubPixels(f32 v) { return static_cast<int>(static_cast<u32>(v.toInt()) * kSubPixels); }
 inline f32 Clamp(f32 v, f32 lo, f32 hi) { return EftMath_Clamp(v, lo, hi); }
+// The float compare and the product that skips a one, inline (eft_math.h).
+inline bool Lt(f32 a, f32 b) { return EftMath_Lt(a, b); }
+inline f32 MulOne(f32 a, f32 b) { return EftMath_MulOne(a, b); }
 }  // namespace eft_link

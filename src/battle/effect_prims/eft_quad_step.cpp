@@ -31,17 +31,8 @@ f32 Rfr(f32 x, f32 r) { return Rand_FloatRange(x, x + r); }
 bool Coin() { return (Port_Rand() & 1) == 0; }
 f32 Clamp(f32 v, f32 lo, f32 hi) { return EftMath_Clamp(v, lo, hi); }
 
-// a x b. One times a normal float is that float exactly, under any rounding rule: quads without
-// a pulse, a colour swing or a fade multiply by one.
-bool Normal(f32 v) {
-    const u32 e = v.bits >> 23 & 0xFF;
-    return e != 0 && e != 0xFF;
-}
-f32 Mul(f32 a, f32 b) {
-    if (b.bits == kOne.bits && Normal(a)) return a;
-    if (a.bits == kOne.bits && Normal(b)) return b;
-    return a * b;
-}
+// Quads without a pulse, a colour swing or a fade multiply by one.
+f32 Mul(f32 a, f32 b) { return EftMath_MulOne(a, b); }
 
 void SetUv(EftQuad *q, int corner, f32 u, f32 v) {
     q->uv[corner][0] = u;
