@@ -33,6 +33,7 @@ f32 Clamp(f32 v, f32 lo, f32 hi) { return EftMath_Clamp(v, lo, hi); }
 
 // Quads without a pulse, a colour swing or a fade multiply by one.
 f32 Mul(f32 a, f32 b) { return EftMath_MulOne(a, b); }
+bool Lt(f32 a, f32 b) { return EftMath_Lt(a, b); }
 
 void SetUv(EftQuad *q, int corner, f32 u, f32 v) {
     q->uv[corner][0] = u;
@@ -48,17 +49,17 @@ void Curve(const f32 (&base)[3], const f32 (&extra)[3], f32 life, f32 split, f32
 }
 
 void Step(EftQuad *q, const EftQuadWork *w, const EftQuadDef *d) {
-    const f32 f = q->age >= q->life ? kOne : q->age / q->life;
+    const f32 f = !Lt(q->age, q->life) ? kOne : q->age / q->life;
     f32 pulse = kOne;
     if (q->flags & kQuadSizePulse) {
         pulse = q->sizeOscBase + Clamp(q->sizeOscTime / q->sizeOscPeriod, kZero, kOne) * q->sizeOscAmp;
         EftFamily_MovePhase(q->sizeOscTime, q->sizeOscPeriod, q->flags, kQuadSizeFalling);
     }
-    const int seg = f >= d->speedSplit ? 1 : 0;
+    const int seg = !Lt(f, d->speedSplit) ? 1 : 0;
     q->speedMul = q->speedMul + q->speedStep[seg];
-    if (q->speedMul < kZero) q->speedMul = kZero;
+    if (Lt(q->speedMul, kZero)) q->speedMul = kZero;
     q->sizeMul = q->sizeMul + q->sizeStep[seg];
-    if (q->sizeMul < kZero) q->sizeMul = kZero;
+    if (Lt(q->sizeMul, kZero)) q->sizeMul = kZero;
     q->halfSize = Mul(q->size * q->sizeMul, pulse);
     for (int i = 0; i < 3; i++) q->rot[i] = EftMath_WrapAngle(q->rot[i] + q->rotVel[i]);
     Vec3_Add(&q->vel, &q->vel, &q->accel);
@@ -67,7 +68,7 @@ void Step(EftQuad *q, const EftQuadWork *w, const EftQuadDef *d) {
     f32 m[3] = {kOne, kOne, kOne};
     const bool osc = d->flags & kQuadDefColorOsc;
     if (osc) {
-        const f32 x = q->colorOscPeriod <= kZero ? kOne : Clamp(q->colorOscTime / q->colorOscPeriod, kZero, kOne);
+        const f32 x = !Lt(kZero, q->colorOscPeriod) ? kOne : Clamp(q->colorOscTime / q->colorOscPeriod, kZero, kOne);
         const s32 bits[3] = {kQuadOscR, kQuadOscG, kQuadOscB};
         for (int i = 0; i < 3; i++) {
             m[i] = q->colorMul[i];
@@ -79,9 +80,9 @@ void Step(EftQuad *q, const EftQuadWork *w, const EftQuadDef *d) {
     if (!(q->flags & kQuadNoRamp)) {
         f32 r = f;
         if (q->flags & kQuadRampWindow) {
-            if (f < q->rampStart) {
+            if (Lt(f, q->rampStart)) {
                 r = kZero;
-            } else if (f < q->rampEnd) {
+            } else if (Lt(f, q->rampEnd)) {
                 r = q->rampTime / q->rampLen;
                 q->rampTime = q->rampTime + kOne;
             } else {
@@ -93,16 +94,16 @@ void Step(EftQuad *q, const EftQuadWork *w, const EftQuadDef *d) {
         for (int i = 0; i < 3; i++) q->color[i] = Mul(m[i], q->colorBase[i]);
     }
     f32 fade = kOne;
-    if (f < d->fadeInEnd) {
+    if (Lt(f, d->fadeInEnd)) {
         fade = kOne;
-        if (q->fadeIn > kZero) {
+        if (Lt(kZero, q->fadeIn)) {
             fade = q->age / q->fadeIn;
-            if (fade > kOne) fade = kOne;
+            if (Lt(kOne, fade)) fade = kOne;
         }
     }
-    if (f >= d->fadeOutStart && q->fadeOut > kZero) {
+    if (!Lt(f, d->fadeOutStart) && Lt(kZero, q->fadeOut)) {
         fade = kOne - (q->age - (q->life - q->fadeOut)) / q->fadeOut;
-        if (fade < kZero) fade = kZero;
+        if (Lt(fade, kZero)) fade = kZero;
     }
     q->color.w = Mul(fade, q->alphaBase);
     for (int i = 0; i < 4; i++) q->color[i] = Clamp(q->color[i], kZero, kByteMax);
@@ -111,7 +112,7 @@ void Step(EftQuad *q, const EftQuadWork *w, const EftQuadDef *d) {
         int i = q->frame.toInt();
         if (i >= w->frames || i < 0) i = 0;
         const f32 *uv = w->uv[i];
-        if ((d->flags & kQuadDefMirror) && q->rotVel[2] < kZero) {
+        if ((d->flags & kQuadDefMirror) && Lt(q->rotVel[2], kZero)) {
             SetUv(q, 0, uv[2], uv[1]);
             SetUv(q, 1, uv[0], uv[1]);
             SetUv(q, 2, uv[2], uv[3]);
@@ -129,7 +130,7 @@ void Step(EftQuad *q, const EftQuadWork *w, const EftQuadDef *d) {
         }
     }
     q->age = q->age + kOne;
-    if (q->age >= q->life) q->flags |= kQuadDead;
+    if (!Lt(q->age, q->life)) q->flags |= kQuadDead;
 }
 
 void DrawOne(const EftQuad *q, const Vec4 c[4], const Vec4 uv[4], int layer, int front, u64 tex0, bool clipped,
@@ -362,7 +363,7 @@ void EftQuad_StepAll(EftQuadWork *w) {
         EftQuad *q = Q(a);
         a = q->next;
         if (!(q->flags & kQuadDead)) Step(q, w, d);
-        if (q->color.w <= kZero || q->halfSize <= kZero) {
+        if (!Lt(kZero, q->color.w) || !Lt(kZero, q->halfSize)) {
             q->flags &= ~kQuadVisible;
         } else {
             eft_quad::BuildCorners(q, w, pitch, yaw);
