@@ -240,22 +240,9 @@ bool QuadCorners(const EftVec *pos, f32 w, f32 h, f32 rot, IVec4 *s, int cx[4], 
 // Fan of a clipped and projected polygon; bucket(avg) gives the depth of one triangle.
 enum class ZRule { kFixed, kAvg, kScaled };
 
-void DrawPoly(const RefClipVtx *in, int layer, int front, int flip, u64 tex0, ZRule rule, int z, f32 zScale) {
-    RefClipVtx poly[16];
-    ClipVtx_CopyArray(poly, in, 3);
-    int n = 3;
-    if (sFastClip && TriangleInside(in)) {
-        // Nothing is cut; the unit keeps the walk's last distance (the last corner, near plane).
-        Vec4 last;
-        ClipPlane_DistArray(&last, &poly[2], &sPlanes[4], 1);
-    } else {
-        for (int p = 0; p < 5 && n > 0; p++) n = ClipPoly_ClipPlane(poly, &sPlanes[p], n);
-    }
-    if (n <= 0) return;
-    IVec4 scr[16];
-    Vec4 stq[16];
-    ClipPoly_ProjectCur(scr, stq, poly, n);
-    if (n < 3) return;
+// The fan's triangles of n projected vertices (their screen points are changed in place).
+void DrawFan(IVec4 *scr, const Vec4 *stq, const RefClipVtx *poly, int n, int layer, int front, int flip, u64 tex0,
+             ZRule rule, int z, f32 zScale) {
     for (int i = 0; i + 2 < n; i++) {
         IVec4 *v[3] = {&scr[0], &scr[i + 1], &scr[i + 2]};
         int bucket = z;
@@ -276,6 +263,49 @@ void DrawPoly(const RefClipVtx *in, int layer, int front, int flip, u64 tex0, ZR
         const int a = 0, b = i + 1, c = i + 2;
         EftPrim_DrawTriangle(v[0], v[1], v[2], &poly[a].col, &poly[b].col, &poly[c].col, &stq[a], &stq[b], &stq[c], 0,
                              0, layer, bucket, tex0);
+    }
+}
+
+void DrawPoly(const RefClipVtx *in, int layer, int front, int flip, u64 tex0, ZRule rule, int z, f32 zScale) {
+    RefClipVtx poly[16];
+    ClipVtx_CopyArray(poly, in, 3);
+    int n = 3;
+    if (sFastClip && TriangleInside(in)) {
+        // Nothing is cut; the unit keeps the walk's last distance (the last corner, near plane).
+        Vec4 last;
+        ClipPlane_DistArray(&last, &poly[2], &sPlanes[4], 1);
+    } else {
+        for (int p = 0; p < 5 && n > 0; p++) n = ClipPoly_ClipPlane(poly, &sPlanes[p], n);
+    }
+    if (n <= 0) return;
+    IVec4 scr[16];
+    Vec4 stq[16];
+    ClipPoly_ProjectCur(scr, stq, poly, n);
+    if (n < 3) return;
+    DrawFan(scr, stq, poly, n, layer, front, flip, tex0, rule, z, zScale);
+}
+
+// Triangles (0, 1, 2) and (1, 2, 3) as two DrawPoly calls. When neither is cut, the first one's
+// register writes are all overwritten by the second's before anything reads them (its walk's
+// distance in vf6.x, its projection's texture products in vf13; the packet writers read no
+// register), so the second's distance alone is taken and the four corners are projected in one
+// batch, whose last corner leaves vf13 as the second triangle's projection would.
+void DrawQuad(const RefClipVtx *quad, int layer, int front, u64 tex0, ZRule rule, int z, f32 zScale) {
+    if (!sFastClip || !TriangleInside(&quad[0]) || !TriangleInside(&quad[1])) {
+        DrawPoly(&quad[0], layer, front, 0, tex0, rule, z, zScale);
+        DrawPoly(&quad[1], layer, front, 0, tex0, rule, z, zScale);
+        return;
+    }
+    RefClipVtx poly[4];
+    ClipVtx_CopyArray(poly, quad, 4);
+    Vec4 last;
+    ClipPlane_DistArray(&last, &poly[3], &sPlanes[4], 1);
+    IVec4 scr[4];
+    Vec4 stq[4];
+    ClipPoly_ProjectCur(scr, stq, poly, 4);
+    for (int t = 0; t < 2; t++) {
+        IVec4 tri[3] = {scr[t], scr[t + 1], scr[t + 2]};
+        DrawFan(tri, &stq[t], &poly[t], 3, layer, front, 0, tex0, rule, z, zScale);
     }
 }
 
@@ -466,6 +496,18 @@ void EftGfx_DrawPolyAvgZFront(const RefClipVtx *poly, int layer, int, int, int f
 
 void EftGfx_DrawPolyScaledZ(const RefClipVtx *poly, int layer, int, int, int front, int flip, u64 tex0, f32 zScale) {
     DrawPoly(poly, layer, front, flip, tex0, ZRule::kScaled, 0, zScale);
+}
+
+void EftGfx_DrawQuadFixedZ(const RefClipVtx *quad, int layer, int front, u64 tex0, int z) {
+    DrawQuad(quad, layer, front, tex0, ZRule::kFixed, z, kZero);
+}
+
+void EftGfx_DrawQuadAvgZFront(const RefClipVtx *quad, int layer, int front, u64 tex0, int zOffset) {
+    DrawQuad(quad, layer, front, tex0, ZRule::kAvg, zOffset, kZero);
+}
+
+void EftGfx_DrawQuadScaledZ(const RefClipVtx *quad, int layer, int front, u64 tex0, f32 zScale) {
+    DrawQuad(quad, layer, front, tex0, ZRule::kScaled, 0, zScale);
 }
 
 // ---- Sprite -----------------------------------------------------------------------------------

@@ -136,11 +136,9 @@ void Step(EftQuad *q, const EftQuadWork *w, const EftQuadDef *d) {
 void DrawOne(const EftQuad *q, const Vec4 c[4], const Vec4 uv[4], int layer, int front, u64 tex0, bool clipped,
              bool *full) {
     if (clipped) {
-        RefClipVtx v[3];
-        for (int t = 0; t < 2; t++) {
-            for (int i = 0; i < 3; i++) ClipVtx_Set(&v[i], &c[t + i], &uv[t + i], &q->color);
-            EftGfx_DrawPolyScaledZ(v, layer, 1, 0, front, 0, tex0, kTwo);
-        }
+        RefClipVtx v[4];
+        for (int i = 0; i < 4; i++) ClipVtx_Set(&v[i], &c[i], &uv[i], &q->color);
+        EftGfx_DrawQuadScaledZ(v, layer, front, tex0, kTwo);
         return;
     }
     IVec4 s[4];
