@@ -153,13 +153,27 @@ bool CornerInsideMemo(const Vec4 &pos) {
     return m.inside;
 }
 
-bool TriangleInside(const RefClipVtx *tri) {
+bool InsideTestHolds() {
     // The distance steps multiply z and w by vf3.x; the bound holds for the unit's default rules.
     if (gRefVu0.vf[vf3].u[0] != kOneBits || !Fpu_VuRulesFast()) return false;
     for (const FixedPlane &p : sFixedPlanes)
         if (!p.ok) return false;
+    return true;
+}
+
+bool TriangleInside(const RefClipVtx *tri) {
+    if (!InsideTestHolds()) return false;
     for (int v = 0; v < 3; v++)
         if (!CornerInsideMemo(tri[v].pos)) return false;
+    return true;
+}
+
+// Both triangles (0, 1, 2) and (1, 2, 3) of a quad inside: its four corners, each once. A quad's
+// corners are its own (not shared with neighbours), so the memo is not asked.
+bool QuadInside(const RefClipVtx *quad) {
+    if (!InsideTestHolds()) return false;
+    for (int v = 0; v < 4; v++)
+        if (!CornerInsideAll(quad[v].pos)) return false;
     return true;
 }
 
@@ -291,7 +305,7 @@ void DrawPoly(const RefClipVtx *in, int layer, int front, int flip, u64 tex0, ZR
 // register), so the second's distance alone is taken and the four corners are projected in one
 // batch, whose last corner leaves vf13 as the second triangle's projection would.
 void DrawQuad(const RefClipVtx *quad, int layer, int front, u64 tex0, ZRule rule, int z, f32 zScale) {
-    if (!sFastClip || !TriangleInside(&quad[0]) || !TriangleInside(&quad[1])) {
+    if (!sFastClip || !QuadInside(quad)) {
         DrawPoly(&quad[0], layer, front, 0, tex0, rule, z, zScale);
         DrawPoly(&quad[1], layer, front, 0, tex0, rule, z, zScale);
         return;
