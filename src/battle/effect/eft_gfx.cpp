@@ -354,23 +354,28 @@ void EftPut_Header(void *packet, u32 qwc) {
 }
 
 namespace {
-// The bytes of the last colour converted: the corners of a triangle, quad or strip mostly share
-// their colour, and the conversion is a function of the four words alone.
+// The bytes of the last two colours converted: the corners of a triangle, quad or strip mostly
+// share their colour (a ray's two ends alternate between two), and the conversion is a function
+// of the four words alone. The key is read as two doublewords straight from the colour (words
+// gathered on the stack and read back wider would wait for their stores).
 struct RgbaMemo {
-    u32 key[4];
+    u64 key[2];
     u32 bytes;
 };
-RgbaMemo sRgbaMemo = {{0, 0, 0, 0}, 0};
+RgbaMemo sRgbaMemo[2] = {{{0, 0}, 0}, {{0, 0}, 0}};
+int sRgbaNext = 0;
 }  // namespace
 
 u64 EftPut_Rgbaq(const Vec4 *c, f32 q) {
-    const u32 key[4] = {c->x.bits, c->y.bits, c->z.bits, c->w.bits};
-    if (memcmp(key, sRgbaMemo.key, sizeof key) != 0) {
-        u32 r = 0;
-        for (int i = 0; i < 4; i++) r |= ((*c)[i].toUint() & 0xFF) << (8 * i);
-        sRgbaMemo = RgbaMemo{{key[0], key[1], key[2], key[3]}, r};
-    }
-    return sRgbaMemo.bytes | static_cast<u64>(q.bits) << 32;
+    u64 key[2];
+    memcpy(key, c->lane, sizeof key);
+    for (const RgbaMemo &m : sRgbaMemo)
+        if (m.key[0] == key[0] && m.key[1] == key[1]) return m.bytes | static_cast<u64>(q.bits) << 32;
+    u32 r = 0;
+    for (int i = 0; i < 4; i++) r |= ((*c)[i].toUint() & 0xFF) << (8 * i);
+    sRgbaMemo[sRgbaNext] = RgbaMemo{{key[0], key[1]}, r};
+    sRgbaNext ^= 1;
+    return r | static_cast<u64>(q.bits) << 32;
 }
 
 u64 EftPut_St(f32 s, f32 t) { return s.bits | static_cast<u64>(t.bits) << 32; }
