@@ -254,6 +254,14 @@ bool QuadCorners(const EftVec *pos, f32 w, f32 h, f32 rot, IVec4 *s, int cx[4], 
 // Fan of a clipped and projected polygon; bucket(avg) gives the depth of one triangle.
 enum class ZRule { kFixed, kAvg, kScaled };
 
+// int(zScale x float(avg)). avg is under 2^23 in size, so its float, and its product by one or
+// two, are exact under any rounding rule: the common scales take the integer.
+int ScaleBucket(f32 zScale, int avg) {
+    if (zScale.bits == 0x3F800000u) return avg;
+    if (zScale.bits == 0x40000000u) return 2 * avg;
+    return (zScale * f32::fromInt(avg)).toInt();
+}
+
 // The fan's triangles of n projected vertices (their screen points are changed in place).
 void DrawFan(IVec4 *scr, const Vec4 *stq, const RefClipVtx *poly, int n, int layer, int front, int flip, u64 tex0,
              ZRule rule, int z, f32 zScale) {
@@ -268,7 +276,7 @@ void DrawFan(IVec4 *scr, const Vec4 *stq, const RefClipVtx *poly, int n, int lay
                 static_cast<s32>(static_cast<u32>(v[0]->z) + static_cast<u32>(v[1]->z) + static_cast<u32>(v[2]->z));
             int avg = (sum / 3) >> 8;
             if (flip) avg = 4096 - avg;
-            bucket = rule == ZRule::kAvg ? avg + z : (zScale * f32::fromInt(avg)).toInt();
+            bucket = rule == ZRule::kAvg ? avg + z : ScaleBucket(zScale, avg);
         }
         for (IVec4 *p : v)
             if (p->z >= 0x1000000) p->z = 0xFFFFFF;
