@@ -35,7 +35,9 @@ bool apart(const void *out, size_t size, const RefClipVtx *poly, int n) {
 // project() of every vertex at once: the products in one batch, then the perspective step of
 // all of them on the host; false (nothing written) when either declined.
 bool projectFast(IVec4 *scr, Vec4 *stq, const f32 rows[16], const RefClipVtx *poly, int n) {
-    if (n <= 0 || n > kClipMaxOut || Fpu_SwitchOn(kVuNearest) || Fpu_SwitchOn(kVuAddHack)) return false;
+    // The switches are read once a process.
+    static const bool switchedOff = !Fpu_SwitchOn(kVuNearest) && !Fpu_SwitchOn(kVuAddHack);
+    if (n <= 0 || n > kClipMaxOut || !switchedOff) return false;
     if (!apart(scr, sizeof(IVec4), poly, n) || !apart(stq, sizeof(Vec4), poly, n)) return false;
     u32 pos[4 * kClipMaxOut], uv[4 * kClipMaxOut], p[4 * kClipMaxOut], xyzq[4 * kClipMaxOut], t[4 * kClipMaxOut];
     for (int i = 0; i < n; i++) {

@@ -17,8 +17,11 @@ void rowTransform(int d, Vu0Mask mask, int v, int r0, int r1, int r2, int r3) {
 }
 
 // The fast products give the sequence's bits only under the default (toward zero, plain add)
-// vector-unit rules.
-bool fastAllowed() { return !Fpu_SwitchOn(kVuNearest) && !Fpu_SwitchOn(kVuAddHack); }
+// vector-unit rules. The switches are read once a process, so the answer is kept.
+bool fastAllowed() {
+    static const bool allowed = !Fpu_SwitchOn(kVuNearest) && !Fpu_SwitchOn(kVuAddHack);
+    return allowed;
+}
 
 const u32 *words(const void *p) { return static_cast<const u32 *>(p); }
 

@@ -13,8 +13,11 @@
 namespace {
 
 // The fast product gives the sequence's bits only under the default (toward zero, plain add)
-// vector-unit rules.
-bool fastApplyAllowed() { return !Fpu_SwitchOn(kVuNearest) && !Fpu_SwitchOn(kVuAddHack); }
+// vector-unit rules. The switches are read once a process, so the answer is kept.
+bool fastApplyAllowed() {
+    static const bool allowed = !Fpu_SwitchOn(kVuNearest) && !Fpu_SwitchOn(kVuAddHack);
+    return allowed;
+}
 
 const u32 *bitsOf(const f32 *p) { return reinterpret_cast<const u32 *>(p); }
 
@@ -141,7 +144,16 @@ bool apart(const void *out, size_t outSize, const Vec4 *v, int n) {
 bool positive(u32 d) { return !(d >> 31) && (d & 0x7FFFFFFF); }
 
 bool onScreen(const Projected &p) {
-    const u32 kScreenLimitBits = 0x45800000;
+    constexpr u32 kScreenLimitBits = 0x45800000;
+    // Under the default rules the subtracts need not run: v - 0 is positive exactly when v is a
+    // positive normal (or exponent 255) pattern, and 4096 - v when v is negative or its pattern
+    // lies below 4096's (the truncated difference of two different values is never 0 there, a
+    // denormal counts as 0 and exponent 255 as a large magnitude). The subtracts write nothing.
+    if (Fpu_VuRulesFast()) {
+        const auto above0 = [](u32 v) { return !(v >> 31) && (v & 0x7F800000u); };
+        const auto below = [](u32 v) { return (v >> 31) || v < kScreenLimitBits; };
+        return above0(p.x) && above0(p.y) && above0(p.w) && below(p.x) && below(p.y);
+    }
     return positive(RefVu0_SubBits(p.x, 0)) && positive(RefVu0_SubBits(p.y, 0)) &&
            positive(RefVu0_SubBits(p.w, 0)) && positive(RefVu0_SubBits(kScreenLimitBits, p.x)) &&
            positive(RefVu0_SubBits(kScreenLimitBits, p.y));

@@ -235,4 +235,56 @@ TEST_F(EftGfxClipTest, WritersLeaveTheWalksPacketsAndRegisters) {
         }
     }
 }
+// A quad through one writer against its two triangles through two calls: the same packets and
+// register file, whether both, one or neither triangle is cut, with the inside test or without.
+TEST_F(EftGfxClipTest, QuadWritersLeaveTheirTwoTrianglesPacketsAndRegisters) {
+    Draw r{0x85EBCA77u};
+    int bothInside = 0;
+    for (int cam = 0; cam < 20; cam++) {
+        RandomCamera(r);
+        for (int t = 0; t < 40; t++) {
+            RefClipVtx quad[4];
+            const Kind kind = static_cast<Kind>(r.In(0, 3));
+            for (RefClipVtx &v : quad) {
+                Vec4 uv{r.Val(0, 1), r.Val(0, 1), kOne, kZero};
+                Vec4 c = Rgba(r.In(0, 255), 100, 50, r.In(0, 255));
+                const Vec4 pos = MakeCorner(r, r.In(0, 2) == 0 ? Kind::kWellInside : kind);
+                ClipVtx_Set(&v, &pos, &uv, &c);
+            }
+            bothInside += EftGfx_TriangleInside(&quad[0]) && EftGfx_TriangleInside(&quad[1]);
+            RefVu0State before = gRefVu0;
+            for (int k = 0; k < 4; k++) before.vf[vf6].u[k] = r.Next();
+            for (int k = 0; k < 4; k++) before.vf[vf13].u[k] = r.Next();
+            const int variant = r.In(0, 2), front = r.In(0, 1), arg = r.In(-20, 20), fast = r.In(0, 3) != 0;
+            EftGfx_SetFastClipForTest(fast);
+            u64 digest[2];
+            for (int one = 0; one < 2; one++) {
+                gRefVu0 = before;
+                Ot_Reset();
+                switch (variant) {
+                case 0:
+                    if (one) EftGfx_DrawQuadFixedZ(quad, 1, front, 0x1234, 100 + arg);
+                    else
+                        for (int k = 0; k < 2; k++)
+                            EftGfx_DrawPolyFixedZ(&quad[k], 1, 0, 0, front, 0, 0x1234, 100 + arg);
+                    break;
+                case 1:
+                    if (one) EftGfx_DrawQuadAvgZFront(quad, 0, front, 0x1234, arg);
+                    else
+                        for (int k = 0; k < 2; k++) EftGfx_DrawPolyAvgZFront(&quad[k], 0, 0, 0, front, 0, 0x1234, arg);
+                    break;
+                default:
+                    if (one) EftGfx_DrawQuadScaledZ(quad, 3, front, 0x1234, F(2));
+                    else
+                        for (int k = 0; k < 2; k++) EftGfx_DrawPolyScaledZ(&quad[k], 3, 0, 0, front, 0, 0x1234, F(2));
+                    break;
+                }
+                digest[one] = FoldFrame(kDigestStart);
+            }
+            ASSERT_EQ(digest[0], digest[1]) << "camera " << cam << " quad " << t << " variant " << variant;
+        }
+    }
+    EftGfx_SetFastClipForTest(1);
+    EXPECT_GT(bothInside, 100);  // the one-batch way was taken
+}
 }  // namespace

@@ -195,6 +195,46 @@ TEST_F(Vu0HostSeqTest, BatchProjectionsMatchTheirStepsOnAnyInput) {
     }
 }
 
+// The on-screen answer (open bounds 0 and 4096, w above 0) at and around its edges: signed
+// zeros, denormals, the smallest normal, 4096 and its neighbours, exponent 255, both signs.
+TEST_F(Vu0HostSeqTest, OnScreenAnswerMatchesTheSubtractsAtItsEdges) {
+    static const u32 kEdge[] = {0,          0x80000000, 1,          0x807FFFFF, 0x00800000, 0x80800000,
+                                0x3F800000, 0xBF800000, 0x45000000, 0x457FFFFF, 0x45800000, 0x45800001,
+                                0xC5800000, 0x7F7FFFFF, 0x7F800000, 0xFF800000, 0x7FFFFFFF, 0xFFFFFFFF};
+    static const u32 kW[] = {0x3F800000, 0xBF800000, 0, 0x80000000, 1, 0x00800000, 0x7F800000, 0x40000000};
+    const Mtx44 id = IdentityMtx();
+    for (int r = 0; r < 4; r++) gRefVu0.vf[kVu0Cur + r] = id.r[r];
+    int n = 0, seen[2] = {0, 0};
+    for (u32 x : kEdge)
+        for (u32 y : kEdge)
+            for (u32 w : kW) {
+                Vec4 v[2], uv[2];
+                v[0] = Vec4{F32(x), F32(y), F32(0x40A00000), F32(w)};
+                v[1] = Vec4{F32(y), F32(x), F32(0x40A00000), F32(w)};
+                uv[0] = uv[1] = Vec4{F32(0x3F000000), F32(0x3F000000), kOne, kOne};
+                IVec4 out[2][2];
+                Vec4 stq[2][2];
+                int ret[2][3], pass = 0;
+                memset(out, 0xA5, sizeof out);
+                memset(stq, 0xA5, sizeof stq);
+                ExpectSameFile(
+                    [&] {
+                        ret[pass][0] = Vu0Cur_ProjectPoint(&out[pass][0], &v[0]);
+                        ret[pass][1] = Vu0Cur_ProjectPoints(out[pass], v, 2);
+                        ret[pass][2] = Vu0Cur_ProjectPointsStq(out[pass], stq[pass], v, uv, 2);
+                        pass++;
+                    },
+                    "on-screen edge", n);
+                for (int k = 0; k < 3; k++) ASSERT_EQ(ret[0][k], ret[1][k]) << "case " << n << " call " << k;
+                ASSERT_EQ(memcmp(out[0], out[1], sizeof out[0]), 0) << "case " << n;
+                ASSERT_EQ(memcmp(stq[0], stq[1], sizeof stq[0]), 0) << "case " << n;
+                seen[ret[1][0]]++;
+                n++;
+            }
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+}
+
 // The clipped polygon's projection (products and perspective step of every vertex at once)
 // against the vertex-by-vertex steps, through the current matrix and a caller's.
 TEST_F(Vu0HostSeqTest, ClippedPolygonProjectionMatchesItsStepsOnAnyInput) {

@@ -42,6 +42,11 @@ void EftGfx_DrawPolyFixedZ(const RefClipVtx *poly, int layer, int, int, int fron
 void EftGfx_DrawPolyAvgZ(const RefClipVtx *poly, int layer, int, int, int flip, u64 tex0, int zOffset);
 void EftGfx_DrawPolyAvgZFront(const RefClipVtx *poly, int layer, int, int, int front, int flip, u64 tex0, int zOffset);
 void EftGfx_DrawPolyScaledZ(const RefClipVtx *poly, int layer, int, int, int front, int flip, u64 tex0, f32 zScale);
+// quad: four clip vertices drawn as the triangles (0, 1, 2) and (1, 2, 3), exactly as two calls of
+// the writer above with flip 0 would draw them (the same packets and vector-unit registers).
+void EftGfx_DrawQuadFixedZ(const RefClipVtx *quad, int layer, int front, u64 tex0, int z);
+void EftGfx_DrawQuadAvgZFront(const RefClipVtx *quad, int layer, int front, u64 tex0, int zOffset);
+void EftGfx_DrawQuadScaledZ(const RefClipVtx *quad, int layer, int front, u64 tex0, f32 zScale);
 
 // Camera-facing sprite: w, h half sizes in world units, rot radians, color floats 0..255.
 void EftGfx_DrawSprite(const EftVec *pos, const EftVec *color, f32 w, f32 h, f32 s0, f32 t0, f32 s1, f32 t1, f32 rot,

@@ -40,11 +40,22 @@ constexpr int kRz = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
 inline __m128 Lane(u32 x) { return _mm_castsi128_ps(_mm_cvtsi32_si128((int)x)); }
 
 // The sequence's values stay in vector registers (one float in the low lane): each step's
-// result is also stored to a slot, and the range check and the flags are taken from the slots
-// at the end, off the chain of dependent steps.
+// result is also kept, and the range check and the flags are taken from the kept steps at the
+// end, off the chain of dependent steps.
 inline __m128 Add1(__m128 a, __m128 b) { return _mm_add_round_ss(a, b, kRz); }
 inline __m128 Sub1(__m128 a, __m128 b) { return _mm_sub_round_ss(a, b, kRz); }
 inline __m128 Mul1(__m128 a, __m128 b) { return _mm_mul_round_ss(a, b, kRz); }
+
+// The low lanes of four scalar steps as one register, and whether any of its lanes is a denormal.
+inline __m128i Pack4(__m128 a, __m128 b, __m128 c, __m128 d) {
+    return _mm_castps_si128(_mm_movelh_ps(_mm_unpacklo_ps(a, b), _mm_unpacklo_ps(c, d)));
+}
+inline bool AnyDenormal4(__m128i x) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i e0 = _mm_cmpeq_epi32(_mm_and_si128(x, _mm_set1_epi32(0x7F800000)), zero);
+    const __m128i f0 = _mm_cmpeq_epi32(_mm_and_si128(x, _mm_set1_epi32((int)fpu::kFracMask)), zero);
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(f0, e0))) != 0;
+}
 
 // Slots of the sine/cosine steps' results, in step order; the last step's is kSlotLastStep.
 enum SinCosSlot {
@@ -84,8 +95,10 @@ int SinCos(u32 angle, const u32 vf0[4], const u32 vf12[4], FpuVuSinCos *out) {
     const u32 in = Irregular(angle) | Irregular(vf0[0]) | Irregular(vf0[1]) | Irregular(vf0[3]) |
                    Irregular(vf12[1]) | Irregular(vf12[2]) | Irregular(vf12[3]);
     if (in) return 0;
-    alignas(64) u32 slot[kSlots];
-    auto keep = [&slot](int k, __m128 x) { _mm_store_ss(reinterpret_cast<float *>(&slot[k]), x); };
+    // Each step's register by slot; gathered into two wide registers at the end (lane stores and
+    // a wide load over them would wait for the stores to reach the cache).
+    __m128 kept[kSlots];
+    auto keep = [&kept](int k, __m128 x) { kept[k] = x; };
     const int neg = (angle & fpu::kSign) && (angle & 0x7FFFFFFFu);
     const __m128 zx = Lane(vf0[0]), zy = Lane(vf0[1]), zw = Lane(vf0[3]);
     const __m128 f = Add1(Lane(0x3FC90FDB), Lane(neg ? angle : angle ^ fpu::kSign));
@@ -121,30 +134,37 @@ int SinCos(u32 angle, const u32 vf0[4], const u32 vf12[4], FpuVuSinCos *out) {
     keep(kSlotSinAbs, sa);
     const __m128 sn = neg ? Sub1(zx, sa) : Add1(zx, sa);
     keep(kSlotLastStep, sn);
-    slot[kSlots - 1] = 0;
+    kept[kSlots - 1] = _mm_setzero_ps();
 
-    const __m512i lo = _mm512_load_si512(slot), hi = _mm512_load_si512(slot + 16);
+    const auto half = [&kept](int k) {
+        __m512i r = _mm512_zextsi128_si512(Pack4(kept[k], kept[k + 1], kept[k + 2], kept[k + 3]));
+        r = _mm512_inserti32x4(r, Pack4(kept[k + 4], kept[k + 5], kept[k + 6], kept[k + 7]), 1);
+        r = _mm512_inserti32x4(r, Pack4(kept[k + 8], kept[k + 9], kept[k + 10], kept[k + 11]), 2);
+        return _mm512_inserti32x4(r, Pack4(kept[k + 12], kept[k + 13], kept[k + 14], kept[k + 15]), 3);
+    };
+    const auto slot = [&kept](int k) { return (u32)_mm_cvtsi128_si32(_mm_castps_si128(kept[k])); };
+    const __m512i lo = half(0), hi = half(16);
     u32 zl, sl, dl, zh, sh, dh;
     SlotMasks(lo, zl, sl, dl);
     SlotMasks(hi, zh, sh, dh);
     if (dl | dh) return 0;
     const u32 steps = (1u << (kSlotLastStep + 1)) - 1;
     const u32 zeros = (zl | zh << 16) & steps, signs = (sl | sh << 16) & steps;
-    const u32 last = LaneFlags(slot[kSlotLastStep]);
+    const u32 last = LaneFlags(slot(kSlotLastStep));
     const u32 all = (zeros != 0) | (u32)(signs != 0) << 1;
-    out->f = slot[kSlotF];
-    out->f2 = slot[kSlotF2];
-    out->vf6[0] = slot[kSlotDeg9];
-    out->vf6[1] = slot[kSlotDeg7 + 1];
-    out->vf6[2] = slot[kSlotDeg5 + 2];
-    out->vf6[3] = slot[kSlotDeg3 + 3];
-    out->vf7x = slot[kSlotSinAbs];
-    out->vf7w = slot[kSlotSin2];
-    out->vf12[0] = slot[kSlotLastStep];
-    out->vf12[1] = slot[kSlotCos + 1];
-    out->vf12[2] = slot[kSlotZeros + 1];
-    out->vf12[3] = slot[kSlotZeros + 2];
-    out->q = slot[kSlotQ];
+    out->f = slot(kSlotF);
+    out->f2 = slot(kSlotF2);
+    out->vf6[0] = slot(kSlotDeg9);
+    out->vf6[1] = slot(kSlotDeg7 + 1);
+    out->vf6[2] = slot(kSlotDeg5 + 2);
+    out->vf6[3] = slot(kSlotDeg3 + 3);
+    out->vf7x = slot(kSlotSinAbs);
+    out->vf7w = slot(kSlotSin2);
+    out->vf12[0] = slot(kSlotLastStep);
+    out->vf12[1] = slot(kSlotCos + 1);
+    out->vf12[2] = slot(kSlotZeros + 1);
+    out->vf12[3] = slot(kSlotZeros + 2);
+    out->q = slot(kSlotQ);
     out->flags = last | all << 6;
     return 1;
 }
@@ -219,11 +239,9 @@ int PlaneDist1(const u32 plane[4], u32 one3, const u32 pos[3], u32 *out) {
     const __m128 s0 = Add1(px, py), t = Mul1(o, pz);
     const __m128 s1 = Add1(s0, t), w = Mul1(o, Lane(plane[3]));
     const __m128 d = Add1(s1, w);
-    u32 k[16] = {};
-    const __m128 steps[8] = {px, py, pz, s0, t, s1, w, d};
-    for (int i = 0; i < 8; i++) _mm_store_ss(reinterpret_cast<float *>(&k[i]), steps[i]);
-    if (Denormal16(_mm512_castsi512_ps(_mm512_loadu_si512(k)), 0xFF)) return 0;
-    *out = k[7];
+    // The eight steps gathered in registers (a wide load over lane stores would wait for them).
+    if (AnyDenormal4(Pack4(px, py, pz, s0)) | AnyDenormal4(Pack4(t, s1, w, d))) return 0;
+    *out = (u32)_mm_cvtsi128_si32(_mm_castps_si128(d));
     return 1;
 }
 
@@ -263,27 +281,24 @@ using fpuquads::StoreQuads16;
 int Normalize(const u32 v[3], u32 one3, u32 zero0, u32 one0, u32 out[4]) {
     const __m512i vi = _mm512_maskz_loadu_epi32(0x7, v);
     if (Irregular16(vi, 0x7) | Irregular(one3) | Irregular(zero0) | Irregular(one0)) return 0;
-    // The scalar steps' results in slots, checked for range together at the end.
-    u32 k[16] = {};
-    auto keep = [&k](int i, __m128 x) { _mm_store_ss(reinterpret_cast<float *>(&k[i]), x); };
+    // The scalar steps' results stay in registers and are checked for range together at the end.
     const __m128 x = Lane(v[0]), y = Lane(v[1]), z = Lane(v[2]);
     const __m128 tx = Mul1(x, x), ty = Mul1(y, y), tz = Mul1(z, z);
     const __m128 s = Add1(tx, ty), u = Mul1(Lane(one3), tz), d = Add1(s, u);
     const __m128 r =
         _mm_sqrt_round_ss(_mm_setzero_ps(), _mm_and_ps(d, _mm_castsi128_ps(_mm_cvtsi32_si128(0x7FFFFFFF))), kRz);
     const __m128 len = Add1(Lane(zero0), r);
-    keep(0, tx), keep(1, ty), keep(2, tz), keep(3, s), keep(4, u), keep(5, d), keep(6, r), keep(7, len);
-    if ((k[7] & 0x7FFFFFFFu) == 0) return 0;
-    keep(8, _mm_div_round_ss(Lane(one0), len, kRz));
-    keep(9, Sub1(Lane(one0), Lane(one0)));
-    const __m512 p = Mul16(_mm512_castsi512_ps(vi), Splat16(k[8]));
+    if (((u32)_mm_cvtsi128_si32(_mm_castps_si128(len)) & 0x7FFFFFFFu) == 0) return 0;
+    const __m128 q = _mm_div_round_ss(Lane(one0), len, kRz), w = Sub1(Lane(one0), Lane(one0));
+    const u32 qBits = (u32)_mm_cvtsi128_si32(_mm_castps_si128(q));
+    const __m512 p = Mul16(_mm512_castsi512_ps(vi), Splat16(qBits));
     // (An infinity could only come from a zero length, which declined above.)
-    if (Denormal16(_mm512_castsi512_ps(_mm512_loadu_si512(k)), 0x3FF) | Denormal16(p, 0x7) |
-        ((k[8] & 0x7F800000u) == 0x7F800000u))
+    if (AnyDenormal4(Pack4(tx, ty, tz, s)) | AnyDenormal4(Pack4(u, d, r, len)) | AnyDenormal4(Pack4(q, w, w, w)) |
+        Denormal16(p, 0x7) | ((qBits & 0x7F800000u) == 0x7F800000u))
         return 0;
     alignas(64) u32 o[16];
     _mm512_store_si512(o, _mm512_castps_si512(p));
-    out[0] = o[0], out[1] = o[1], out[2] = o[2], out[3] = k[9];
+    out[0] = o[0], out[1] = o[1], out[2] = o[2], out[3] = (u32)_mm_cvtsi128_si32(_mm_castps_si128(w));
     return 1;
 }
 

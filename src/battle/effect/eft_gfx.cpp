@@ -153,13 +153,27 @@ bool CornerInsideMemo(const Vec4 &pos) {
     return m.inside;
 }
 
-bool TriangleInside(const RefClipVtx *tri) {
+bool InsideTestHolds() {
     // The distance steps multiply z and w by vf3.x; the bound holds for the unit's default rules.
     if (gRefVu0.vf[vf3].u[0] != kOneBits || !Fpu_VuRulesFast()) return false;
     for (const FixedPlane &p : sFixedPlanes)
         if (!p.ok) return false;
+    return true;
+}
+
+bool TriangleInside(const RefClipVtx *tri) {
+    if (!InsideTestHolds()) return false;
     for (int v = 0; v < 3; v++)
         if (!CornerInsideMemo(tri[v].pos)) return false;
+    return true;
+}
+
+// Both triangles (0, 1, 2) and (1, 2, 3) of a quad inside: its four corners, each once. A quad's
+// corners are its own (not shared with neighbours), so the memo is not asked.
+bool QuadInside(const RefClipVtx *quad) {
+    if (!InsideTestHolds()) return false;
+    for (int v = 0; v < 4; v++)
+        if (!CornerInsideAll(quad[v].pos)) return false;
     return true;
 }
 
@@ -240,6 +254,40 @@ bool QuadCorners(const EftVec *pos, f32 w, f32 h, f32 rot, IVec4 *s, int cx[4], 
 // Fan of a clipped and projected polygon; bucket(avg) gives the depth of one triangle.
 enum class ZRule { kFixed, kAvg, kScaled };
 
+// int(zScale x float(avg)). avg is under 2^23 in size, so its float, and its product by one or
+// two, are exact under any rounding rule: the common scales take the integer.
+int ScaleBucket(f32 zScale, int avg) {
+    if (zScale.bits == 0x3F800000u) return avg;
+    if (zScale.bits == 0x40000000u) return 2 * avg;
+    return (zScale * f32::fromInt(avg)).toInt();
+}
+
+// The fan's triangles of n projected vertices (their screen points are changed in place).
+void DrawFan(IVec4 *scr, const Vec4 *stq, const RefClipVtx *poly, int n, int layer, int front, int flip, u64 tex0,
+             ZRule rule, int z, f32 zScale) {
+    for (int i = 0; i + 2 < n; i++) {
+        IVec4 *v[3] = {&scr[0], &scr[i + 1], &scr[i + 2]};
+        int bucket = z;
+        if (rule == ZRule::kFixed) {
+            if (flip) bucket = 4096 - z;
+        } else {
+            // The stored z values, as earlier fan triangles left them.
+            s32 sum =
+                static_cast<s32>(static_cast<u32>(v[0]->z) + static_cast<u32>(v[1]->z) + static_cast<u32>(v[2]->z));
+            int avg = (sum / 3) >> 8;
+            if (flip) avg = 4096 - avg;
+            bucket = rule == ZRule::kAvg ? avg + z : ScaleBucket(zScale, avg);
+        }
+        for (IVec4 *p : v)
+            if (p->z >= 0x1000000) p->z = 0xFFFFFF;
+        if (front)
+            for (IVec4 *p : v) p->z = 0xFFFFFF;
+        const int a = 0, b = i + 1, c = i + 2;
+        EftPrim_DrawTriangle(v[0], v[1], v[2], &poly[a].col, &poly[b].col, &poly[c].col, &stq[a], &stq[b], &stq[c], 0,
+                             0, layer, bucket, tex0);
+    }
+}
+
 void DrawPoly(const RefClipVtx *in, int layer, int front, int flip, u64 tex0, ZRule rule, int z, f32 zScale) {
     RefClipVtx poly[16];
     ClipVtx_CopyArray(poly, in, 3);
@@ -256,26 +304,30 @@ void DrawPoly(const RefClipVtx *in, int layer, int front, int flip, u64 tex0, ZR
     Vec4 stq[16];
     ClipPoly_ProjectCur(scr, stq, poly, n);
     if (n < 3) return;
-    for (int i = 0; i + 2 < n; i++) {
-        IVec4 *v[3] = {&scr[0], &scr[i + 1], &scr[i + 2]};
-        int bucket = z;
-        if (rule == ZRule::kFixed) {
-            if (flip) bucket = 4096 - z;
-        } else {
-            // The stored z values, as earlier fan triangles left them.
-            s32 sum =
-                static_cast<s32>(static_cast<u32>(v[0]->z) + static_cast<u32>(v[1]->z) + static_cast<u32>(v[2]->z));
-            int avg = (sum / 3) >> 8;
-            if (flip) avg = 4096 - avg;
-            bucket = rule == ZRule::kAvg ? avg + z : (zScale * f32::fromInt(avg)).toInt();
-        }
-        for (IVec4 *p : v)
-            if (p->z >= 0x1000000) p->z = 0xFFFFFF;
-        if (front)
-            for (IVec4 *p : v) p->z = 0xFFFFFF;
-        const int a = 0, b = i + 1, c = i + 2;
-        EftPrim_DrawTriangle(v[0], v[1], v[2], &poly[a].col, &poly[b].col, &poly[c].col, &stq[a], &stq[b], &stq[c], 0,
-                             0, layer, bucket, tex0);
+    DrawFan(scr, stq, poly, n, layer, front, flip, tex0, rule, z, zScale);
+}
+
+// Triangles (0, 1, 2) and (1, 2, 3) as two DrawPoly calls. When neither is cut, the first one's
+// register writes are all overwritten by the second's before anything reads them (its walk's
+// distance in vf6.x, its projection's texture products in vf13; the packet writers read no
+// register), so the second's distance alone is taken and the four corners are projected in one
+// batch, whose last corner leaves vf13 as the second triangle's projection would.
+void DrawQuad(const RefClipVtx *quad, int layer, int front, u64 tex0, ZRule rule, int z, f32 zScale) {
+    if (!sFastClip || !QuadInside(quad)) {
+        DrawPoly(&quad[0], layer, front, 0, tex0, rule, z, zScale);
+        DrawPoly(&quad[1], layer, front, 0, tex0, rule, z, zScale);
+        return;
+    }
+    RefClipVtx poly[4];
+    ClipVtx_CopyArray(poly, quad, 4);
+    Vec4 last;
+    ClipPlane_DistArray(&last, &poly[3], &sPlanes[4], 1);
+    IVec4 scr[4];
+    Vec4 stq[4];
+    ClipPoly_ProjectCur(scr, stq, poly, 4);
+    for (int t = 0; t < 2; t++) {
+        IVec4 tri[3] = {scr[t], scr[t + 1], scr[t + 2]};
+        DrawFan(tri, &stq[t], &poly[t], 3, layer, front, 0, tex0, rule, z, zScale);
     }
 }
 
@@ -310,23 +362,28 @@ void EftPut_Header(void *packet, u32 qwc) {
 }
 
 namespace {
-// The bytes of the last colour converted: the corners of a triangle, quad or strip mostly share
-// their colour, and the conversion is a function of the four words alone.
+// The bytes of the last two colours converted: the corners of a triangle, quad or strip mostly
+// share their colour (a ray's two ends alternate between two), and the conversion is a function
+// of the four words alone. The key is read as two doublewords straight from the colour (words
+// gathered on the stack and read back wider would wait for their stores).
 struct RgbaMemo {
-    u32 key[4];
+    u64 key[2];
     u32 bytes;
 };
-RgbaMemo sRgbaMemo = {{0, 0, 0, 0}, 0};
+RgbaMemo sRgbaMemo[2] = {{{0, 0}, 0}, {{0, 0}, 0}};
+int sRgbaNext = 0;
 }  // namespace
 
 u64 EftPut_Rgbaq(const Vec4 *c, f32 q) {
-    const u32 key[4] = {c->x.bits, c->y.bits, c->z.bits, c->w.bits};
-    if (memcmp(key, sRgbaMemo.key, sizeof key) != 0) {
-        u32 r = 0;
-        for (int i = 0; i < 4; i++) r |= ((*c)[i].toUint() & 0xFF) << (8 * i);
-        sRgbaMemo = RgbaMemo{{key[0], key[1], key[2], key[3]}, r};
-    }
-    return sRgbaMemo.bytes | static_cast<u64>(q.bits) << 32;
+    u64 key[2];
+    memcpy(key, c->lane, sizeof key);
+    for (const RgbaMemo &m : sRgbaMemo)
+        if (m.key[0] == key[0] && m.key[1] == key[1]) return m.bytes | static_cast<u64>(q.bits) << 32;
+    u32 r = 0;
+    for (int i = 0; i < 4; i++) r |= ((*c)[i].toUint() & 0xFF) << (8 * i);
+    sRgbaMemo[sRgbaNext] = RgbaMemo{{key[0], key[1]}, r};
+    sRgbaNext ^= 1;
+    return r | static_cast<u64>(q.bits) << 32;
 }
 
 u64 EftPut_St(f32 s, f32 t) { return s.bits | static_cast<u64>(t.bits) << 32; }
@@ -466,6 +523,18 @@ void EftGfx_DrawPolyAvgZFront(const RefClipVtx *poly, int layer, int, int, int f
 
 void EftGfx_DrawPolyScaledZ(const RefClipVtx *poly, int layer, int, int, int front, int flip, u64 tex0, f32 zScale) {
     DrawPoly(poly, layer, front, flip, tex0, ZRule::kScaled, 0, zScale);
+}
+
+void EftGfx_DrawQuadFixedZ(const RefClipVtx *quad, int layer, int front, u64 tex0, int z) {
+    DrawQuad(quad, layer, front, tex0, ZRule::kFixed, z, kZero);
+}
+
+void EftGfx_DrawQuadAvgZFront(const RefClipVtx *quad, int layer, int front, u64 tex0, int zOffset) {
+    DrawQuad(quad, layer, front, tex0, ZRule::kAvg, zOffset, kZero);
+}
+
+void EftGfx_DrawQuadScaledZ(const RefClipVtx *quad, int layer, int front, u64 tex0, f32 zScale) {
+    DrawQuad(quad, layer, front, tex0, ZRule::kScaled, 0, zScale);
 }
 
 // ---- Sprite -----------------------------------------------------------------------------------

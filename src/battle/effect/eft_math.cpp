@@ -61,8 +61,8 @@ int TurnCount(f32 turns) {
 }  // namespace
 
 f32 EftMath_WrapAngle(f32 a) {
-    if (-kMathfPi < a && a < kMathfPi) return a;
-    if (a >= kMathfPi) return a - (C(TurnCount((a - kMathfPi) / kTwoPi)) * kTwoPi + kTwoPi);
+    if (EftMath_Lt(F32(kMathfPi.bits ^ 0x80000000u), a) && EftMath_Lt(a, kMathfPi)) return a;
+    if (!EftMath_Lt(a, kMathfPi)) return a - (C(TurnCount((a - kMathfPi) / kTwoPi)) * kTwoPi + kTwoPi);
     return a + (C(TurnCount((a + kMathfPi) / kTwoPi)) * kTwoPi + kTwoPi);
 }
 

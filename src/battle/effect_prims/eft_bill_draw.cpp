@@ -82,11 +82,9 @@ void EftLine_DrawClipped(BtlTask *task) {
         zsum += s.z;
     }
     const int z = static_cast<int>(zsum >> kBucketShift);
-    RefClipVtx v[3];
-    for (int t = 0; t < 2; t++) {
-        for (int i = 0; i < 3; i++) ClipVtx_Set(&v[i], &c[t + i], &uv[t + i], &w->color);
-        EftGfx_DrawPolyFixedZ(v, Def(w)->blend, 0, 0, Front(w), 0, w->tex, z);
-    }
+    RefClipVtx v[4];
+    for (int i = 0; i < 4; i++) ClipVtx_Set(&v[i], &c[i], &uv[i], &w->color);
+    EftGfx_DrawQuadFixedZ(v, Def(w)->blend, Front(w), w->tex, z);
 }
 
 void EftBill_Draw(BtlTask *task) {

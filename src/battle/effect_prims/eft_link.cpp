@@ -28,6 +28,8 @@ namespace {
 using eft_link::Clamp;
 using eft_link::kClipDepthScale;
 using eft_link::kSpriteSub;
+using eft_link::Lt;
+using eft_link::MulOne;
 using eft_link::SubPixels;
 using eft_link::V4;
 
@@ -230,7 +232,7 @@ EftLinkNode *NewNode(EftLinkWork *w, const EftLinkDef *d, const Vec4 *at, int i)
 void BuildCorners(EftLinkNode *n, const EftLinkWork *w, const EftLinkDef *d) {
     Mtx44 m;
     Mtx_StoreIdentity(&m);
-    Mtx_ScaleDiagUniform(&m, &m, w->arg.size * w->scale * n->scale);
+    Mtx_ScaleDiagUniform(&m, &m, MulOne(MulOne(w->arg.size, w->scale), n->scale));
     Mtx_Translate(&m, &m, &n->ofs);
     Mtx_RotateZ(&m, &m, n->rotZ);
     Mtx_RotateX(&m, &m, n->rotX);
@@ -252,10 +254,10 @@ void BuildCorners(EftLinkNode *n, const EftLinkWork *w, const EftLinkDef *d) {
 f32 Sweep(f32 &t, f32 period, s32 &flags, s32 down) {
     const f32 u = Clamp(t / period, kZero, kOne);
     t = (flags & down) ? t - kOne : t + kOne;
-    if (t < kZero) {
+    if (EftMath_Lt(t, kZero)) {
         flags ^= down;
         t = kZero;
-    } else if (period <= t) {
+    } else if (!EftMath_Lt(t, period)) {
         flags ^= down;
         t = period;
     }
@@ -443,7 +445,7 @@ void EftLink_StepNodes(EftLinkWork *w, f32 fade) {
     for (GAddr a = w->head; a;) {
         EftLinkNode *n = N(a);
         a = n->next;
-        if (n->delay > kZero) {
+        if (Lt(kZero, n->delay)) {
             n->delay = n->delay - kOne;
             continue;
         }
@@ -454,19 +456,19 @@ void EftLink_StepNodes(EftLinkWork *w, f32 fade) {
             const f32 u = Sweep(n->mulT, n->mulTime, n->flags, kLinkNodeFlickerDown);
             for (int i = 0; i < 3; i++) mul[i] = n->mul0[i] + u * n->mulD[i];
         }
-        n->size = n->size + (t < d->sizeSplit ? n->sizeVel0 : n->sizeVel1);
+        n->size = n->size + (Lt(t, d->sizeSplit) ? n->sizeVel0 : n->sizeVel1);
         n->rotZ = EftMath_WrapAngle(n->spin + n->rotZ);
         f32 alpha = kOne;
-        if (t < d->fadeIn) alpha = n->age / n->fadeIn;
-        if (d->fadeOut <= t) alpha = kOne - (n->age - (n->life - n->fadeOut)) / n->fadeOut;
+        if (Lt(t, d->fadeIn)) alpha = n->age / n->fadeIn;
+        if (!Lt(t, d->fadeOut)) alpha = kOne - (n->age - (n->life - n->fadeOut)) / n->fadeOut;
         if (!(n->flags & kLinkNodeColour)) {
-            for (int i = 0; i < 3; i++) n->col[i] = mul[i] * n->col0[i];
+            for (int i = 0; i < 3; i++) n->col[i] = MulOne(mul[i], n->col0[i]);
         } else {
             const f32 u = Clamp(n->fadeT / n->fadeTime, kZero, kOne);
-            for (int i = 0; i < 3; i++) n->col[i] = mul[i] * (n->col0[i] + u * n->colDelta[i]);
-            if (w->cur.fade0 <= t && t < w->cur.fade1) n->fadeT = n->fadeT + kOne;
+            for (int i = 0; i < 3; i++) n->col[i] = MulOne(mul[i], n->col0[i] + u * n->colDelta[i]);
+            if (!Lt(t, w->cur.fade0) && Lt(t, w->cur.fade1)) n->fadeT = n->fadeT + kOne;
         }
-        n->col.w = fade * (alpha * n->col0.w);
+        n->col.w = MulOne(fade, MulOne(alpha, n->col0.w));
         for (int i = 0; i < 4; i++) n->col[i] = Clamp(n->col[i], kZero, kByteMax);
         if (w->flags & kLinkSheet) {
             const int frames = w->frames.toInt();
@@ -477,14 +479,14 @@ void EftLink_StepNodes(EftLinkWork *w, f32 fade) {
                 if (n->texFrame >= w->frames) n->texFrame = kZero;
             }
         }
-        if (n->col.w > kZero && n->size > kZero) {
+        if (Lt(kZero, n->col.w) && Lt(kZero, n->size)) {
             if (!sprite) BuildCorners(n, w, d);
             n->flags |= kLinkNodeVisible;
         } else {
             n->flags &= ~kLinkNodeVisible;
         }
         n->age = n->age + kOne;
-        if (n->life <= n->age) {
+        if (!Lt(n->age, n->life)) {
             n->flags &= ~kLinkNodeAlive;
             if ((w->flags & kLinkEnding) || !(n->flags & kLinkNodePlaced)) {
                 n->flags = 0;

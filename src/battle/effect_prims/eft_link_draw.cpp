@@ -149,11 +149,9 @@ void EftLink_DrawQuadClipped(const Vec4 corner[4], const Vec4 *uv0, const Vec4 *
                              u64 tex0, int noDepth) {
     Vec4 in[4];
     CornerUv(in, uv0, uv1);
-    RefClipVtx v[3];
-    for (int t = 0; t < 2; t++) {
-        for (int i = 0; i < 3; i++) ClipVtx_Set(&v[i], &corner[t + i], &in[t + i], color);
-        EftGfx_DrawPolyScaledZ(v, layer, 1, 0, noDepth, 0, tex0, kTwo);
-    }
+    RefClipVtx v[4];
+    for (int i = 0; i < 4; i++) ClipVtx_Set(&v[i], &corner[i], &in[i], color);
+    EftGfx_DrawQuadScaledZ(v, layer, noDepth, tex0, kTwo);
 }
 
 void EftLink_DrawBillboard(const Vec4 *pos, f32 w, f32 h, const Vec4 *color, int offX, int offY, f32 u0, f32 v0, f32 u1,
@@ -227,9 +225,7 @@ void EftLink_DrawBillboardClipped(const Vec4 *pos, f32 w, f32 h, const Vec4 *col
     Vu0Cur_ProjectPoint(&s, &p);
     if (s.z < 0) return;
     const int depth = (zScale * f32::fromInt(s.z >> 8)).toInt();
-    RefClipVtx v[3];
-    for (int t = 0; t < 2; t++) {
-        for (int i = 0; i < 3; i++) ClipVtx_Set(&v[i], &c[t + i], &uv[t + i], color);
-        EftGfx_DrawPolyFixedZ(v, layer, 0, 0, noDepth, 0, tex0, depth);
-    }
+    RefClipVtx v[4];
+    for (int i = 0; i < 4; i++) ClipVtx_Set(&v[i], &c[i], &uv[i], color);
+    EftGfx_DrawQuadFixedZ(v, layer, noDepth, tex0, depth);
 }

@@ -1,5 +1,6 @@
 // What the strip and particle-group files share beyond the public header.
 #pragma once
+#include "battle/effect/eft_math.h"
 #include "battle/effect_prims/eft_link.h"
 #include "port/fpu/f32.h"
 #include "vu0/types.h"
@@ -26,5 +27,8 @@ constexpr u32 kSubPixels = 16;
 constexpr f32 kClipDepthScale = F32(0x40000000);  // 2
 // A whole offset in sixteenths of a pixel, in the console's wrapping 32-bit product.
 inline int SubPixels(f32 v) { return static_cast<int>(static_cast<u32>(v.toInt()) * kSubPixels); }
-inline f32 Clamp(f32 v, f32 lo, f32 hi) { return v < lo ? lo : v > hi ? hi : v; }
+inline f32 Clamp(f32 v, f32 lo, f32 hi) { return EftMath_Clamp(v, lo, hi); }
+// The float compare and the product that skips a one, inline (eft_math.h).
+inline bool Lt(f32 a, f32 b) { return EftMath_Lt(a, b); }
+inline f32 MulOne(f32 a, f32 b) { return EftMath_MulOne(a, b); }
 }  // namespace eft_link

@@ -29,6 +29,8 @@ namespace {
 using eft_link::Clamp;
 using eft_link::kClipDepthScale;
 using eft_link::kSpriteSub;
+using eft_link::Lt;
+using eft_link::MulOne;
 using eft_link::SubPixels;
 using eft_link::V4;
 
@@ -324,7 +326,7 @@ f32 Sweep(f32 &t, f32 period, s32 &flags, s32 down) {
 void BuildCorners(EftPart10Ptcl *p, const EftPart10 *w) {
     Mtx44 m;
     Mtx_StoreIdentity(&m);
-    Mtx_ScaleDiagUniform(&m, &m, w->arg.size * w->scale * p->scale);
+    Mtx_ScaleDiagUniform(&m, &m, MulOne(MulOne(w->arg.size, w->scale), p->scale));
     Mtx_Translate(&m, &m, &p->ofs);
     Mtx_RotateZ(&m, &m, p->ang[2]);
     Vec4 d;
@@ -356,22 +358,22 @@ void StepPtcl(EftPart10Ptcl *p, EftPart10 *w, const EftPart10Def *d, f32 fade, f
     Mtx_RotateX(&m, &m, EftMath_WrapAngle(p0 + (p->ang[0] + w->rotA)));
     Mtx_RotateY(&m, &m, EftMath_WrapAngle(h0 + (p->ang[1] + w->rotB)));
     Vec4 v;
-    Vec3_Scale(&v, &p->dir, p->dist * w->arg.size * w->scale);
+    Vec3_Scale(&v, &p->dir, MulOne(p->dist * w->arg.size, w->scale));
     v.w = kOne;
     Mtx_MulVec4(&p->pos, &m, &v);
-    p->size = p->size + (t < d->sizeSplit ? p->sizeVel0 : p->sizeVel1);
+    p->size = p->size + (Lt(t, d->sizeSplit) ? p->sizeVel0 : p->sizeVel1);
     if (!(p->flags & kPtclGrpColour)) {
-        for (int i = 0; i < 3; i++) p->col[i] = mul[i] * p->col0[i];
+        for (int i = 0; i < 3; i++) p->col[i] = MulOne(mul[i], p->col0[i]);
     } else {
         const f32 u = Clamp(p->fadeT / p->fadeTime, kZero, kOne);
-        for (int i = 0; i < 3; i++) p->col[i] = mul[i] * (p->col0[i] + u * p->colDelta[i]);
-        if (w->cur.fade0 <= t && t < w->cur.fade1) p->fadeT = p->fadeT + kOne;
+        for (int i = 0; i < 3; i++) p->col[i] = MulOne(mul[i], p->col0[i] + u * p->colDelta[i]);
+        if (!Lt(t, w->cur.fade0) && Lt(t, w->cur.fade1)) p->fadeT = p->fadeT + kOne;
     }
     f32 a = kOne;
-    if (t <= d->fadeIn && p->fadeIn > kZero) a = p->age / p->fadeIn;
-    if (d->fadeOut < t && p->fadeOut > kZero) a = kOne - (p->age - (p->life - p->fadeOut)) / p->fadeOut;
+    if (!Lt(d->fadeIn, t) && Lt(kZero, p->fadeIn)) a = p->age / p->fadeIn;
+    if (Lt(d->fadeOut, t) && Lt(kZero, p->fadeOut)) a = kOne - (p->age - (p->life - p->fadeOut)) / p->fadeOut;
     a = Clamp(a, kZero, kOne);
-    p->col.w = fade * (p->col0.w * a);
+    p->col.w = MulOne(fade, MulOne(p->col0.w, a));
     for (int i = 0; i < 4; i++) p->col[i] = Clamp(p->col[i], kZero, kByteMax);
     if (w->flags & kPart10Sheet) {
         EftLink_FrameUv(&p->uv0, &p->uv1, w->uv, w->texFrames.toInt(), p->texFrame, p->flags & kPtclGrpMirrored);
@@ -381,7 +383,7 @@ void StepPtcl(EftPart10Ptcl *p, EftPart10 *w, const EftPart10Def *d, f32 fade, f
             if (p->texFrame >= w->texFrames) p->texFrame = kZero;
         }
     }
-    if (p->col.w > kZero && p->size > kZero) {
+    if (Lt(kZero, p->col.w) && Lt(kZero, p->size)) {
         if (d->drawMode != kPart10DrawSprite) BuildCorners(p, w);
         p->flags |= kPtclGrpVisible;
     } else {

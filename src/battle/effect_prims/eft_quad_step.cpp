@@ -29,7 +29,11 @@ constexpr int kTileUv[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {2, 3, 0, 1}, {3, 2, 
 
 f32 Rfr(f32 x, f32 r) { return Rand_FloatRange(x, x + r); }
 bool Coin() { return (Port_Rand() & 1) == 0; }
-f32 Clamp(f32 v, f32 lo, f32 hi) { return v < lo ? lo : v > hi ? hi : v; }
+f32 Clamp(f32 v, f32 lo, f32 hi) { return EftMath_Clamp(v, lo, hi); }
+
+// Quads without a pulse, a colour swing or a fade multiply by one.
+f32 Mul(f32 a, f32 b) { return EftMath_MulOne(a, b); }
+bool Lt(f32 a, f32 b) { return EftMath_Lt(a, b); }
 
 void SetUv(EftQuad *q, int corner, f32 u, f32 v) {
     q->uv[corner][0] = u;
@@ -45,18 +49,18 @@ void Curve(const f32 (&base)[3], const f32 (&extra)[3], f32 life, f32 split, f32
 }
 
 void Step(EftQuad *q, const EftQuadWork *w, const EftQuadDef *d) {
-    const f32 f = q->age >= q->life ? kOne : q->age / q->life;
+    const f32 f = !Lt(q->age, q->life) ? kOne : q->age / q->life;
     f32 pulse = kOne;
     if (q->flags & kQuadSizePulse) {
         pulse = q->sizeOscBase + Clamp(q->sizeOscTime / q->sizeOscPeriod, kZero, kOne) * q->sizeOscAmp;
         EftFamily_MovePhase(q->sizeOscTime, q->sizeOscPeriod, q->flags, kQuadSizeFalling);
     }
-    const int seg = f >= d->speedSplit ? 1 : 0;
+    const int seg = !Lt(f, d->speedSplit) ? 1 : 0;
     q->speedMul = q->speedMul + q->speedStep[seg];
-    if (q->speedMul < kZero) q->speedMul = kZero;
+    if (Lt(q->speedMul, kZero)) q->speedMul = kZero;
     q->sizeMul = q->sizeMul + q->sizeStep[seg];
-    if (q->sizeMul < kZero) q->sizeMul = kZero;
-    q->halfSize = q->size * q->sizeMul * pulse;
+    if (Lt(q->sizeMul, kZero)) q->sizeMul = kZero;
+    q->halfSize = Mul(q->size * q->sizeMul, pulse);
     for (int i = 0; i < 3; i++) q->rot[i] = EftMath_WrapAngle(q->rot[i] + q->rotVel[i]);
     Vec3_Add(&q->vel, &q->vel, &q->accel);
     Vec3_ScaleAdd(&q->pos, &q->vel, &q->pos, q->speed * q->speedMul);
@@ -64,7 +68,7 @@ void Step(EftQuad *q, const EftQuadWork *w, const EftQuadDef *d) {
     f32 m[3] = {kOne, kOne, kOne};
     const bool osc = d->flags & kQuadDefColorOsc;
     if (osc) {
-        const f32 x = q->colorOscPeriod <= kZero ? kOne : Clamp(q->colorOscTime / q->colorOscPeriod, kZero, kOne);
+        const f32 x = !Lt(kZero, q->colorOscPeriod) ? kOne : Clamp(q->colorOscTime / q->colorOscPeriod, kZero, kOne);
         const s32 bits[3] = {kQuadOscR, kQuadOscG, kQuadOscB};
         for (int i = 0; i < 3; i++) {
             m[i] = q->colorMul[i];
@@ -76,39 +80,39 @@ void Step(EftQuad *q, const EftQuadWork *w, const EftQuadDef *d) {
     if (!(q->flags & kQuadNoRamp)) {
         f32 r = f;
         if (q->flags & kQuadRampWindow) {
-            if (f < q->rampStart) {
+            if (Lt(f, q->rampStart)) {
                 r = kZero;
-            } else if (f < q->rampEnd) {
+            } else if (Lt(f, q->rampEnd)) {
                 r = q->rampTime / q->rampLen;
                 q->rampTime = q->rampTime + kOne;
             } else {
                 r = kOne;
             }
         }
-        for (int i = 0; i < 3; i++) q->color[i] = m[i] * (q->colorBase[i] + r * q->colorRamp[i]);
+        for (int i = 0; i < 3; i++) q->color[i] = Mul(m[i], q->colorBase[i] + r * q->colorRamp[i]);
     } else if (osc) {
-        for (int i = 0; i < 3; i++) q->color[i] = m[i] * q->colorBase[i];
+        for (int i = 0; i < 3; i++) q->color[i] = Mul(m[i], q->colorBase[i]);
     }
     f32 fade = kOne;
-    if (f < d->fadeInEnd) {
+    if (Lt(f, d->fadeInEnd)) {
         fade = kOne;
-        if (q->fadeIn > kZero) {
+        if (Lt(kZero, q->fadeIn)) {
             fade = q->age / q->fadeIn;
-            if (fade > kOne) fade = kOne;
+            if (Lt(kOne, fade)) fade = kOne;
         }
     }
-    if (f >= d->fadeOutStart && q->fadeOut > kZero) {
+    if (!Lt(f, d->fadeOutStart) && Lt(kZero, q->fadeOut)) {
         fade = kOne - (q->age - (q->life - q->fadeOut)) / q->fadeOut;
-        if (fade < kZero) fade = kZero;
+        if (Lt(fade, kZero)) fade = kZero;
     }
-    q->color.w = fade * q->alphaBase;
+    q->color.w = Mul(fade, q->alphaBase);
     for (int i = 0; i < 4; i++) q->color[i] = Clamp(q->color[i], kZero, kByteMax);
 
     if (w->flags & kQuadSheet) {
         int i = q->frame.toInt();
         if (i >= w->frames || i < 0) i = 0;
         const f32 *uv = w->uv[i];
-        if ((d->flags & kQuadDefMirror) && q->rotVel[2] < kZero) {
+        if ((d->flags & kQuadDefMirror) && Lt(q->rotVel[2], kZero)) {
             SetUv(q, 0, uv[2], uv[1]);
             SetUv(q, 1, uv[0], uv[1]);
             SetUv(q, 2, uv[2], uv[3]);
@@ -126,17 +130,15 @@ void Step(EftQuad *q, const EftQuadWork *w, const EftQuadDef *d) {
         }
     }
     q->age = q->age + kOne;
-    if (q->age >= q->life) q->flags |= kQuadDead;
+    if (!Lt(q->age, q->life)) q->flags |= kQuadDead;
 }
 
 void DrawOne(const EftQuad *q, const Vec4 c[4], const Vec4 uv[4], int layer, int front, u64 tex0, bool clipped,
              bool *full) {
     if (clipped) {
-        RefClipVtx v[3];
-        for (int t = 0; t < 2; t++) {
-            for (int i = 0; i < 3; i++) ClipVtx_Set(&v[i], &c[t + i], &uv[t + i], &q->color);
-            EftGfx_DrawPolyScaledZ(v, layer, 1, 0, front, 0, tex0, kTwo);
-        }
+        RefClipVtx v[4];
+        for (int i = 0; i < 4; i++) ClipVtx_Set(&v[i], &c[i], &uv[i], &q->color);
+        EftGfx_DrawQuadScaledZ(v, layer, front, tex0, kTwo);
         return;
     }
     IVec4 s[4];
@@ -359,7 +361,7 @@ void EftQuad_StepAll(EftQuadWork *w) {
         EftQuad *q = Q(a);
         a = q->next;
         if (!(q->flags & kQuadDead)) Step(q, w, d);
-        if (q->color.w <= kZero || q->halfSize <= kZero) {
+        if (!Lt(kZero, q->color.w) || !Lt(kZero, q->halfSize)) {
             q->flags &= ~kQuadVisible;
         } else {
             eft_quad::BuildCorners(q, w, pitch, yaw);

@@ -102,11 +102,9 @@ void DrawQuad3D(const Vec4 c[4], const u8 col0[4], const u8 col1[4], int blend, 
     Vec4 col[4];
     col[0] = col[1] = toVec(col0);
     col[2] = col[3] = memcmp(col0, col1, 4) == 0 ? col[0] : toVec(col1);
-    for (int t = 0; t < 2; t++) {
-        RefClipVtx v[3];
-        ClipVtx_SetArray(v, &c[t], &kSt[t], &col[t], 3);
-        EftGfx_DrawPolyAvgZFront(v, blend, 0, 0, 1, 0, tex0, 0);
-    }
+    RefClipVtx v[4];
+    ClipVtx_SetArray(v, c, kSt, col, 4);
+    EftGfx_DrawQuadAvgZFront(v, blend, 1, tex0, 0);
 }
 
 u64 Rgbaq(const u8 c[4], u8 a) {
