@@ -27,6 +27,7 @@ struct DiffCase {
     bool paletteOverFrame = false;  // the palette inside the frame's pages, where pixels may overwrite it
     bool general16 = false;  // 16-bit frame or depth (or both) under any test, blending and texture format
     bool rowPairs = false;   // sprites over both rows of block row pairs, 32-bit texels one to one or none
+    bool eightLanes = false;  // row pairs 8 lanes at a time even where the processor has wider ones
 };
 
 void PrintTo(const DiffCase &c, std::ostream *os) { *os << c.name; }
@@ -276,6 +277,11 @@ TEST_P(SoftDiffTest, FramesMatchTheReference) {
         int n;
         ~Put() { GsSoft_SetThreads(n); }
     } putBack{threadsBefore};
+    const bool wideBefore = GsSoft_SetPairs512ForTest(!c.eightLanes);
+    struct PutWide {
+        bool on;
+        ~PutWide() { GsSoft_SetPairs512ForTest(on); }
+    } putWide{wideBefore};
     std::mt19937_64 rng(c.seed);
     u32 *vram = Gs_Vram();
     for (u32 i = 0; i < kGsVramWords; i++) vram[i] = static_cast<u32>(rng());
@@ -364,6 +370,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // Both rows of a block row pair read and written as whole runs at once.
                       DiffCase{"General32RowPairs", kGsDrawSprite, false, false, false, 3000, 32, 60, 0, false, false,
                                false, false, false, false, false, true},
+                      // The same on the 8-lane path (where the processor has AVX-512 the pairs go
+                      // 16 lanes at a time otherwise).
+                      DiffCase{"General32RowPairsEightLanes", kGsDrawSprite, false, false, false, 3000, 33, 60, 0,
+                               false, false, false, false, false, false, false, true, true},
                       DiffCase{"AnySmallTextures", -1, false, false, false, 2000, 26, 60, 0, false, false, false, false,
                                true}),
     [](const ::testing::TestParamInfo<DiffCase> &i) { return std::string(i.param.name); });

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include <immintrin.h>
+
 #include "gs/chip/gs_layout.h"
 #include "gs/chip/gs_mem.h"
 #include "gs/chip/gs_private.h"
@@ -1069,6 +1071,217 @@ bool ColumnRun(const u32 *col) {
         if (on[k]) vram[words[k]] = v[k];
 }
 
+// ---- Row pairs in 16 lanes (AVX-512) ---------------------------------------------------------
+//
+// With AVX-512 a row pair's run (the 16 words of two eights, rows y and y + 1) is one register:
+// the general pixel's arithmetic on all 16 at once, tests as lane masks, and the stores masked
+// (a lane not written is not stored, where the 8-lane pairs store back the word read: the same
+// memory). The blend's product takes one step: for d = A - B in -255..255 and a factor c in
+// 0..255, (4 d) (128 c) fits 16-bit operands and its upper 16 bits are exactly (d c) >> 7
+// (checked below for every pair); the sum with D is clamped by the unsigned-saturating pack.
+constexpr bool BlendMulHiHolds() {
+    for (int c = 0; c < 256; c++)
+        for (int d = -255; d <= 255; d++)
+            if (4 * d < -32768 || 4 * d > 32767 || 128 * c > 32767 || ((4 * d) * (128 * c)) >> 16 != (d * c) >> 7)
+                return false;
+    return true;
+}
+static_assert(BlendMulHiHolds());
+
+const bool kPairs512 = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                                  __builtin_cpu_supports("avx512vl"));
+bool sPairs512 = kPairs512;  // tests may turn them off
+
+// A general sprite's state for the 16-lane pairs, per primitive: 16-bit lanes hold the four
+// bytes of each pixel (as the unpacked bytes of a 32-bit lane), so each per-channel constant is
+// four 16-bit values repeated.
+struct PairK {
+    u32 colour, z, fmask, zfmask, outBits, dstOr, aref, atst, ztst, cSel, fix;
+    u64 mul, add;                // the texture function's factors and addends
+    u64 aS, aD, bS, bD, dS, dD;  // A, B and D taking Cs or Cd: all-ones 16-bit lanes where so
+    bool same, killOnFail, keepDepthOnFail, zwrite, depthTouched;
+};
+inline PairK PairOf(const Gen &g, const CombineK &ck, u32 colour, u32 z, bool depthTouched) {
+    auto on = [](bool b) { return b ? ~u64{} : u64{}; };
+    PairK k{};
+    k.colour = colour;
+    k.z = z;
+    k.fmask = g.fmask;
+    k.zfmask = g.zfmask;
+    k.outBits = g.fmask & ~g.mask;  // the bits the pixel's value takes; the others keep the frame's
+    k.dstOr = g.fmask == 0xFFFFFF ? 0x80000000u : 0;
+    k.aref = g.aref;
+    k.atst = g.atst;
+    k.ztst = g.ztst;
+    k.cSel = g.cSel;
+    k.fix = static_cast<u32>(g.fix) & 0xFF;
+    for (int ch = 0; ch < 4; ch++) {
+        k.mul |= static_cast<u64>(ck.mul[ch]) << (16 * ch);
+        k.add |= static_cast<u64>(ck.add[ch]) << (16 * ch);
+    }
+    k.aS = on(g.aA == 0), k.aD = on(g.aA == 1), k.bS = on(g.aB == 0), k.bD = on(g.aB == 1);
+    k.dS = on(g.aD == 0), k.dD = on(g.aD == 1);
+    k.same = ck.same;
+    k.killOnFail = g.afail == 0;
+    k.keepDepthOnFail = g.afail == 2;
+    k.zwrite = g.zwrite;
+    k.depthTouched = depthTouched;
+    return k;
+}
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vl,popcnt"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512vl,popcnt")
+#endif
+#define ZN_PAIRS512 __attribute__((target("avx512f,avx512bw,avx512vl,popcnt")))
+
+// A ? B : C bit by bit.
+[[gnu::always_inline]] inline __m512i Select512(__m512i a, __m512i b, __m512i c) {
+    return _mm512_ternarylogic_epi32(a, b, c, 0xCA);
+}
+// (A & B) | C bit by bit.
+[[gnu::always_inline]] inline __m512i AndOr512(__m512i a, __m512i b, __m512i c) {
+    return _mm512_ternarylogic_epi32(a, b, c, 0xEA);
+}
+// Each pixel's alpha byte times 128 in the four 16-bit lanes of its unpacked bytes (low half:
+// the first two pixels of each 128-bit lane, high half: the other two).
+[[gnu::always_inline]] inline __m512i AlphaTimes128(__m512i v, bool high) {
+    const __m512i pick = high ? _mm512_set4_epi32(0x0F800F80, 0x0F800F80, 0x0B800B80, 0x0B800B80)
+                              : _mm512_set4_epi32(0x07800780, 0x07800780, 0x03800380, 0x03800380);
+    return _mm512_srli_epi16(_mm512_shuffle_epi8(v, pick), 1);
+}
+[[gnu::always_inline]] inline __m512i Combine512Half(__m512i b, __m512i mul, __m512i add) {
+    return _mm512_min_epu16(_mm512_add_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(b, mul), 7), add),
+                            _mm512_set1_epi16(255));
+}
+// The texture function on 16 texels' bytes (see Combine16), the bytes unpacked in place so the
+// pack puts them back in order.
+[[gnu::always_inline]] inline __m512i Combine512(const PairK &k, __m512i t) {
+    const __m512i zero = _mm512_setzero_si512(), mul = _mm512_set1_epi64(static_cast<long long>(k.mul)),
+                  add = _mm512_set1_epi64(static_cast<long long>(k.add));
+    return _mm512_packus_epi16(Combine512Half(_mm512_unpacklo_epi8(t, zero), mul, add),
+                               Combine512Half(_mm512_unpackhi_epi8(t, zero), mul, add));
+}
+// Lane masks of A, B and D taking Cs or Cd, and FIX times 128.
+struct Blend512K {
+    __m512i aS, aD, bS, bD, dS, dD, fix;
+};
+[[gnu::always_inline]] inline __m512i Lanes64(u64 v) { return _mm512_set1_epi64(static_cast<long long>(v)); }
+[[gnu::always_inline]] inline Blend512K Blend512Of(const PairK &k) {
+    Blend512K b;
+    b.aS = Lanes64(k.aS), b.aD = Lanes64(k.aD), b.bS = Lanes64(k.bS), b.bD = Lanes64(k.bD);
+    b.dS = Lanes64(k.dS), b.dD = Lanes64(k.dD);
+    b.fix = _mm512_set1_epi16(static_cast<short>(k.fix << 7));
+    return b;
+}
+// One half of the unpacked bytes: (((A - B) * C) >> 7) + D, not yet clamped.
+[[gnu::always_inline]] inline __m512i Blend512Half(const Blend512K &b, u32 cSel, __m512i c, __m512i dst, bool high) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i cs = high ? _mm512_unpackhi_epi8(c, zero) : _mm512_unpacklo_epi8(c, zero);
+    const __m512i cd = high ? _mm512_unpackhi_epi8(dst, zero) : _mm512_unpacklo_epi8(dst, zero);
+    const __m512i x = AndOr512(cs, b.aS, _mm512_and_si512(cd, b.aD));
+    const __m512i y = AndOr512(cs, b.bS, _mm512_and_si512(cd, b.bD));
+    const __m512i f = cSel == 0 ? AlphaTimes128(c, high) : cSel == 1 ? AlphaTimes128(dst, high) : b.fix;
+    const __m512i p = _mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(x, y), 2), f);
+    return _mm512_add_epi16(p, AndOr512(cs, b.dS, _mm512_and_si512(cd, b.dD)));
+}
+// The blended colour of 16 pixels (alpha bytes meaningless), as BlendV; the pack clamps.
+[[gnu::always_inline]] inline __m512i Blend512(const Blend512K &b, u32 cSel, __m512i c, __m512i dst) {
+    return _mm512_packus_epi16(Blend512Half(b, cSel, c, dst, false), Blend512Half(b, cSel, c, dst, true));
+}
+[[gnu::always_inline]] inline __mmask16 AlphaPass512(u32 atst, __m512i as, __m512i r) {
+    switch (atst) {
+    case 0: return 0;
+    case 1: return 0xFFFF;
+    case 2: return _mm512_cmp_epu32_mask(as, r, _MM_CMPINT_LT);
+    case 3: return _mm512_cmp_epu32_mask(as, r, _MM_CMPINT_LE);
+    case 4: return _mm512_cmp_epu32_mask(as, r, _MM_CMPINT_EQ);
+    case 5: return _mm512_cmp_epu32_mask(as, r, _MM_CMPINT_NLT);
+    case 6: return _mm512_cmp_epu32_mask(as, r, _MM_CMPINT_NLE);
+    default: return _mm512_cmp_epu32_mask(as, r, _MM_CMPINT_NE);
+    }
+}
+
+// The row pair's runs of columns i0, i0 + 8, ... below i1: frame (and depth, and texel) words
+// from the row bases of the pair's even row plus the column offsets; counts[0..2] gather the
+// alpha-failed, depth-failed and written pixels.
+template <bool kAte, bool kZte, bool kAbe, bool kTex>
+ZN_PAIRS512 void PairRun512(const PairK &state, u32 *vram, u32 fbase, u32 zbase, u32 tbase, bool ahead, u32 fahead,
+                            u32 zahead, const u32 *frameCol, const u32 *zCol, const u32 *texCol, int i0, int i1,
+                            u32 *counts) {
+    using gs_layout::kWordMask;
+    const PairK k = state;  // in locals: a store through vram would otherwise reload the state
+    const __m512i colour = _mm512_set1_epi32(static_cast<int>(k.colour)), z = _mm512_set1_epi32(static_cast<int>(k.z));
+    const __m512i fmask = _mm512_set1_epi32(static_cast<int>(k.fmask)),
+                  zfmask = _mm512_set1_epi32(static_cast<int>(k.zfmask));
+    const __m512i outBits = _mm512_set1_epi32(static_cast<int>(k.outBits)),
+                  dstOr = _mm512_set1_epi32(static_cast<int>(k.dstOr));
+    const __m512i aref = _mm512_set1_epi32(static_cast<int>(k.aref)), low24 = _mm512_set1_epi32(0xFFFFFF);
+    const Blend512K bk = Blend512Of(k);
+    u32 nAlpha = 0, nDepth = 0, nWritten = 0;
+    for (int i = i0; i < i1; i += 8) {
+        if (ahead) {
+            __builtin_prefetch(vram + ((fahead + frameCol[i]) & kWordMask), 1);
+            if (k.depthTouched) __builtin_prefetch(vram + ((zahead + zCol[i]) & kWordMask), 1);
+        }
+        u32 *const fp = vram + fbase + frameCol[i];
+        u32 *const zp = vram + zbase + zCol[i];
+        const __m512i raw = _mm512_loadu_si512(fp);
+        const __m512i zraw = k.depthTouched ? _mm512_loadu_si512(zp) : _mm512_setzero_si512();
+        __m512i c = colour;
+        if (kTex) {
+            c = _mm512_loadu_si512(vram + tbase + texCol[i]);
+            if (!k.same) c = Combine512(k, c);
+        }
+        __mmask16 live = 0xFFFF, noColour = 0, noDepth = 0;
+        if (kAte) {
+            const __mmask16 fail =
+                static_cast<__mmask16>(~AlphaPass512(k.atst, _mm512_maskz_srli_epi32(0xFFFF, c, 24), aref));
+            if (k.killOnFail) {
+                nAlpha += static_cast<u32>(__builtin_popcount(fail));
+                live = static_cast<__mmask16>(~fail);
+            } else if (k.keepDepthOnFail) {
+                noColour = fail;
+            } else {
+                noDepth = fail;
+            }
+        }
+        if (kZte) {
+            const __m512i stored = _mm512_and_si512(zraw, zfmask);
+            __mmask16 pass;
+            switch (k.ztst) {
+            case 0: pass = 0; break;
+            case 1: pass = 0xFFFF; break;
+            case 2: pass = _mm512_cmp_epu32_mask(stored, z, _MM_CMPINT_LE); break;
+            default: pass = _mm512_cmp_epu32_mask(stored, z, _MM_CMPINT_LT); break;
+            }
+            nDepth += static_cast<u32>(__builtin_popcount(live & ~pass & 0xFFFF));
+            live &= pass;
+        }
+        const __mmask16 colW = live & static_cast<__mmask16>(~noColour);
+        __m512i out = c;
+        if (kAbe)
+            out = Select512(low24, Blend512(bk, k.cSel, c, _mm512_or_si512(_mm512_and_si512(raw, fmask), dstOr)), c);
+        _mm512_mask_storeu_epi32(fp, colW, Select512(outBits, out, raw));
+        nWritten += static_cast<u32>(__builtin_popcount(colW));
+        if (k.zwrite) {
+            const __mmask16 depW = live & static_cast<__mmask16>(~noDepth);
+            _mm512_mask_storeu_epi32(zp, depW, Select512(zfmask, z, zraw));
+        }
+    }
+    counts[0] += nAlpha;
+    counts[1] += nDepth;
+    counts[2] += nWritten;
+}
+#undef ZN_PAIRS512
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
 // k16: a 16-bit frame or depth; without, every field is the whole word (less work per eight).
 template <bool kAte, bool kZte, bool kAbe, bool kTex, bool k16, bool kWide>
 [[gnu::always_inline]] inline void GenSpriteLanes(const Setup &S, const GenSprite &P) {
@@ -1256,6 +1469,9 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool k16, bool kWide>
     // apart, so which pixel sits in which lane does not matter. 32-bit texels only (the others
     // are read lane by lane anyway).
     const bool pairs = !k16 && P.apart && (!kTex || t.tpsm == kPsmCt32);
+    const bool pairs512 = kWide && pairs && sPairs512;
+    const PairK pk = PairOf(g, ck, colour, z, depthTouched);
+    u32 counts512[3] = {};
     const u8 pairRuns = kRunF | (depthTouched ? kRunZ : 0) | (kTex ? kRunT : 0);
     auto pairOf = [&](const LaneRow &a, const LaneRow &b) __attribute__((always_inline)) {
         auto rowPair = [](u32 lo, u32 hi, bool keepLo, bool keepHi) {
@@ -1304,6 +1520,17 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool k16, bool kWide>
                     lanes = 8 - ((x0 + i) & 7);
                     if (lanes > cols - i) lanes = cols - i;
                     if (lanes == 8 && (P.runs[i] & pairRuns) == pairRuns) {
+                        if constexpr (kWide && !k16) {
+                            if (pairs512) {  // the whole stretch of runs in 16 lanes
+                                int j = i + 8;
+                                while (cols - j >= 8 && (P.runs[j] & pairRuns) == pairRuns) j += 8;
+                                PairRun512<kAte, kZte, kAbe, kTex>(pk, vram, a.fbase, a.zbase, a.tbase, a.ahead,
+                                                                   a.fahead, a.zahead, P.frameCol, P.zCol, P.texCol, i,
+                                                                   j, counts512);
+                                lanes = j - i;
+                                continue;
+                            }
+                        }
                         pair(a, i);
                     } else {
                         eight(a, i, lanes);
@@ -1321,7 +1548,7 @@ template <bool kAte, bool kZte, bool kAbe, bool kTex, bool k16, bool kWide>
         }
     }
     gGsPix[kPixScissor] += scissored;
-    Counts n;
+    Counts n{counts512[0], counts512[1], counts512[2]};
     for (int k = 0; k < 8; k++) {
         n.alpha += static_cast<u32>(nAlpha[k]);
         n.depth += static_cast<u32>(nDepth[k]);
@@ -2142,4 +2369,10 @@ int GsSoft_Threads() { return Bands().Threads(); }
 
 void GsSoft_ResetForTest() {
     for (u32 &n : gGsPix) n = 0;
+}
+
+bool GsSoft_SetPairs512ForTest(bool on) {
+    const bool was = sPairs512;
+    sPairs512 = on && kPairs512;
+    return was;
 }

@@ -20,3 +20,6 @@ int GsSoft_DefaultThreads(int cpus);
 int GsSoft_Threads();
 // Tests: pixel counts to zero.
 void GsSoft_ResetForTest();
+// Tests: whether general sprites' row pairs go 16 lanes at a time where the processor has
+// AVX-512 (the default); off, they take the 8-lane path. Returns the setting before.
+bool GsSoft_SetPairs512ForTest(bool on);
