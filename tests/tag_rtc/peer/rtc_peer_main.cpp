@@ -30,6 +30,7 @@ constexpr u32 kEpoch = 3;
 constexpr u32 kData = 101;  // a frame record
 constexpr u32 kEndMark = 120;
 constexpr u32 kBye = 121;
+constexpr u32 kReady = 122;  // both of the sender's channels are open: datagrams to it arrive
 constexpr int kFrames = 1000;
 constexpr int kPerPass = 10;
 constexpr int kStalledFrom = 500, kStalledTo = 510;  // the input channel reports a full buffer
@@ -89,7 +90,7 @@ struct Run {
     bool reliableInOrder = true;
     std::set<int> unreliable;
     int unreliableDuplicates = 0;
-    bool peerEnded = false, peerBye = false;
+    bool peerEnded = false, peerBye = false, peerReady = false;
     int rejected = 0;
 };
 Run sRun;
@@ -119,6 +120,7 @@ void OnEvent(const RtcEvent &e, void *) {
         const int seq = static_cast<int>(Get32(payload + kPayloadArgAt));
         if (command == kEndMark && reliable) sRun.peerEnded = true;
         else if (command == kBye && reliable) sRun.peerBye = true;
+        else if (command == kReady && reliable) sRun.peerReady = true;
         else if (command == kData && reliable) {
             if (seq != sRun.nextReliable) sRun.reliableInOrder = false;
             sRun.nextReliable = seq + 1;
@@ -177,7 +179,7 @@ int main(int argc, char **argv) {
 
     int sentReliable = 0, nextSeq = 0, handed = 0;
     std::set<int> expected;  // the unreliable frames the stand-in passes on
-    bool endSent = false, byeSent = false;
+    bool endSent = false, byeSent = false, readySent = false;
     u64 lastProbe = 0, byeAt = 0;
     for (int pass = 0; pass < kPassesMax && SDL_GetTicks() - start < kGuardMs; pass++) {
         char kind;
@@ -194,6 +196,10 @@ int main(int argc, char **argv) {
         PeerRtc_Drain(RtcSide::Room, OnEvent, nullptr);
         if (PeerRtc_Status(RtcSide::Room) != 0) break;
         if (!sRun.opened[0] || !sRun.opened[1]) continue;
+        // A datagram that reaches the other copy before its input channel opened is dropped there:
+        // the frames start once it says both of its channels are open.
+        if (!readySent) SendData(kReady, 0, true, &readySent);
+        if (!sRun.peerReady) continue;
 
         for (int i = 0; i < kPerPass && nextSeq < kFrames; i++, nextSeq++) {
             bool ok = false;
