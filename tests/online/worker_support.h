@@ -16,8 +16,9 @@
 inline std::atomic<uint64_t> gWorkerNow{1000000};
 inline uint64_t WorkerClock() { return gWorkerNow.load(); }
 
-// Every wait for the backend thread is bounded by this many real milliseconds.
-inline constexpr int kWorkerWaitMs = 10000;
+// Every wait for the backend thread is bounded by this many real milliseconds: a bound for a
+// reply that must come, not a measure (a machine busy on every core takes seconds).
+inline constexpr int kWorkerWaitMs = 30000;
 
 // Reads consumer `c`'s inbox until a message satisfies `match` (or the wait ends); the messages
 // read on the way are kept in `seen`.
