@@ -277,7 +277,7 @@ struct IndexedClip {
 constexpr int kLzwCodes = 4096, kLzwLibraryCodes = 8192;
 // The frames' LZW streams are independent once the walk has found them, so a long clip is read
 // by a few threads (the caller and helpers), each taking the next frame.
-constexpr int kDecodeThreadsMax = 4, kFramesPerThread = 24;
+constexpr int kDecodeThreadsMax = 6, kFramesPerThread = 24;
 
 // Runs work(i, state) for every i below n, each thread with its own `State`; false from one stops
 // them all (the result is then false).
