@@ -123,13 +123,18 @@ bool StillHeader(const uint8_t *d, size_t n, int &w, int &h) {
 
 }  // namespace
 
-bool Base64Decode(std::string_view text, size_t limit, std::vector<uint8_t> &out) {
+const int8_t *Base64Values() {
     static const auto table = [] {
         std::array<int8_t, 256> t;
         t.fill(-1);
         for (int i = 0; i < 64; i++) t[static_cast<uint8_t>(kAlphabet[i])] = static_cast<int8_t>(i);
         return t;
     }();
+    return table.data();
+}
+
+bool Base64Decode(std::string_view text, size_t limit, std::vector<uint8_t> &out) {
+    const int8_t *table = Base64Values();
     out.clear();
     out.reserve(std::min(limit, text.size() / 4 * 3 + 3));
     // Whole groups of four good characters three bytes at a time; from the first other group on

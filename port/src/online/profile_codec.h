@@ -62,5 +62,7 @@ bool profileDecodeAvatar(std::string_view text, uint8_t *rgba, int *w, int *h);
 // Standard base64 as the media objects and clips carry it: an equals sign ends the text, any other
 // byte outside the alphabet fails, and so does decoding more than `limit` bytes.
 bool Base64Decode(std::string_view text, size_t limit, std::vector<uint8_t> &out);
+// Each byte's value in the base64 alphabet, -1 outside it (256 entries).
+const int8_t *Base64Values();
 
 }  // namespace krvonline

@@ -519,13 +519,7 @@ const bool kWideBase64 =
 // whole groups of four good characters in a few stretches at once, then, from the first other
 // group on, the rest by Base64Decode itself.
 bool Base64Clip(const std::string &text, std::vector<u8> &gif) {
-    static const auto table = [] {
-        std::array<int8_t, 256> t;
-        t.fill(-1);
-        const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        for (int i = 0; i < 64; i++) t[static_cast<u8>(alphabet[i])] = static_cast<int8_t>(i);
-        return t;
-    }();
+    const int8_t *table = Base64Values();
     constexpr size_t kLimit = kClipWireMax / 4 * 3, kStretchGroups = 64 * 1024;
     const size_t groups = std::min(text.size() / 4, kLimit / 3);
     gif.resize(groups * 3);
@@ -533,8 +527,8 @@ bool Base64Clip(const std::string &text, std::vector<u8> &gif) {
     std::vector<size_t> good(static_cast<size_t>(stretches));
     EveryFrame<char>(stretches, [&](int k, char &) {
         const size_t from = static_cast<size_t>(k) * kStretchGroups, to = std::min(groups, from + kStretchGroups);
-        good[static_cast<size_t>(k)] = kWideBase64 ? DecodeGroupsWide(text.data(), from, to, table.data(), gif.data())
-                                                   : DecodeGroupsPlain(text.data(), from, to, table.data(), gif.data());
+        good[static_cast<size_t>(k)] = kWideBase64 ? DecodeGroupsWide(text.data(), from, to, table, gif.data())
+                                                   : DecodeGroupsPlain(text.data(), from, to, table, gif.data());
         return true;
     });
     size_t first = groups;  // the first group that is not four good characters
@@ -558,13 +552,7 @@ struct StbFree {
 }  // namespace
 
 bool decodeQuelmInput(std::string_view text, u8 *out, size_t size) {
-    static const auto table = [] {
-        std::array<int8_t, 256> t;
-        t.fill(-1);
-        const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        for (int i = 0; i < 64; i++) t[static_cast<u8>(alphabet[i])] = static_cast<int8_t>(i);
-        return t;
-    }();
+    const int8_t *table = Base64Values();
     if (!out || text.size() % 4 != 0 || text.size() / 4 * 3 > size) return false;
     for (size_t g = 0; g < text.size(); g += 4) {
         uint32_t v = 0;
