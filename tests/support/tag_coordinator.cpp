@@ -532,10 +532,7 @@ void TagCoordinator::Handle(const std::shared_ptr<Conn> &c, const std::uint8_t *
     if (rc == TT_DESYNC) {
         for (auto &m : room->members) Snapshot(*room, *m, rc, 0);
     } else if (kind == TTW_PING && rc == TT_OK && pingDelayMs_ > 0) {
-        TagKernel_Snapshot(&k, c->member, rc, room->code.c_str());
-        Ttw_Write(k.output + ttw::kSerial, serial);
-        delayedPings_.emplace_back(Clock::now() + std::chrono::milliseconds(pingDelayMs_.load()), c,
-                                   std::string(reinterpret_cast<const char *>(k.output), kTtwRecordBytes));
+        delayedPings_.emplace_back(Clock::now() + std::chrono::milliseconds(pingDelayMs_.load()), c, serial);
     } else if (rc != TT_OK || kind == TTW_PING) {
         Snapshot(*room, *c, rc, serial);
     } else if (kind != TTW_HASH) {
@@ -578,8 +575,9 @@ void TagCoordinator::TickLoop() {
         auto now = Clock::now();
         for (std::size_t i = 0; i < delayedPings_.size(); i++) {
             if (std::get<0>(delayedPings_[i]) > now) continue;
-            std::get<1>(delayedPings_[i])
-                ->Record(reinterpret_cast<const std::uint8_t *>(std::get<2>(delayedPings_[i]).data()));
+            Conn &to = *std::get<1>(delayedPings_[i]);
+            auto room = rooms_.find(to.code);
+            if (room != rooms_.end()) Snapshot(*room->second, to, TT_OK, std::get<2>(delayedPings_[i]));
             delayedPings_.erase(delayedPings_.begin() + static_cast<long>(i--));
         }
         for (auto &[code, room] : rooms_) {

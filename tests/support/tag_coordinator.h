@@ -124,7 +124,9 @@ private:
     std::atomic<bool> offerDirect_{false};
     std::atomic<int> pingDelayMs_{0};
     // Ping answers held back: when each is due, its connection and record.
-    std::vector<std::tuple<Clock::time_point, std::shared_ptr<Conn>, std::string>> delayedPings_;
+    // Ping replies held back to make the relay look slow: the snapshot is made when one is sent, so it
+    // never carries a revision older than the options record sent before it.
+    std::vector<std::tuple<Clock::time_point, std::shared_ptr<Conn>, std::uint32_t>> delayedPings_;
     std::uint32_t nextMember_ = 1;
     std::thread acceptor_;
     std::thread ticker_;
