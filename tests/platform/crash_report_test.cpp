@@ -11,6 +11,7 @@
 namespace {
 void CrashIn(const std::string &dir) {
     if (chdir(dir.c_str()) != 0) exit(99);
+    Port_CrashSetReportPathForTest(nullptr);
     Port_CrashInit();
     raise(SIGSEGV);
 }

@@ -92,6 +92,7 @@ TEST(LogHexList, JoinsIdsWithTheirWidth) {
 // ---- the fatal stop ----
 [[noreturn]] void StopIn(const std::string &dir, const char *summary) {
     if (chdir(dir.c_str()) != 0) std::abort();
+    Port_CrashSetReportPathForTest(nullptr);
     if (summary) Port_CrashSetSummary(summary);
     Port_Fatal(ExitStatus::HeapCorrupt, LogArea::Sys, LogStream::Err, "krv: corrupt heap %d block %08x\n", 1,
                0x3C0000u);

@@ -26,6 +26,7 @@
 #include "gfx/tex.h"
 #include "gs/draw/gs_draw.h"
 #include "gs/window/gs_start.h"
+#include "port/core/data_check.h"
 #include "port/core/env.h"
 #include "port/core/memory.h"
 #include "port/core/settings.h"
@@ -67,6 +68,13 @@ void TestMem_MapGameRegions() {
 }
 
 namespace {
+// Test programs run in the build folder: an in-process stop (a death test) would leave its report
+// there. The tests of the report itself set it back to the working folder they choose.
+const bool sCrashReportsAside = [] {
+    Port_CrashSetReportPathForTest("/dev/null");
+    return true;
+}();
+
 // Removes this process's test folders when the whole program passed: a suite run would otherwise
 // leave gigabytes behind. A failed program keeps them to look at, as does ZARNOTH_KEEP_TEST_TMP.
 struct TempDirSweep : ::testing::EmptyTestEventListener {

@@ -36,7 +36,9 @@ void WriteReport(int fd, int sig, void **frames, int count) {
     backtrace_symbols_fd(frames, count, fd);
 }
 
-int OpenReportFile() { return open("qor_crash.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644); }
+char sReportPath[256] = "qor_crash.txt";
+
+int OpenReportFile() { return open(sReportPath, O_WRONLY | O_CREAT | O_TRUNC, 0644); }
 
 void on_crash(int sig) {
     // Only a crash before the first data check has to run the check here.
@@ -102,4 +104,8 @@ void Port_CrashWriteFatal(const char *line, int status) {
     WriteText(fd, "\nbacktrace (innermost first):\n");
     backtrace_symbols_fd(frames, count, fd);
     close(fd);
+}
+
+void Port_CrashSetReportPathForTest(const char *path) {
+    snprintf(sReportPath, sizeof sReportPath, "%s", path && path[0] ? path : "qor_crash.txt");
 }

@@ -40,3 +40,7 @@ const char *Port_CrashSignalName(int sig);
 // A fatal stop's report in qor_crash.txt only (its line is already on its stream): the line,
 // the data summary when the data check has run, the exit status and the backtrace.
 void Port_CrashWriteFatal(const char *line, int status);
+// Where the report file goes instead of "qor_crash.txt" in the working folder (null: back to
+// that). Test programs send in-process stops' reports to /dev/null: the folder they run in is
+// the build's, and death tests would leave reports there.
+void Port_CrashSetReportPathForTest(const char *path);
