@@ -948,7 +948,7 @@ int SpecCodec_EncodeLog(const SpecLog &log, u32 first, u8 *out, int cap, u32 *ti
     static constexpr u8 kFrom[4] = {0, 0, kNetPad, 0}, kSize[4] = {1, 1 + kNetPad, 1 + kNetPad, 1 + 2 * kNetPad};
     constexpr int kTickMost = 2 + kSpecRecord;
     u8 *o = out + 1 + kSpecRecord;
-    u8 *const fast = out + cap - kTickMost;
+    u8 *const fast = out + std::max(cap - kTickMost, 0);
     u32 last = 0;  // the last tick coded
     bool room = true;
     for (u32 base = 1; base < limit && room; base += kWordTicks) {
