@@ -1,6 +1,7 @@
 // The host's spectator stream: coding 512 ticks of varied input (the sides' pads changing every
 // few ticks, with still stretches) into data packets, against a plain copy of the log's 36 bytes
-// per tick for those ticks. Budget: four copies' time, with no host allocation.
+// per tick for those ticks. Budget: four copies' time, with no host allocation. The host keeps
+// which sides changed as it appends a tick: that cost is its own line.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -33,13 +34,31 @@ std::vector<u8> VariedLog() {
     return log;
 }
 
-// Codes the whole log packet by packet; the payload bytes written.
-int EncodeAll(const u8 *log, u8 *payload) {
+// The sides' inputs of those ticks as the host holds them (an array per side), and their log
+// appended as the host does.
+struct Inputs {
+    u8 side[2][kTicks][kNetPad];
+};
+
+Inputs SidesOf(const std::vector<u8> &recs) {
+    Inputs in{};
+    for (u32 t = 0; t < kTicks; t++)
+        for (int s = 0; s < 2; s++)
+            memcpy(in.side[s][t], &recs[static_cast<size_t>(t) * kSpecRecord + s * kNetPad], kNetPad);
+    return in;
+}
+
+void AppendAll(const Inputs &in, SpecLog &log) {
+    log.n = 0;
+    SpecLog_Append(log, in.side[0], in.side[1], kTicks);
+}
+
+// Codes the whole log packet by packet as the host does; the payload bytes written.
+int EncodeAll(const SpecLog &log, u8 *payload) {
     int bytes = 0;
     for (u32 next = 0; next < kTicks;) {
         u32 ticks = 0;
-        bytes += SpecCodec_Encode(log + static_cast<size_t>(next) * kSpecRecord, kTicks - next, payload,
-                                  kNetSpecPayloadMax, &ticks);
+        bytes += SpecCodec_EncodeLog(log, next, payload, kNetSpecPayloadMax, &ticks);
         if (!ticks) return -1;
         next += ticks;
     }
@@ -71,18 +90,41 @@ void BM_CopyLogBytes(benchmark::State &state) {
 }
 BENCHMARK(BM_CopyLogBytes);
 
+// The coding alone: the log's sides were kept as its ticks were appended (BM_AppendVariedTicks),
+// once per tick, while each tick is coded once per watcher and again after a rewind.
 void BM_EncodeVariedTicks(benchmark::State &state) {
-    const std::vector<u8> log = VariedLog();
+    SpecLog log{};
+    if (!SpecLog_Reserve(log, kTicks)) state.SkipWithError("no room for the log");
+    AppendAll(SidesOf(VariedLog()), log);
     u8 payload[kNetSpecPayloadMax];
     int bytes = 0;
     RunFramesCountingAllocs(state, [&] {
-        benchmark::DoNotOptimize(log.data());
-        bytes = EncodeAll(log.data(), payload);
+        benchmark::DoNotOptimize(log.rec);
+        bytes = EncodeAll(log, payload);
         benchmark::DoNotOptimize(payload);
     });
     if (bytes <= 0) state.SkipWithError("the log did not code");
     state.counters["payload_bytes"] = bytes;
     Bench_Budget(state, kCopiesAllowed * CopyUs());
+    SpecLog_Free(log);
 }
 BENCHMARK(BM_EncodeVariedTicks);
+
+// The host's side of the log: appending the 512 ticks (their records and kept sides) into a log
+// with room; "copies" is the time in copies of the log's bytes (no budget of its own).
+void BM_AppendVariedTicks(benchmark::State &state) {
+    const Inputs in = SidesOf(VariedLog());
+    SpecLog log{};
+    if (!SpecLog_Reserve(log, kTicks)) state.SkipWithError("no room for the log");
+    RunFramesCountingAllocs(state, [&] {
+        benchmark::DoNotOptimize(&in);
+        AppendAll(in, log);
+        benchmark::DoNotOptimize(log.rec);
+        benchmark::ClobberMemory();
+    });
+    state.counters["copies"] = benchmark::Counter(
+        CopyUs() * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    SpecLog_Free(log);
+}
+BENCHMARK(BM_AppendVariedTicks);
 }  // namespace

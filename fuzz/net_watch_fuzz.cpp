@@ -48,6 +48,8 @@ void Codec(const u8 *data, size_t size) {
     SpecLog log{};
     const int got = SpecCodec_Decode(data, static_cast<int>(size), 0, kMostPerPacket, log);
     FUZZ_CHECK(got == -1 || static_cast<u32>(got) == log.n, "decoded %d, log %u", got, log.n);
+    FUZZ_CHECK(SpecLog_FirstWrongSides(log) == log.n, "the log's kept sides are wrong at %u",
+               SpecLog_FirstWrongSides(log));
     SpecLog again{};
     for (u32 next = 0; next < log.n;) {
         u8 payload[kNetSpecPayloadMax];
@@ -58,6 +60,11 @@ void Codec(const u8 *data, size_t size) {
                    "coded %u ticks into %d bytes", ticks, len);
         FUZZ_CHECK(SpecCodec_Decode(payload, len, next, ticks, again) == static_cast<int>(ticks),
                    "a coded packet did not decode whole");
+        u8 host[kNetSpecPayloadMax];
+        u32 hostTicks = 0;
+        const int hostLen = SpecCodec_EncodeLog(log, next, host, sizeof host, &hostTicks);
+        FUZZ_CHECK(hostLen == len && hostTicks == ticks && memcmp(host, payload, static_cast<size_t>(len)) == 0,
+                   "the host's coder wrote other bytes from tick %u", next);
         next += ticks;
     }
     FUZZ_CHECK(

@@ -51,6 +51,26 @@ std::vector<u8> RoundTrip(const std::vector<u8> &log, int *packets) {
     return back;
 }
 
+// The host's log of these records, appended in stretches of `step` ticks.
+SpecLog HostLog(const std::vector<u8> &recs, u32 step = 1) {
+    const u32 ticks = static_cast<u32>(recs.size() / kSpecRecord);
+    SpecLog log{};
+    std::vector<u8> side[2];
+    for (int s = 0; s < 2; s++)
+        for (u32 t = 0; t < ticks; t++) {
+            const u8 *in = &recs[static_cast<size_t>(t) * kSpecRecord + static_cast<size_t>(s) * kNetPad];
+            side[s].insert(side[s].end(), in, in + kNetPad);
+        }
+    using Pads = const u8(*)[kNetPad];
+    for (u32 t = 0; t < ticks; t += step) {
+        const u32 count = std::min(step, ticks - t);
+        EXPECT_TRUE(SpecLog_Reserve(log, t + count));  // growing as the host's does
+        SpecLog_Append(log, reinterpret_cast<Pads>(&side[0][static_cast<size_t>(t) * kNetPad]),
+                       reinterpret_cast<Pads>(&side[1][static_cast<size_t>(t) * kNetPad]), count);
+    }
+    return log;
+}
+
 TEST(SpecCodec, IdenticalTicksBecomeRunsAndComeBackExactly) {
     const std::vector<u8> log = Records(300, 0);
     u8 payload[kNetSpecPayloadMax];
@@ -114,35 +134,40 @@ TEST(SpecCodec, AVariedLogCodesToFixedBytes) {
         {75, 0x8E7574EB1DDDAE1Full, 369},
         {300, 0xAF5ABF5B98F356DDull, 66},
     };
-    for (const Case &c : cases) {
-        u64 h = 0xCBF29CE484222325ull;  // FNV-1a over each packet's length, ticks and bytes
-        auto mix = [&](u32 v) {
-            h ^= v;
-            h *= 0x100000001B3ull;
-        };
-        int packets = 0;
-        for (u32 next = 0; next < ticks; packets++) {
-            std::vector<u8> payload(static_cast<size_t>(c.cap) + 64, 0xA5);
-            u32 encoded = 0;
-            const int len = SpecCodec_Encode(&log[static_cast<size_t>(next) * kSpecRecord], ticks - next,
-                                             payload.data(), c.cap, &encoded);
-            ASSERT_GT(encoded, 0u) << c.cap;
-            ASSERT_LE(len, c.cap);
-            for (size_t i = static_cast<size_t>(c.cap); i < payload.size(); i++)
-                ASSERT_EQ(payload[i], 0xA5) << "written past the packet at " << c.cap;
-            mix(static_cast<u32>(len));
-            mix(encoded);
-            for (int i = 0; i < len; i++) mix(payload[static_cast<size_t>(i)]);
-            next += encoded;
+    SpecLog hostLog = HostLog(log, 7);
+    for (int host = 0; host < 2; host++)  // the coder of records, then the host's of its log
+        for (const Case &c : cases) {
+            u64 h = 0xCBF29CE484222325ull;  // FNV-1a over each packet's length, ticks and bytes
+            auto mix = [&](u32 v) {
+                h ^= v;
+                h *= 0x100000001B3ull;
+            };
+            int packets = 0;
+            for (u32 next = 0; next < ticks; packets++) {
+                std::vector<u8> payload(static_cast<size_t>(c.cap) + 64, 0xA5);
+                u32 encoded = 0;
+                const int len = host ? SpecCodec_EncodeLog(hostLog, next, payload.data(), c.cap, &encoded)
+                                     : SpecCodec_Encode(&log[static_cast<size_t>(next) * kSpecRecord], ticks - next,
+                                                        payload.data(), c.cap, &encoded);
+                ASSERT_GT(encoded, 0u) << c.cap;
+                ASSERT_LE(len, c.cap);
+                for (size_t i = static_cast<size_t>(c.cap); i < payload.size(); i++)
+                    ASSERT_EQ(payload[i], 0xA5) << "written past the packet at " << c.cap;
+                mix(static_cast<u32>(len));
+                mix(encoded);
+                for (int i = 0; i < len; i++) mix(payload[static_cast<size_t>(i)]);
+                next += encoded;
+            }
+            EXPECT_EQ(h, c.digest) << c.cap << (host ? " (the host's coder)" : "");
+            EXPECT_EQ(packets, c.packets) << c.cap;
         }
-        EXPECT_EQ(h, c.digest) << c.cap;
-        EXPECT_EQ(packets, c.packets) << c.cap;
-    }
+    SpecLog_Free(hostLog);
 }
 
-// The vector coder and the plain one write the same packets, whatever the log and the room.
+// The vector coder, the host's coder of its log and the plain one write the same packets,
+// whatever the log and the room.
 TEST(SpecCodec, BothCodersWriteTheSamePackets) {
-    if (!SpecCodec_UseWide(true)) GTEST_SKIP() << "this processor has no vector coder";
+    const bool hasWide = SpecCodec_UseWide(true);
     struct Shape {
         const char *what;
         u32 ticks, stillIn8, changeSide, longStill;  // still ticks in 8, sides changing (bits), 300 still in every n
@@ -178,28 +203,140 @@ TEST(SpecCodec, BothCodersWriteTheSamePackets) {
                     rec[side * kNetPad + byte] ^= static_cast<u8>(1 + next() % 255);
                 }
         }
+        SpecLog hostLog = HostLog(log, 1 + sh.ticks % 13);
         for (int cap : caps) {
             for (u32 from = 0; from < sh.ticks;) {
                 const u32 count = sh.ticks - from;
                 const u8 *recs = &log[static_cast<size_t>(from) * kSpecRecord];
-                std::vector<u8> wide(static_cast<size_t>(cap) + 64, 0xA5), plain(wide);
-                u32 wideTicks = 0, plainTicks = 0;
-                SpecCodec_UseWide(true);
-                const int wideLen = SpecCodec_Encode(recs, count, wide.data(), cap, &wideTicks);
+                std::vector<u8> plain(static_cast<size_t>(cap) + 64, 0xA5);
+                u32 plainTicks = 0;
                 SpecCodec_UseWide(false);
                 const int plainLen = SpecCodec_Encode(recs, count, plain.data(), cap, &plainTicks);
                 SpecCodec_UseWide(true);
-                ASSERT_EQ(wideLen, plainLen) << sh.what << ", room " << cap << ", from " << from;
-                ASSERT_EQ(wideTicks, plainTicks) << sh.what << ", room " << cap << ", from " << from;
-                ASSERT_EQ(memcmp(wide.data(), plain.data(), static_cast<size_t>(wideLen)), 0)
-                    << sh.what << ", room " << cap << ", from " << from;
-                for (size_t i = static_cast<size_t>(cap); i < wide.size(); i++)
-                    ASSERT_EQ(wide[i], 0xA5) << sh.what << ": written past the room " << cap;
-                ASSERT_GT(wideTicks, 0u);
-                from += wideTicks;
+                ASSERT_GT(plainTicks, 0u);
+                for (int coder = hasWide ? 0 : 1; coder < 2; coder++) {
+                    const char *name = coder ? "host's" : "vector";
+                    std::vector<u8> other(plain.size(), 0xA5);
+                    u32 otherTicks = 0;
+                    const int otherLen = coder ? SpecCodec_EncodeLog(hostLog, from, other.data(), cap, &otherTicks)
+                                               : SpecCodec_Encode(recs, count, other.data(), cap, &otherTicks);
+                    ASSERT_EQ(otherLen, plainLen) << name << ", " << sh.what << ", room " << cap << ", from " << from;
+                    ASSERT_EQ(otherTicks, plainTicks)
+                        << name << ", " << sh.what << ", room " << cap << ", from " << from;
+                    ASSERT_EQ(memcmp(other.data(), plain.data(), static_cast<size_t>(otherLen)), 0)
+                        << name << ", " << sh.what << ", room " << cap << ", from " << from;
+                    for (size_t i = static_cast<size_t>(cap); i < other.size(); i++)
+                        ASSERT_EQ(other[i], 0xA5) << name << ", " << sh.what << ": written past the room " << cap;
+                }
+                from += plainTicks;
             }
         }
+        SpecLog_Free(hostLog);
     }
+}
+
+// The sides the log keeps for each tick follow its records however they were appended, and a
+// log whose kept sides are wrong is caught (and codes other bytes than its records).
+TEST(SpecLog, KeptSidesFollowTheRecords) {
+    u32 seed = 7;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    auto noise = [&](u32 ticks) {  // any bytes at all, in stretches that repeat
+        std::vector<u8> recs(static_cast<size_t>(ticks) * kSpecRecord);
+        for (u32 t = 0; t < ticks; t++) {
+            u8 *rec = &recs[static_cast<size_t>(t) * kSpecRecord];
+            if (t && next() % 3 == 0) {
+                memcpy(rec, rec - kSpecRecord, kSpecRecord);
+            } else {
+                for (int i = 0; i < kSpecRecord; i++) rec[i] = static_cast<u8>(next());
+            }
+        }
+        return recs;
+    };
+    auto oneByte = [](u32 ticks, int byte) {  // only one byte of the record ever changes
+        std::vector<u8> recs(static_cast<size_t>(ticks) * kSpecRecord, 0x5A);
+        for (u32 t = 0; t < ticks; t++)
+            recs[static_cast<size_t>(t) * kSpecRecord + static_cast<size_t>(byte)] = static_cast<u8>(t / 2);
+        return recs;
+    };
+    struct Case {
+        const char *what;
+        std::vector<u8> recs;
+        u32 step;
+        int broken;  // a tick whose kept sides are spoiled, or -1
+    };
+    const Case cases[] = {
+        {"varied, one by one", BeatLog(2100), 1, -1},
+        {"varied, in stretches", BeatLog(2100), 37, -1},
+        {"any bytes", noise(3000), 64, -1},
+        {"side 0's last head byte", oneByte(300, 15), 5, -1},
+        {"side 0's tail", oneByte(300, 16), 5, -1},
+        {"side 1's first byte", oneByte(300, kNetPad), 5, -1},
+        {"side 1's tail", oneByte(300, kSpecRecord - 1), 5, -1},
+        {"past the first room", noise(70000), 4096, -1},
+        {"a still tick marked changed", Records(600, 3), 1, 301},
+        {"a change of both sides kept as side 1's", Records(600, 3), 1, 300},
+        {"a changed tick marked still", oneByte(300, 5), 1, 100},
+        {"the first tick's sides", Records(600, 3), 1, 0},
+    };
+    for (const Case &c : cases) {
+        SpecLog log = HostLog(c.recs, c.step);
+        ASSERT_EQ(memcmp(log.rec, c.recs.data(), c.recs.size()), 0) << c.what;
+        if (c.broken >= 0) log.sides[c.broken] ^= 1;
+        EXPECT_EQ(SpecLog_FirstWrongSides(log), c.broken >= 0 ? static_cast<u32>(c.broken) : log.n) << c.what;
+        // What the host's coder makes of it, packet by packet, against the plain coder's packets.
+        bool same = true;
+        for (u32 from = 0; from < log.n && same;) {
+            u8 host[kNetSpecPayloadMax], plain[kNetSpecPayloadMax];
+            u32 hostTicks = 0, plainTicks = 0;
+            const int hostLen = SpecCodec_EncodeLog(log, from, host, sizeof host, &hostTicks);
+            const int plainLen = SpecCodec_Encode(&c.recs[static_cast<size_t>(from) * kSpecRecord], log.n - from, plain,
+                                                  sizeof plain, &plainTicks);
+            same = hostLen == plainLen && hostTicks == plainTicks &&
+                   memcmp(host, plain, static_cast<size_t>(hostLen)) == 0;
+            from += plainTicks;
+        }
+        // A packet's first tick is always sent whole: only a spoiled later tick shows.
+        if (c.broken <= 0) {
+            EXPECT_TRUE(same) << c.what;
+        } else {
+            const u32 from = static_cast<u32>(c.broken) - 1;
+            u8 host[kNetSpecPayloadMax], plain[kNetSpecPayloadMax];
+            u32 hostTicks = 0, plainTicks = 0;
+            const int hostLen = SpecCodec_EncodeLog(log, from, host, sizeof host, &hostTicks);
+            const int plainLen = SpecCodec_Encode(&c.recs[static_cast<size_t>(from) * kSpecRecord], log.n - from, plain,
+                                                  sizeof plain, &plainTicks);
+            EXPECT_FALSE(hostLen == plainLen && memcmp(host, plain, static_cast<size_t>(hostLen)) == 0) << c.what;
+        }
+        SpecLog_Free(log);
+    }
+    // A log begun again after a reset, and the spectator's log as packets add to it.
+    SpecLog log = HostLog(noise(500), 3);
+    log.n = 0;
+    const std::vector<u8> again = Records(400, 2);
+    using Pads = const u8(*)[kNetPad];
+    for (u32 t = 0; t < 400; t++) {
+        const u8 *rec = &again[static_cast<size_t>(t) * kSpecRecord];
+        SpecLog_Append(log, reinterpret_cast<Pads>(rec), reinterpret_cast<Pads>(rec + kNetPad));
+    }
+    EXPECT_EQ(SpecLog_FirstWrongSides(log), 400u);
+    int packets = 0;
+    SpecLog decoded{};
+    for (u32 from = 0; from < log.n; packets++) {
+        u8 payload[300];
+        u32 ticks = 0;
+        const int len = SpecCodec_EncodeLog(log, from, payload, sizeof payload, &ticks);
+        ASSERT_EQ(SpecCodec_Decode(payload, len, from, ticks, decoded), static_cast<int>(ticks));
+        from += ticks;
+    }
+    EXPECT_GT(packets, 1);
+    EXPECT_EQ(decoded.n, 400u);
+    EXPECT_EQ(SpecLog_FirstWrongSides(decoded), 400u);
+    EXPECT_EQ(memcmp(decoded.rec, again.data(), again.size()), 0);
+    SpecLog_Free(decoded);
+    SpecLog_Free(log);
 }
 
 TEST(SpecCodec, HostilePayloadsAddOnlyWhatIsWhole) {
@@ -251,6 +388,59 @@ sockaddr_in Loopback(int port) {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(static_cast<u16>(port));
     return a;
+}
+
+u64 sHostClockMs;
+u64 HostClock() { return sHostClockMs; }
+
+// The host's log taken from the input ring in stretches of any length, around the ring several
+// times, with any bytes: its records are the inputs and its kept sides follow them, also when a
+// new session begins the log again.
+TEST(SpecHost, TheLogFollowsTheInputRingAndKeepsItsSides) {
+    NetPlay_ResetForTest();
+    NetSession_ResetForTest();
+    NetSession_SetClockForTest(HostClock);
+    sHostClockMs = 1000;
+    u32 seed = 3;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    NetRoll &r = NetRoll_State();
+    for (int session = 0; session < 2; session++) {
+        NetPlay_State().mode = NetMode::Host;
+        std::vector<u8> fed;  // every tick's record
+        for (u32 have = 0; have < 3 * kNetRing + 100;) {
+            const u32 step = 1 + next() % 700;
+            for (u32 t = have; t < have + step; t++) {
+                for (int side = 0; side < 2; side++) {
+                    u8 *in = r.in[side][t % kNetRing];
+                    const u32 kind = next() % 4;
+                    if (t && kind < 2) {  // as before, or with one byte changed
+                        memcpy(in, &fed[static_cast<size_t>(t - 1) * kSpecRecord + static_cast<size_t>(side) * kNetPad],
+                               kNetPad);
+                        if (kind == 1) in[next() % kNetPad] ^= static_cast<u8>(1 + next() % 255);
+                    } else {
+                        for (int i = 0; i < kNetPad; i++) in[i] = static_cast<u8>(next());
+                    }
+                }
+                fed.insert(fed.end(), r.in[0][t % kNetRing], r.in[0][t % kNetRing] + kNetPad);
+                fed.insert(fed.end(), r.in[1][t % kNetRing], r.in[1][t % kNetRing] + kNetPad);
+            }
+            have += step;
+            r.have[0] = r.have[1] = have;
+            sHostClockMs += 20;
+            NetSpec_PlayerService();
+            ASSERT_EQ(NetSpec_Log().n, have) << "session " << session;
+        }
+        const SpecLog &log = NetSpec_Log();
+        EXPECT_EQ(memcmp(log.rec, fed.data(), fed.size()), 0) << "session " << session;
+        EXPECT_EQ(SpecLog_FirstWrongSides(log), log.n) << "session " << session;
+        NetSession_ResetForTest();  // the next session's log begins again over this one
+        r.have[0] = r.have[1] = 0;
+    }
+    NetSession_SetClockForTest(nullptr);
+    NetPlay_ResetForTest();
 }
 
 TEST(SpecData, OnlyWholePacketsFromTheHostGrowTheLog) {

@@ -5,6 +5,7 @@
 // comparing checks so that it notices when its copy no longer shows the players' fight.
 // Everything received is hostile: decoders stay inside the datagram, names are data.
 #include <arpa/inet.h>
+#include <emmintrin.h>
 #include <sys/select.h>
 
 #include <algorithm>
@@ -351,9 +352,7 @@ void SendData(Watcher &w, u64 now) {
     u8 payload[kNetSpecPayloadMax];
     u32 ticks = 0;
     const u32 avail = sLog.n - w.next;
-    const int len = avail ? SpecCodec_Encode(sLog.rec + static_cast<size_t>(w.next) * kSpecRecord, avail, payload,
-                                             sizeof payload, &ticks)
-                          : 0;
+    const int len = avail ? SpecCodec_EncodeLog(sLog, w.next, payload, sizeof payload, &ticks) : 0;
     NetSpecData d{};
     d.first = w.next;
     d.ticks = ticks;
@@ -382,12 +381,11 @@ void AppendLog() {
     // Inputs older than the ring are gone: such a gap is never filled.
     if (upTo <= sLog.n || std::max(r.have[0], r.have[1]) - sLog.n >= static_cast<u32>(kNetRing)) return;
     if (!SpecLog_Reserve(sLog, upTo)) return;
-    for (u32 t = sLog.n; t < upTo; t++) {
-        u8 *rec = sLog.rec + static_cast<size_t>(t) * kSpecRecord;
-        memcpy(rec, r.in[0][t % kNetRing], kNetPad);
-        memcpy(rec + kNetPad, r.in[1][t % kNetRing], kNetPad);
+    // The ring's ticks in at most two stretches, to its end and from its start.
+    while (sLog.n < upTo) {
+        const u32 at = sLog.n % kNetRing, count = std::min(upTo - sLog.n, static_cast<u32>(kNetRing) - at);
+        SpecLog_Append(sLog, r.in[0] + at, r.in[1] + at, count);
     }
-    sLog.n = upTo;
 }
 
 void VisitWatchers(u64 now) {
@@ -787,21 +785,109 @@ bool SpecCodec_UseWide(bool on) {
     return kHasWideCoder;
 }
 
+namespace {
+constexpr u32 kWordTicks = 64;
+
+// A bit for each of the 64 ticks from `sides` that changed.
+inline u64 ChangedBits(const u8 *sides) {
+    const __m128i zero = _mm_setzero_si128();
+    u64 still = 0;
+    for (int i = 0; i < 4; i++) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(sides + 16 * i));
+        still |= static_cast<u64>(static_cast<u32>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))) << (16 * i);
+    }
+    return ~still;
+}
+
+}  // namespace
+
 bool SpecLog_Reserve(SpecLog &log, u32 need) {
     if (need <= log.cap) return true;
     if (need > kSpecMaxTicks) return false;
     u32 cap = log.cap ? log.cap : kLogFirstCap;
     while (cap < need) cap = std::min(cap * 2, kSpecMaxTicks);
-    u8 *rec = static_cast<u8 *>(realloc(log.rec, static_cast<size_t>(cap) * kSpecRecord));
+    u8 *rec = static_cast<u8 *>(realloc(log.rec, static_cast<size_t>(cap + 1) * kSpecRecord));
     if (!rec) return false;
     log.rec = rec;
+    memset(rec + static_cast<size_t>(cap) * kSpecRecord, 0, kSpecRecord);
+    // The coder reads the sides of 64 ticks at a time.
+    u8 *sides = static_cast<u8 *>(realloc(log.sides, cap + kWordTicks));
+    if (!sides) return false;
+    memset(sides + cap, 0, kWordTicks);
+    log.sides = sides;
     log.cap = cap;
     return true;
 }
 
 void SpecLog_Free(SpecLog &log) {
     free(log.rec);
+    free(log.sides);
     log = {};
+}
+
+namespace {
+// A side's input as one 16-byte and one 2-byte part.
+struct Pad {
+    __m128i head;
+    u16 tail;
+};
+
+inline Pad PadAt(const u8 *p) {
+    Pad v;
+    v.head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    memcpy(&v.tail, p + 16, 2);
+    return v;
+}
+
+inline void PadPut(u8 *p, const Pad &v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v.head);
+    memcpy(p + 16, &v.tail, 2);
+}
+
+inline u32 PadChanged(const Pad &x, const Pad &y) {
+    return (_mm_movemask_epi8(_mm_cmpeq_epi8(x.head, y.head)) != 0xFFFF) | (x.tail != y.tail);
+}
+}  // namespace
+
+void SpecLog_Append(SpecLog &log, const u8 (*side0)[kNetPad], const u8 (*side1)[kNetPad], u32 count) {
+    if (!count) return;
+    const u32 from = log.n;
+    u8 *rec = log.rec + static_cast<size_t>(from) * kSpecRecord, *sides = log.sides + from;
+    u32 i = 0;
+    Pad before0, before1;
+    if (from) {
+        before0 = PadAt(rec - kSpecRecord);
+        before1 = PadAt(rec - kNetPad);
+    } else {
+        before0 = PadAt(side0[0]);
+        before1 = PadAt(side1[0]);
+        PadPut(rec, before0);
+        PadPut(rec + kNetPad, before1);
+        sides[0] = 3;
+        rec += kSpecRecord;
+        i = 1;
+    }
+    // Each tick is compared with the inputs of the one before as they are held here.
+    for (; i < count; i++, rec += kSpecRecord) {
+        const Pad in0 = PadAt(side0[i]), in1 = PadAt(side1[i]);
+        PadPut(rec, in0);
+        PadPut(rec + kNetPad, in1);
+        sides[i] = static_cast<u8>(PadChanged(in0, before0) | PadChanged(in1, before1) << 1);
+        before0 = in0;
+        before1 = in1;
+    }
+    log.n = from + count;
+}
+
+u32 SpecLog_FirstWrongSides(const SpecLog &log) {
+    for (u32 t = 0; t < log.n; t++) {
+        const u8 *rec = log.rec + static_cast<size_t>(t) * kSpecRecord;
+        const u32 want = t == 0 ? 3u
+                                : (memcmp(rec, rec - kSpecRecord, kNetPad) != 0 ? 1u : 0u) |
+                                      (memcmp(rec + kNetPad, rec - kNetPad, kNetPad) != 0 ? 2u : 0u);
+        if (log.sides[t] != want) return t;
+    }
+    return log.n;
 }
 
 int SpecCodec_Encode(const u8 *recs, u32 count, u8 *out, int cap, u32 *ticks) {
@@ -846,6 +932,87 @@ int SpecCodec_Encode(const u8 *recs, u32 count, u8 *out, int cap, u32 *ticks) {
     return at;
 }
 
+int SpecCodec_EncodeLog(const SpecLog &log, u32 first, u8 *out, int cap, u32 *ticks) {
+    *ticks = 0;
+    if (first >= log.n) return 0;
+    const u32 limit = std::min<u32>(log.n - first, kSpecTicksPerPacket);
+    if (cap < 1 + kSpecRecord) return 0;
+    const u8 *recs = log.rec + static_cast<size_t>(first) * kSpecRecord;
+    const u8 *sides = log.sides + first;
+    out[0] = kFlagFirst;
+    memcpy(out + 1, recs, kSpecRecord);
+    // The changed ticks, while one with the longest run byte before it fits with room to spare:
+    // each writes its run byte, its flag and 36 bytes of data (from past side 0 when only side 1
+    // changed; the spare record after the log covers the last tick's), and a following tick
+    // overwrites what is not its own.
+    static constexpr u8 kFrom[4] = {0, 0, kNetPad, 0}, kSize[4] = {1, 1 + kNetPad, 1 + kNetPad, 1 + 2 * kNetPad};
+    constexpr int kTickMost = 2 + kSpecRecord;
+    u8 *o = out + 1 + kSpecRecord;
+    u8 *const fast = out + std::max(cap - kTickMost, 0);
+    u32 last = 0;  // the last tick coded
+    bool room = true;
+    for (u32 base = 1; base < limit && room; base += kWordTicks) {
+        u64 changed = ChangedBits(sides + base);
+        if (limit - base < kWordTicks) changed &= (1ull << (limit - base)) - 1;
+        for (; changed; changed &= changed - 1) {
+            const u32 k = base + static_cast<u32>(__builtin_ctzll(changed));
+            u32 still = k - last - 1;
+            if (__builtin_expect(still > kSpecRunMax, 0)) {
+                const u32 full = (still - 1) / kSpecRunMax;
+                if (o + full > fast) {
+                    room = false;
+                    break;
+                }
+                memset(o, 0xFF, full);
+                o += full;
+                still -= full * kSpecRunMax;
+            }
+            if (__builtin_expect(o > fast, 0)) {
+                room = false;
+                break;
+            }
+            *o = static_cast<u8>(kRunBit + still - 1);
+            o += still != 0;
+            const u32 f = sides[k];
+            *o = static_cast<u8>(f);
+            const u8 *src = recs + static_cast<size_t>(k) * kSpecRecord + kFrom[f];
+            memcpy(o + 1, src, 32);
+            memcpy(o + 33, src + 32, 4);
+            o += kSize[f];
+            last = k;
+        }
+    }
+    // The rest as the plain coder does, each tick only where it fits.
+    int at = static_cast<int>(o - out);
+    u32 k = last + 1;
+    while (k < limit) {
+        const u32 f = sides[k];
+        if (!f) {
+            if (at + 1 > cap) break;
+            u32 r = 1;
+            while (r < kSpecRunMax && k + r < limit && !sides[k + r]) r++;
+            out[at++] = static_cast<u8>(kRunBit | (r - 1));
+            k += r;
+            continue;
+        }
+        const int size = kSize[f];
+        if (at + size > cap) break;
+        out[at++] = static_cast<u8>(f);
+        const u8 *rec = recs + static_cast<size_t>(k) * kSpecRecord;
+        if (f & 1) {
+            memcpy(out + at, rec, kNetPad);
+            at += kNetPad;
+        }
+        if (f & 2) {
+            memcpy(out + at, rec + kNetPad, kNetPad);
+            at += kNetPad;
+        }
+        k++;
+    }
+    *ticks = k;
+    return at;
+}
+
 int SpecCodec_Decode(const u8 *payload, int len, u32 first, u32 ticks, SpecLog &log) {
     u8 prev[kSpecRecord];
     bool havePrev = false;
@@ -856,8 +1023,9 @@ int SpecCodec_Decode(const u8 *payload, int len, u32 first, u32 ticks, SpecLog &
         const u32 t = first + done++;
         if (t != log.n) return true;
         if (!SpecLog_Reserve(log, log.n + 1)) return false;
-        memcpy(log.rec + static_cast<size_t>(log.n) * kSpecRecord, rec, kSpecRecord);
-        log.n++;
+        u8 side[2][kNetPad];
+        memcpy(side, rec, kSpecRecord);
+        SpecLog_Append(log, &side[0], &side[1]);
         appended++;
         return true;
     };

@@ -15,21 +15,34 @@ enum : int {
 };
 constexpr u32 kSpecMaxTicks = 1000000;  // the longest match log kept
 
-// A match log: `n` records of kSpecRecord bytes.
+// A match log: `n` records of kSpecRecord bytes (and a spare zero record after the last one room
+// is kept for, which the host's coder may read), and `sides`, a byte per tick telling how it
+// differs from the tick before (bit 0 side 0's input, bit 1 side 1's; 3 for tick 0). The log is
+// coded many times (each watcher, resends, rewinds), so this is worked out once, as a tick is
+// appended.
 struct SpecLog {
-    u8 *rec;
+    u8 *rec, *sides;
     u32 n, cap;
 };
 // Makes room for `need` records (doubling from 65536, never beyond kSpecMaxTicks); false when it
 // cannot.
 bool SpecLog_Reserve(SpecLog &log, u32 need);
 void SpecLog_Free(SpecLog &log);
+// Appends `count` ticks, tick i with the inputs side0[i] and side1[i] (not the log's own bytes),
+// after room was made for them.
+void SpecLog_Append(SpecLog &log, const u8 (*side0)[kNetPad], const u8 (*side1)[kNetPad], u32 count = 1);
+// Tests: the first tick whose kept sides do not match its record against the one before; n when
+// all do.
+u32 SpecLog_FirstWrongSides(const SpecLog &log);
 
 // Encodes up to 512 of the `count` records at `recs` into at most `cap` payload bytes: the first
 // as flag 3 with both inputs, a tick equal to the one before as part of a run byte 0x80 | (r - 1),
 // else a flag byte (bit 0 side 0 changed, bit 1 side 1) and the changed inputs. Stops before a
 // record that would not fit. Returns the bytes written; *ticks the records encoded.
 int SpecCodec_Encode(const u8 *recs, u32 count, u8 *out, int cap, u32 *ticks);
+// SpecCodec_Encode of the log's ticks from `first` (the host's coder): the same bytes, from the
+// kept sides instead of comparing records.
+int SpecCodec_EncodeLog(const SpecLog &log, u32 first, u8 *out, int cap, u32 *ticks);
 // SpecCodec_Encode's vector part (net_watch_wide.cpp): after the first record at out[0..*at),
 // codes ticks 1.. of `limit` while each fits with room to spare, moving *at; returns the tick
 // after the last it coded, where the plain coder goes on.
