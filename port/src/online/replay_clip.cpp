@@ -1,5 +1,6 @@
-// Replay-clip capture and GIF clips: see replay_clip.h. The renderer thread stores frames under
-// `clipLock` (the epoch is read without it); the game thread starts and stops epochs. A clip takes
+// Replay-clip capture and GIF clips: see replay_clip.h. The renderer thread hands its pictures to
+// the capture worker, which stores them under `clipLock` (the epoch is read without it); the game
+// thread starts and stops epochs. A clip takes
 // its frame list under the lock and encodes outside it (on a few threads), from the ring once the
 // epoch has ended, else from a copy, so a frame never lands in the middle of an encoding.
 // The vector headers' "undefined" values read as uninitialised to an optimised, checked build.

@@ -6,10 +6,11 @@
 
 // The current capture epoch; 0 when no clip is being captured.
 u32 Port_QuelmCaptureEpoch();
-// Hands one 160 x 90 RGBA8 picture for the clip of `epoch` to the capture's worker, which
-// converts it (and drops it when that epoch is over by then). 1 when taken: the pixels must stay
-// readable and unchanged until Port_QuelmCaptureBusy() is 0. 0 when not taken (no clip of that
-// epoch, or the last picture is still being converted): the caller keeps its pixels.
+// Hands one 160 x 90 RGBA8 picture for the clip of `epoch` to the capture's worker (from one
+// thread only: the renderer's), which converts it (and drops it when that epoch is over by
+// then). 1 when taken: the pixels must stay readable and unchanged until
+// Port_QuelmCaptureBusy() is 0. 0 when not taken (no clip of that epoch, or the last picture is
+// still being converted): the caller keeps its pixels.
 int Port_QuelmCaptureFrame(u32 epoch, const u8 *rgba);
 // Non-zero while a picture handed over is not yet converted or dropped. No lock, no system call.
 int Port_QuelmCaptureBusy();
