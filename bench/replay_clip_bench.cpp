@@ -1,12 +1,13 @@
-// Replay clips: one capture of the renderer's small picture (render thread), the GIF of 300
-// frames at full rate, and the decoding of a downloaded 300-frame preview (after the reply pump,
-// outside rankedLock). Budgets are shares of the two-fighter battle frame (battle_frame's
-// BM_BattleUpdateAndDraw/2), measured first in the same run (BM_BattleFrameReference, its
-// median over repetitions): 0.5 % of one for a capture, 30 of them for the GIF and for the
-// preview. A run without the reference (a filter) takes the frame's 0.25 ms aim instead;
-// "frame_us" shows the frame used. The GIF is written and the preview decoded on a few threads,
-// so their budgets are taken in wall time; "cpu_ms" and "cpu_ms_total" are the CPU of all the
-// process's threads for one of them.
+// Replay clips: one capture of the renderer's small picture (the render thread's hand-off, and
+// the conversion on the capture's worker), the GIF of 300 frames at full rate, and the decoding
+// of a downloaded 300-frame preview (after the reply pump, outside rankedLock). Budgets are
+// shares of the two-fighter battle frame (battle_frame's BM_BattleUpdateAndDraw/2), measured
+// first in the same run (BM_BattleFrameReference, its median over repetitions): 0.5 % of one for
+// the render thread's part of a capture, 30 of them for the GIF and for the preview. A run
+// without the reference (a filter) takes the frame's 0.25 ms aim instead; "frame_us" shows the
+// frame used. The GIF is written and the preview decoded on a few threads, so their budgets are
+// taken in wall time; "cpu_ms" and "cpu_ms_total" are the CPU of all the process's threads for
+// one of them.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -36,7 +37,8 @@ void BM_BattleFrameReference(benchmark::State &state) {
 }
 BENCHMARK(BM_BattleFrameReference)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-void FrameBudget(benchmark::State &state, double frames) {
+// The reference's median, else the aim; shown as "frame_us".
+double FrameUs(benchmark::State &state) {
     double frameUs = kFrameAimUs;
     if (!gFrameUs.empty()) {
         std::vector<double> sorted = gFrameUs;
@@ -44,8 +46,10 @@ void FrameBudget(benchmark::State &state, double frames) {
         frameUs = sorted[sorted.size() / 2];
     }
     state.counters["frame_us"] = frameUs;
-    Bench_Budget(state, frames * frameUs);
+    return frameUs;
 }
+
+void FrameBudget(benchmark::State &state, double frames) { Bench_Budget(state, frames * FrameUs(state)); }
 
 // A picture with the detail of a fight: smooth areas, edges and some noise, moving with `f`.
 std::vector<u8> Picture(u32 f) {
@@ -67,17 +71,51 @@ std::vector<u8> Picture(u32 f) {
 void Capture(u32 frames) {
     krvonline::ClipResetForTest();
     krvonline::ClipBegin();
-    for (u32 f = 0; f < frames; f++) Port_QuelmCaptureFrame(Port_QuelmCaptureEpoch(), Picture(f).data());
+    for (u32 f = 0; f < frames; f++) krvonline::ClipCaptureForTest(Port_QuelmCaptureEpoch(), Picture(f).data());
 }
 
+double NowNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+// What the render thread does for a capture: the check that the last picture was let go (its
+// buffer is then unmapped) and the hand-off of the next. Timed by hand around those two calls,
+// clock reads included; the conversion on the worker is waited for outside the timing (it wakes
+// the worker, as the renderer never does). "taken" is the share of hand-offs that were taken.
 void BM_QuelmCaptureFrame(benchmark::State &state) {
     Capture(1);
     const std::vector<u8> px = Picture(7);
-    for (auto _ : state) Port_QuelmCaptureFrame(Port_QuelmCaptureEpoch(), px.data());
+    u64 taken = 0;
+    for (auto _ : state) {
+        const double from = NowNs();
+        benchmark::DoNotOptimize(Port_QuelmCaptureBusy());
+        taken += static_cast<u64>(Port_QuelmCaptureFrame(Port_QuelmCaptureEpoch(), px.data()));
+        const double to = NowNs();
+        state.SetIterationTime((to - from) * 1e-9);
+        Port_QuelmCaptureWait();
+    }
+    state.counters["taken"] = static_cast<double>(taken) / static_cast<double>(state.iterations());
     krvonline::ClipResetForTest();
     FrameBudget(state, kCaptureShare);
 }
-BENCHMARK(BM_QuelmCaptureFrame);
+BENCHMARK(BM_QuelmCaptureFrame)->UseManualTime()->Iterations(20000);
+
+// The worker's conversion of one picture into the ring (under the capture's lock), run here on
+// the benchmark's thread: off the render thread, so no budget; "frame_share" is its wall time's
+// share of the battle frame in per cent.
+void BM_QuelmCaptureConvert(benchmark::State &state) {
+    Capture(1);
+    const std::vector<u8> px = Picture(7);
+    const u32 epoch = Port_QuelmCaptureEpoch();
+    const double from = NowNs();
+    for (auto _ : state) benchmark::DoNotOptimize(krvonline::ClipStoreForTest(epoch, px.data()));
+    const double ns = (NowNs() - from) / static_cast<double>(state.iterations());
+    krvonline::ClipResetForTest();
+    state.counters["frame_share"] = ns * 1e-3 / FrameUs(state) * 100;
+}
+BENCHMARK(BM_QuelmCaptureConvert);
 
 double ProcessCpuMs() {
     timespec t{};

@@ -630,7 +630,7 @@ void ReplayClipSeeds() {
     std::vector<u8> rgba(krvonline::kClipPixels * 4);
     for (size_t i = 0; i < rgba.size(); i++) rgba[i] = static_cast<u8>(i * 31 / 7);
     krvonline::ClipBegin();
-    for (u32 i = 0; i < 9; i++) Port_QuelmCaptureFrame(Port_QuelmCaptureEpoch(), rgba.data());
+    for (u32 i = 0; i < 9; i++) krvonline::ClipCaptureForTest(Port_QuelmCaptureEpoch(), rgba.data());
     const std::vector<u8> clip = krvonline::finishClip();
     const Bytes written(clip.begin(), clip.end());
     Seed("replay_clip", "clip-9-frames", '\0' + written);
@@ -649,7 +649,7 @@ void QuelmTubeSeeds() {
     std::vector<u8> rgba(krvonline::kClipPixels * 4);
     for (size_t i = 0; i < rgba.size(); i++) rgba[i] = static_cast<u8>(i * 13 / 5);
     krvonline::ClipBegin();
-    for (u32 i = 0; i < 10; i++) Port_QuelmCaptureFrame(Port_QuelmCaptureEpoch(), rgba.data());
+    for (u32 i = 0; i < 10; i++) krvonline::ClipCaptureForTest(Port_QuelmCaptureEpoch(), rgba.data());
     const std::vector<u8> clip = krvonline::finishClip();
     const std::string gif = krvonline::profileBase64(clip.data(), clip.size());
     Seed("quelm_tube", "raw-clip", '\xFF' + Bytes(clip.begin(), clip.end()));

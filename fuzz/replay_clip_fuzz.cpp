@@ -20,7 +20,8 @@ std::vector<u8> sHeader;  // screen, colour table and loop extension of a writte
 extern "C" int FUZZ_INITIALIZE(int *, char ***) {
     std::vector<u8> rgba(krvonline::kClipPixels * 4, 0);
     krvonline::ClipBegin();
-    for (u32 i = 0; i < krvonline::kClipMinFrames; i++) Port_QuelmCaptureFrame(Port_QuelmCaptureEpoch(), rgba.data());
+    for (u32 i = 0; i < krvonline::kClipMinFrames; i++)
+        krvonline::ClipCaptureForTest(Port_QuelmCaptureEpoch(), rgba.data());
     const std::vector<u8> clip = krvonline::finishClip();
     sHeader.assign(clip.begin(), clip.begin() + 800);
     return 0;

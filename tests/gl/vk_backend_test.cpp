@@ -19,6 +19,7 @@
 #include "gs/draw/gs_draw.h"
 #include "gs/draw/gs_look.h"
 #include "gs/window/gs_start.h"
+#include "online/replay_clip.h"
 #include "port/console/sce_gs.h"
 #include "port/core/env.h"
 #include "port/core/settings.h"
@@ -27,6 +28,7 @@
 #include "port/gs/gs_regs.h"
 #include "port/mods/mods_game.h"
 #include "port/netplay/net_session.h"
+#include "port/online/replay_clip.h"
 #include "port/overlay/gs_marker.h"
 #include "port/overlay/overlay.h"
 #include "port/overlay/replay_video.h"
@@ -336,6 +338,43 @@ TEST_F(VkFrame, ReplayClipTakesSmallPicturesButNotWhileReSimulating) {
     EXPECT_EQ(sClipSeen.calls, 0);
     gPortResim = 0;
     GsVk_SetClipForTest(nullptr, nullptr);
+}
+
+// With the clip side itself: the renderer hands its mapped buffer over and keeps it until the
+// capture's worker has converted it, taking no new capture meanwhile; then captures go on.
+TEST_F(VkFrame, ReplayClipBufferIsKeptUntilTheClipSideConvertedIt) {
+    GsVk_SetClipForTest(nullptr, nullptr);
+    krvonline::ClipResetForTest();
+    krvonline::ClipBegin();
+    krvonline::ClipWorkerHoldForTest(true);
+    Port_GsGifChannel(buf.base(), 0, 0);
+    ASSERT_EQ(GsGpu_Enabled(), 1);
+    ASSERT_STREQ(GsDraw_Backend()->name, "vulkan");
+    gGsMainFbp = 0;
+    RedSpriteChain(buf);
+    for (int k = 0; k < 20 && !Port_QuelmCaptureBusy(); k++) {
+        usleep(40000);
+        GsDraw_Backend()->frameEnd(gsList);
+    }
+    ASSERT_EQ(Port_QuelmCaptureBusy(), 1);
+    for (int k = 0; k < 4; k++) {
+        usleep(40000);
+        GsDraw_Backend()->frameEnd(gsList);
+    }
+    EXPECT_EQ(Port_QuelmCaptureBusy(), 1);
+    EXPECT_EQ(krvonline::ClipFramesForTest(), 0u);
+    krvonline::ClipWorkerHoldForTest(false);
+    Port_QuelmCaptureWait();
+    EXPECT_EQ(krvonline::ClipFramesForTest(), 1u) << "one picture while the worker was held";
+    for (int k = 0; k < 40 && krvonline::ClipFramesForTest() < 3; k++) {
+        usleep(40000);
+        GsDraw_Backend()->frameEnd(gsList);
+    }
+    EXPECT_GE(krvonline::ClipFramesForTest(), 3u);
+    krvonline::ClipStop();
+    Port_QuelmCaptureWait();
+    GsDraw_Backend()->frameEnd(gsList);
+    EXPECT_EQ(Port_QuelmCaptureBusy(), 0);
 }
 
 // Child of the lag-log test: a few frames, then time for the waiter to report the last.

@@ -375,7 +375,7 @@ TEST_F(QuelmTubeTest, ClipsScaleWithScanLinesAndPlayByTheClock) {
         for (int i = 0; i < krvonline::kClipPixels; i++)
             rgba[4 * i] = static_cast<u8>(i * 3 + f * 32), rgba[4 * i + 1] = static_cast<u8>(i / 160 * 2),
                      rgba[4 * i + 2] = static_cast<u8>(f * 64), rgba[4 * i + 3] = 255;
-        Port_QuelmCaptureFrame(Port_QuelmCaptureEpoch(), rgba.data());
+        krvonline::ClipCaptureForTest(Port_QuelmCaptureEpoch(), rgba.data());
     }
     const std::vector<u8> gif = krvonline::encodeClip(1);
     ASSERT_EQ(Preview("m1", B64(gif)), 1);
@@ -440,7 +440,7 @@ TEST_F(QuelmTubeTest, PreviewFramesStayTheSame) {
             rgba[4 * i + 1] = static_cast<u8>(noisy ? seed >> 16 : i / 160 * 2);
             rgba[4 * i + 2] = static_cast<u8>(f * 64), rgba[4 * i + 3] = 255;
         }
-        Port_QuelmCaptureFrame(Port_QuelmCaptureEpoch(), rgba.data());
+        krvonline::ClipCaptureForTest(Port_QuelmCaptureEpoch(), rgba.data());
     }
     std::vector<u8> palette(768);
     for (int i = 0; i < 768; i++) palette[static_cast<size_t>(i)] = static_cast<u8>(i * 37);

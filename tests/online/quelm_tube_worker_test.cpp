@@ -74,7 +74,7 @@ TEST_F(QuelmWorkerTest, PicturesAndCatalogueOverTheBackend) {
     krvonline::ClipResetForTest();
     krvonline::ClipBegin();
     std::vector<u8> rgba(krvonline::kClipPixels * 4, 90);
-    for (int f = 0; f < 12; f++) Port_QuelmCaptureFrame(Port_QuelmCaptureEpoch(), rgba.data());
+    for (int f = 0; f < 12; f++) krvonline::ClipCaptureForTest(Port_QuelmCaptureEpoch(), rgba.data());
     const std::vector<u8> gif = krvonline::finishClip();
     api.Rooms().AddClip("match-1", "Ana", "Bea", Record("match-1"), krvonline::profileBase64(gif.data(), gif.size()));
     KrvQuelmCatalog c{};

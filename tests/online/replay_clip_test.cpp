@@ -50,7 +50,7 @@ void Capture(u32 frames, bool noise = false) {
     krvonline::ClipBegin();
     const u32 epoch = Port_QuelmCaptureEpoch();
     ASSERT_NE(epoch, 0u);
-    for (u32 f = 0; f < frames; f++) Port_QuelmCaptureFrame(epoch, Rgba(f, noise).data());
+    for (u32 f = 0; f < frames; f++) krvonline::ClipCaptureForTest(epoch, Rgba(f, noise).data());
     ASSERT_EQ(krvonline::ClipFramesForTest(), frames);
 }
 
@@ -170,14 +170,75 @@ TEST(ReplayClip, FramesOfAnOldEpochAreDropped) {
     const u32 now = Port_QuelmCaptureEpoch();
     EXPECT_NE(now, old);
     EXPECT_EQ(krvonline::ClipFramesForTest(), 0u);
-    Port_QuelmCaptureFrame(old, Rgba(0).data());
-    Port_QuelmCaptureFrame(0, Rgba(0).data());
+    krvonline::ClipCaptureForTest(old, Rgba(0).data());
+    krvonline::ClipCaptureForTest(0, Rgba(0).data());
     EXPECT_EQ(krvonline::ClipFramesForTest(), 0u);
-    Port_QuelmCaptureFrame(now, Rgba(0).data());
+    krvonline::ClipCaptureForTest(now, Rgba(0).data());
     EXPECT_EQ(krvonline::ClipFramesForTest(), 1u);
     krvonline::ClipStop();
-    Port_QuelmCaptureFrame(now, Rgba(1).data());
+    krvonline::ClipCaptureForTest(now, Rgba(1).data());
     EXPECT_EQ(krvonline::ClipFramesForTest(), 1u);
+}
+
+// The renderer hands a picture over and goes on; the capture's worker converts it. Until then the
+// picture is held (a second one is not taken, so the renderer keeps its buffer), and the frame
+// stored is the one handed over. A picture whose epoch ends before it is converted is dropped.
+TEST(ReplayClip, HandedPicturesAreHeldUntilConvertedAndStoredAsHanded) {
+    Capture(4);
+    const u32 epoch = Port_QuelmCaptureEpoch();
+    const std::vector<u8> handed = Rgba(4), other = Rgba(77);
+    krvonline::ClipWorkerHoldForTest(true);
+    EXPECT_EQ(Port_QuelmCaptureFrame(epoch, handed.data()), 1);
+    EXPECT_EQ(Port_QuelmCaptureBusy(), 1);
+    EXPECT_EQ(Port_QuelmCaptureFrame(epoch, other.data()), 0) << "a second picture while one is held";
+    EXPECT_EQ(krvonline::ClipFramesForTest(), 4u);
+    EXPECT_EQ(Port_QuelmCaptureBusy(), 1);
+    krvonline::ClipWorkerHoldForTest(false);
+    Port_QuelmCaptureWait();
+    EXPECT_EQ(Port_QuelmCaptureBusy(), 0);
+    EXPECT_EQ(krvonline::ClipFramesForTest(), 5u);
+    for (u32 f = 5; f < 9; f++) ASSERT_TRUE(krvonline::ClipCaptureForTest(epoch, Rgba(f).data()));
+    const Decoded d = Decode(krvonline::encodeClip(1));
+    ASSERT_EQ(d.frames, 9);
+    for (int c = 4; c < 9; c++) EXPECT_TRUE(FrameIs(d, c, static_cast<u32>(c))) << "clip frame " << c;
+
+    // Handed over, then the epoch ends (a new one starts, or the capture stops) before the worker
+    // takes it: nothing is stored and the picture is let go.
+    for (const bool restart : {true, false}) {
+        krvonline::ClipBegin();
+        const u32 now = Port_QuelmCaptureEpoch();
+        krvonline::ClipWorkerHoldForTest(true);
+        ASSERT_EQ(Port_QuelmCaptureFrame(now, handed.data()), 1);
+        if (restart) krvonline::ClipBegin();
+        else krvonline::ClipStop();
+        krvonline::ClipWorkerHoldForTest(false);
+        Port_QuelmCaptureWait();
+        EXPECT_EQ(Port_QuelmCaptureBusy(), 0);
+        EXPECT_EQ(krvonline::ClipFramesForTest(), 0u) << (restart ? "new epoch" : "stopped");
+    }
+}
+
+// Shutting down while the worker converts: once the wait returns, nothing reads the picture, so
+// its memory may go at once (the checked build reports a read of freed memory), whether the
+// picture was stored or its epoch ended meanwhile.
+TEST(ReplayClip, PicturesMayBeFreedOnceTheWaitReturns) {
+    Capture(0);
+    const std::vector<u8> source = Rgba(3, true);
+    u32 taken = 0;
+    for (int round = 0; round < 200; round++) {
+        std::unique_ptr<u8[]> px(new u8[source.size()]);
+        memcpy(px.get(), source.data(), source.size());
+        taken += static_cast<u32>(Port_QuelmCaptureFrame(Port_QuelmCaptureEpoch(), px.get()));
+        if (round % 3 == 1) std::this_thread::yield();
+        if (round % 3 == 2) krvonline::ClipStop();
+        Port_QuelmCaptureWait();
+        EXPECT_EQ(Port_QuelmCaptureBusy(), 0);
+        px.reset();
+        if (round % 3 == 2) krvonline::ClipBegin();
+    }
+    EXPECT_EQ(taken, 200u);
+    EXPECT_EQ(krvonline::ClipFramesForTest(), 2u) << "the last epoch's two pictures";
+    krvonline::ClipStop();
 }
 
 // A frame of one colour fills the dictionary with ever longer runs and clears it at code 510;
@@ -238,7 +299,7 @@ std::vector<u8> MixedRgba(u32 f) {
 TEST(ReplayClip, WriterBytesStayTheSame) {
     krvonline::ClipResetForTest();
     krvonline::ClipBegin();
-    for (u32 f = 0; f < 333; f++) Port_QuelmCaptureFrame(Port_QuelmCaptureEpoch(), MixedRgba(f).data());
+    for (u32 f = 0; f < 333; f++) krvonline::ClipCaptureForTest(Port_QuelmCaptureEpoch(), MixedRgba(f).data());
     struct Case {
         unsigned stride;
         size_t size;
@@ -273,7 +334,8 @@ TEST(ReplayClip, ClipsWrittenWhileCapturesGoOnHoldWholeConsecutiveFrames) {
     for (u32 f = 0; f < 256; f++) pictures.push_back(Rgba(f));
     std::atomic<bool> done{false};
     std::thread capturer([&] {
-        for (u32 f = 300; f < 300 + 2000 && !done.load(); f++) Port_QuelmCaptureFrame(epoch, pictures[f % 256].data());
+        for (u32 f = 300; f < 300 + 2000 && !done.load(); f++)
+            krvonline::ClipCaptureForTest(epoch, pictures[f % 256].data());
     });
     std::vector<std::vector<u8>> clips;
     for (int i = 0; i < 3; i++) clips.push_back(krvonline::encodeClip(1));

@@ -1,5 +1,6 @@
-// Replay-clip capture and GIF clips: see replay_clip.h. The renderer thread stores frames under
-// `clipLock` (the epoch is read without it); the game thread starts and stops epochs. A clip takes
+// Replay-clip capture and GIF clips: see replay_clip.h. The renderer thread hands its pictures to
+// the capture worker, which stores them under `clipLock` (the epoch is read without it); the game
+// thread starts and stops epochs. A clip takes
 // its frame list under the lock and encodes outside it (on a few threads), from the ring once the
 // epoch has ended, else from a copy, so a frame never lands in the middle of an encoding.
 // The vector headers' "undefined" values read as uninitialised to an optimised, checked build.
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -43,8 +45,9 @@ std::mutex clipLock;
 std::mutex clipRingLock;
 u32 clipNextEpoch;
 u32 clipFrames;
-// Made on the first capture: 300 + 90 frames (5,616,000 bytes).
-std::unique_ptr<ClipFrame[]> clipTail, clipOpening;
+// Made on the first epoch: 300 + 90 frames (5,616,000 bytes). Never freed: the capture worker
+// may be storing a frame while the process exits.
+ClipFrame *clipTail, *clipOpening;
 // Under clipRingLock: the copy of ring frames a clip made while captures go on encodes from.
 std::unique_ptr<ClipFrame[]> clipSnapshot;
 
@@ -185,12 +188,120 @@ std::string OriginPrefix(const char *setting, const char *def) {
     return std::string("https://") + label + ".";
 }
 
+// The frame index a picture was stored as, or kNotStored: converts it into the ring slot (and
+// the opening's copy) under clipLock unless its epoch is over.
+constexpr u32 kNotStored = ~0u;
+u32 StoreCapture(u32 epoch, const u8 *rgba) {
+    std::lock_guard<std::mutex> guard(clipLock);
+    if (epoch == 0 || epoch != clipEpoch.load() || !clipTail) return kNotStored;
+    const u32 k = clipFrames;
+    ToRgb332(kCapturePath, rgba, clipTail[k % kClipFrames],
+             k < static_cast<u32>(kClipOpening) ? clipOpening[k] : nullptr);
+    clipFrames = k + 1;
+    return k;
+}
+
+// The capture test's clip, once its frame is stored: written by the capture worker.
+void CaptureTestWrite() {
+    if (!Port_EnvOn(Sw::RenderTest)) return;
+    const char *path = Port_GetEnv(Sw::QuelmCaptureTest);
+    if (!path || !path[0] || strcmp(path, "0") == 0 || strcmp(path, "1") == 0) return;
+    const std::vector<u8> gif = finishClip();
+    if (FILE *f = fopen(path, "wb")) {
+        const bool written = fwrite(gif.data(), 1, gif.size(), f) == gif.size();
+        if (fclose(f) == 0 && written) fprintf(stderr, "Quelm Tube capture test: wrote %zu GIF bytes\n", gif.size());
+    }
+}
+
+// The renderer's pictures are converted on a thread of their own, made with the first epoch and
+// never destroyed (like the pool's). The renderer hands over one picture at a time with two plain
+// stores and a release flag, no lock and no system call: a wake-up would cost it more than the
+// conversion. So the worker looks for a picture every few milliseconds while an epoch records
+// (pictures come at most every 33 ms), every quarter second otherwise; `Wait` wakes it at once.
+class CaptureWorker {
+public:
+    static constexpr auto kRecordingPoll = std::chrono::milliseconds(4);
+    static constexpr auto kIdlePoll = std::chrono::milliseconds(250);
+
+    CaptureWorker() {
+        std::thread([this] { Serve(); }).detach();
+    }
+
+    // Render thread. False while the last picture is still held.
+    bool HandOff(u32 epoch, const u8 *rgba) {
+        if (pending.load(std::memory_order_acquire)) return false;
+        handEpoch = epoch;
+        handRgba = rgba;
+        pending.store(true, std::memory_order_release);
+        return true;
+    }
+    bool Busy() const { return pending.load(std::memory_order_acquire); }
+
+    // Until the picture handed over (if any) is converted or dropped.
+    void Wait() {
+        std::unique_lock<std::mutex> guard(lock);
+        if (!pending.load(std::memory_order_acquire)) return;
+        hurry = true;
+        wake.notify_one();
+        done.wait(guard, [&] { return !pending.load(std::memory_order_acquire); });
+    }
+
+    // Tests: while held, the worker takes no picture.
+    void Hold(bool on) {
+        std::lock_guard<std::mutex> guard(lock);
+        held = on;
+        wake.notify_one();
+    }
+
+    // A new epoch: its first picture is not left waiting for an idle poll.
+    void Nudge() {
+        std::lock_guard<std::mutex> guard(lock);
+        hurry = true;
+        wake.notify_one();
+    }
+
+private:
+    void Serve() {
+        std::unique_lock<std::mutex> guard(lock);
+        for (;;) {
+            const bool recording = clipEpoch.load() != 0 || pending.load(std::memory_order_acquire);
+            wake.wait_for(guard, recording ? kRecordingPoll : kIdlePoll,
+                          [&] { return !held && (hurry || pending.load(std::memory_order_acquire)); });
+            hurry = false;
+            if (held || !pending.load(std::memory_order_acquire)) continue;
+            guard.unlock();
+            const u32 k = StoreCapture(handEpoch, handRgba);
+            // The renderer may unmap or reuse the picture from here on.
+            pending.store(false, std::memory_order_release);
+            guard.lock();
+            done.notify_all();
+            if (k == kCaptureTestFrame) {
+                guard.unlock();
+                CaptureTestWrite();
+                guard.lock();
+            }
+        }
+    }
+
+    std::atomic<bool> pending{false};  // a picture is handed over and not yet converted
+    u32 handEpoch = 0;                 // written before `pending` is set, read after
+    const u8 *handRgba = nullptr;
+    std::mutex lock;  // hurry, held; the waits
+    std::condition_variable wake, done;
+    bool hurry = false, held = false;
+};
+
+// Made by the first epoch's start; never destroyed.
+std::atomic<CaptureWorker *> captureWorker{nullptr};
+
 // Under clipRingLock and clipLock.
 void StartEpoch() {
     if (!clipTail) {
-        clipTail.reset(new ClipFrame[kClipFrames]);
-        clipOpening.reset(new ClipFrame[kClipOpening]);
+        clipTail = new ClipFrame[kClipFrames];
+        clipOpening = new ClipFrame[kClipOpening];
     }
+    if (!captureWorker.load()) captureWorker.store(new CaptureWorker());
+    captureWorker.load()->Nudge();
     clipFrames = 0;
     clipEpoch.store(++clipNextEpoch ? clipNextEpoch : ++clipNextEpoch);
 }
@@ -611,6 +722,18 @@ bool ClipToRgb332ForTest(int path, const u8 *rgba, u8 *out, u8 *copy) {
     return true;
 }
 
+bool ClipCaptureForTest(u32 epoch, const u8 *rgba) {
+    const bool taken = Port_QuelmCaptureFrame(epoch, rgba) != 0;
+    Port_QuelmCaptureWait();
+    return taken;
+}
+
+u32 ClipStoreForTest(u32 epoch, const u8 *rgba) { return StoreCapture(epoch, rgba); }
+
+void ClipWorkerHoldForTest(bool on) {
+    if (CaptureWorker *w = captureWorker.load()) w->Hold(on);
+}
+
 u32 ClipFramesForTest() {
     std::lock_guard<std::mutex> guard(clipLock);
     return clipFrames;
@@ -618,6 +741,7 @@ u32 ClipFramesForTest() {
 
 void ClipResetForTest() {
     clipEpoch.store(0);
+    Port_QuelmCaptureWait();
     std::lock_guard<std::mutex> guard(clipLock);
     clipFrames = 0;
 }
@@ -626,26 +750,20 @@ void ClipResetForTest() {
 
 u32 Port_QuelmCaptureEpoch() { return krvonline::clipEpoch.load(std::memory_order_relaxed); }
 
-void Port_QuelmCaptureFrame(u32 epoch, const u8 *rgba) {
+int Port_QuelmCaptureFrame(u32 epoch, const u8 *rgba) {
     using namespace krvonline;
-    if (epoch == 0 || !rgba) return;
-    u32 k = 0;
-    {
-        std::lock_guard<std::mutex> guard(clipLock);
-        if (epoch != clipEpoch.load() || !clipTail) return;
-        k = clipFrames;
-        ToRgb332(kCapturePath, rgba, clipTail[k % kClipFrames],
-                 k < static_cast<u32>(kClipOpening) ? clipOpening[k] : nullptr);
-        clipFrames = k + 1;
-    }
-    if (k != kCaptureTestFrame || !Port_EnvOn(Sw::RenderTest)) return;
-    const char *path = Port_GetEnv(Sw::QuelmCaptureTest);
-    if (!path || !path[0] || strcmp(path, "0") == 0 || strcmp(path, "1") == 0) return;
-    const std::vector<u8> gif = finishClip();
-    if (FILE *f = fopen(path, "wb")) {
-        const bool written = fwrite(gif.data(), 1, gif.size(), f) == gif.size();
-        if (fclose(f) == 0 && written) fprintf(stderr, "Quelm Tube capture test: wrote %zu GIF bytes\n", gif.size());
-    }
+    if (epoch == 0 || !rgba || epoch != clipEpoch.load(std::memory_order_relaxed)) return 0;
+    CaptureWorker *w = captureWorker.load(std::memory_order_acquire);
+    return w && w->HandOff(epoch, rgba) ? 1 : 0;
+}
+
+int Port_QuelmCaptureBusy() {
+    const krvonline::CaptureWorker *w = krvonline::captureWorker.load(std::memory_order_acquire);
+    return w && w->Busy() ? 1 : 0;
+}
+
+void Port_QuelmCaptureWait() {
+    if (krvonline::CaptureWorker *w = krvonline::captureWorker.load(std::memory_order_acquire)) w->Wait();
 }
 
 void Port_QuelmCaptureTestBegin() {

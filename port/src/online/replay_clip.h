@@ -41,6 +41,12 @@ bool validClip(const u8 *gif, size_t size);
 // Tests: a capture's conversion to RGB332 (into `out`, and `copy` when given) by path 0 (plain
 // code), 1 (256-bit vectors) or 2 (512-bit vectors); false when the processor lacks that path.
 bool ClipToRgb332ForTest(int path, const u8 *rgba, u8 *out, u8 *copy);
+// Tests: a picture handed over as the renderer does, then waited for; false when not taken.
+bool ClipCaptureForTest(u32 epoch, const u8 *rgba);
+// The capture worker's own step, on the caller's thread: the frame index stored, ~0u for none.
+u32 ClipStoreForTest(u32 epoch, const u8 *rgba);
+// Tests: while held, the capture worker takes no picture (release it before waiting for one).
+void ClipWorkerHoldForTest(bool on);
 // Frames captured in the current or last epoch.
 u32 ClipFramesForTest();
 // Back to no capture and no frames (a fresh process; the epoch count goes on).

@@ -6,9 +6,16 @@
 
 // The current capture epoch; 0 when no clip is being captured.
 u32 Port_QuelmCaptureEpoch();
-// One 160 x 90 RGBA8 picture for the clip of `epoch` (dropped when that epoch is over); the
-// pixels are read, not kept.
-void Port_QuelmCaptureFrame(u32 epoch, const u8 *rgba);
+// Hands one 160 x 90 RGBA8 picture for the clip of `epoch` to the capture's worker (from one
+// thread only: the renderer's), which converts it (and drops it when that epoch is over by
+// then). 1 when taken: the pixels must stay readable and unchanged until
+// Port_QuelmCaptureBusy() is 0. 0 when not taken (no clip of that epoch, or the last picture is
+// still being converted): the caller keeps its pixels.
+int Port_QuelmCaptureFrame(u32 epoch, const u8 *rgba);
+// Non-zero while a picture handed over is not yet converted or dropped. No lock, no system call.
+int Port_QuelmCaptureBusy();
+// Waits until the picture handed over, if any, is converted or dropped (before its memory goes).
+void Port_QuelmCaptureWait();
 // Starts a new capture epoch for the clip capture test.
 void Port_QuelmCaptureTestBegin();
 // Non-zero while a ranked match is being played.

@@ -131,12 +131,14 @@ u32 sLagHead, sLagTail;
 bool sLagStarted;
 
 // Replay-clip capture: a 160 x 90 copy of the picture downloaded with a fence, handed over when
-// the fence has signalled. Process lifetime.
+// the fence has signalled. The clip side converts it on its own thread, so the buffer stays
+// mapped (`held`) until it is done; no capture is taken meanwhile. Process lifetime.
 constexpr u32 kClipW = 160, kClipH = 90;
 struct Clip {
     SDL_GPUTexture *tex;
     SDL_GPUTransferBuffer *buf;
     SDL_GPUFence *fence;
+    bool held;
     u32 epoch;
     u64 lastMs;
     u32 (*epochFn)();
@@ -704,11 +706,26 @@ void VsyncApply(int on) {
     fprintf(stderr, "qor: present mode %s\n", name);
 }
 
+// The replay clip's texture and buffer, once the clip side no longer reads the buffer.
+void ClipRelease() {
+    Clip &c = sClip;
+    if (c.held) {
+        Port_QuelmCaptureWait();
+        SDL_UnmapGPUTransferBuffer(sVk.dev, c.buf);
+        c.held = false;
+    }
+    if (c.fence) SDL_ReleaseGPUFence(sVk.dev, c.fence);
+    if (c.buf) SDL_ReleaseGPUTransferBuffer(sVk.dev, c.buf);
+    Release(c.tex);
+    c.fence = nullptr, c.buf = nullptr, c.tex = nullptr;
+}
+
 // Everything made so far, released after a failed start.
 void ReleaseAll() {
     for (int i = 0; i < sVk.pendingCount; i++) free(sVk.pending[i].px);
     sVk.pendingCount = 0;
     if (sVk.dev) {
+        ClipRelease();
         for (int i = 0; i < sVk.pipeCount; i++) SDL_ReleaseGPUGraphicsPipeline(sVk.dev, sVk.pipes[i].pipe);
         if (sVk.outlinePipe) SDL_ReleaseGPUGraphicsPipeline(sVk.dev, sVk.outlinePipe);
         if (sVk.keyPipe) SDL_ReleaseGPUGraphicsPipeline(sVk.dev, sVk.keyPipe);
@@ -1479,17 +1496,26 @@ int IsFoldedClear(const GsDraw &d) {
     return d.pipeline >= 0 && d.pipeline < sVk.pipeCount && GsVk_ClearDraw(d, sVk.pipes[d.pipeline].key, &depth);
 }
 
-// Replay clip: hands over the capture whose download has finished, then takes a new one when due.
+// Replay clip: unmaps the buffer the clip side has converted, hands over the capture whose
+// download has finished, then takes a new one when due. While the clip side still reads the
+// buffer the capture due is skipped: no frame is stored for it and the epoch goes on; the next
+// one is taken on a later frame (conversions take a microsecond or so, captures come every 33 ms).
 void ClipCapture(int slot) {
     if (gPortResim) return;
     Clip &c = sClip;
+    if (c.held) {
+        if (Port_QuelmCaptureBusy()) return;
+        SDL_UnmapGPUTransferBuffer(sVk.dev, c.buf);
+        c.held = false;
+    }
     if (c.fence) {
         if (!SDL_QueryGPUFence(sVk.dev, c.fence)) return;
         SDL_ReleaseGPUFence(sVk.dev, c.fence);
         c.fence = nullptr;
         if (const u8 *px = static_cast<const u8 *>(SDL_MapGPUTransferBuffer(sVk.dev, c.buf, false))) {
-            (c.frameFn ? c.frameFn : Port_QuelmCaptureFrame)(c.epoch, px);
-            SDL_UnmapGPUTransferBuffer(sVk.dev, c.buf);
+            if (c.frameFn) c.frameFn(c.epoch, px);
+            else c.held = Port_QuelmCaptureFrame(c.epoch, px) != 0;
+            if (!c.held) SDL_UnmapGPUTransferBuffer(sVk.dev, c.buf);
         }
     }
     u32 epoch = c.epochFn ? c.epochFn() : Port_QuelmCaptureEpoch();
