@@ -294,10 +294,10 @@ State &ThreadState() {
 }
 
 // Runs work(i, state) for every i below n, each thread with its own `State`; false from one stops
-// them all (the result is then false). Short work stays on the caller's thread.
+// them all (the result is then false). Fewer than `alone` pieces stay on the caller's thread.
 template <class State, class Work>
-bool EveryFrame(int n, const Work &work) {
-    if (n < kFramesPerThread) {
+bool EveryFrame(int n, const Work &work, int alone = kFramesPerThread) {
+    if (n < alone) {
         State &state = ThreadState<State>();
         for (int i = 0; i < n; i++)
             if (!work(i, state)) return false;
@@ -315,7 +315,8 @@ bool EveryFrame(int n, const Work &work) {
 // from where their first code wrote them.
 struct alignas(32) LzwEntry {
     __m128i head;
-    size_t length, at;
+    size_t length;
+    const u8 *at;
 };
 using LzwTable = LzwEntry[kLzwCodes];
 
@@ -335,76 +336,77 @@ __attribute__((always_inline)) inline bool DecodeImageBody(const u8 *data, size_
         for (size_t i = 0; i < 16; i++) t[i][i] = 0xFF;
         return t;
     }();
-    const int clear = 1 << minCodeSize;
-    for (int i = 0; i < clear; i++) entries[i] = Entry{_mm_cvtsi32_si128(i), 1, 0};
-    int codeSize = minCodeSize + 1, mask = (1 << codeSize) - 1, avail = clear + 2, code = 0;
-    size_t cur = 0, bit = 0;
+    const size_t clear = size_t{1} << minCodeSize;
+    for (size_t i = 0; i < clear; i++) entries[i] = Entry{_mm_cvtsi32_si128(static_cast<int>(i)), 1, out};
+    size_t codeSize = static_cast<size_t>(minCodeSize) + 1, mask = (size_t{1} << codeSize) - 1, avail = clear + 2;
+    size_t code = 0, bit = 0;
+    u8 *to = out;  // the next index's place
+    u8 *const end = out + pixels;
     const size_t bits = bytes * 8;
     auto nextCode = [&] {
-        if (bit + static_cast<size_t>(codeSize) > bits) return false;
+        if (bit + codeSize > bits) return false;
         u64 word;
         memcpy(&word, data + bit / 8, sizeof word);
-        code = static_cast<int>(word >> (bit & 7)) & mask;
-        bit += static_cast<size_t>(codeSize);
+        code = (word >> (bit & 7)) & mask;
+        bit += codeSize;
         return true;
     };
     // Grows the codes once the next free one needs another bit.
     auto grow = [&] {
-        if ((avail & mask) == 0 && avail <= 0xFFF) codeSize++, mask = (1 << codeSize) - 1;
+        if ((avail & mask) == 0 && avail <= 0xFFF) codeSize++, mask = (size_t{1} << codeSize) - 1;
     };
     // Anything but a clear first: the end (an image of no pixels) or a refusal.
-    if (!nextCode()) return cur == pixels;
-    if (code != clear) return code == clear + 1 && cur == pixels;
+    if (!nextCode()) return to == end;
+    if (code != clear) return code == clear + 1 && to == end;
     for (;;) {
         // A clear code was read.
-        codeSize = minCodeSize + 1, mask = (1 << codeSize) - 1, avail = clear + 2;
-        if (!nextCode()) return cur == pixels;
+        codeSize = static_cast<size_t>(minCodeSize) + 1, mask = (size_t{1} << codeSize) - 1, avail = clear + 2;
+        if (!nextCode()) return to == end;
         if (code == clear) continue;
-        if (code == clear + 1) return cur == pixels;
+        if (code == clear + 1) return to == end;
         if (code > clear) return false;  // the next free code or past it, with no string before
-        if (pixels == cur) return false;
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + cur), entries[code].head);
-        cur += 1;
+        if (to == end) return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), entries[code].head);
+        to += 1;
         grow();
-        int old = code;
+        const Entry *prev = &entries[code];
         for (;;) {
-            if (!nextCode()) return cur == pixels;
-            if (__builtin_expect((static_cast<unsigned>(code - clear) < 2u) | (code > avail), 0)) {
+            if (!nextCode()) return to == end;
+            if (__builtin_expect((code - clear < 2) | (code > avail), 0)) {
                 if (code == clear) break;
-                if (code == clear + 1) return cur == pixels;
+                if (code == clear + 1) return to == end;
                 return false;
             }
             // The previous string and the first index of this one (of the previous, for the code
             // being defined by this very code).
-            const Entry &prev = entries[old];
             if (__builtin_expect(avail < kLzwCodes, 1)) {
-                const __m128i lead = entries[code == avail ? old : code].head;
+                const __m128i lead = (code == avail ? prev : &entries[code])->head;
+                const size_t prevLength = prev->length;
                 const __m128i at = _mm_loadu_si128(
-                    reinterpret_cast<const __m128i *>(positions[std::min<size_t>(prev.length, 16)].data()));
+                    reinterpret_cast<const __m128i *>(positions[std::min<size_t>(prevLength, 16)].data()));
                 const __m128i firstIndex = _mm_set1_epi8(static_cast<char>(_mm_cvtsi128_si32(lead)));
                 Entry &e = entries[avail];
-                e.head = _mm_or_si128(_mm_andnot_si128(at, prev.head), _mm_and_si128(at, firstIndex));
-                e.length = prev.length + 1, e.at = cur - prev.length;
+                e.head = _mm_or_si128(_mm_andnot_si128(at, prev->head), _mm_and_si128(at, firstIndex));
+                e.length = prevLength + 1, e.at = to - prevLength;
                 ++avail;
             } else if (++avail > kLzwLibraryCodes) {
                 return false;
             }
             const Entry &e = entries[code];
             const size_t length = e.length;
-            if (length > pixels - cur) return false;
-            u8 *to = out + cur;
+            if (length > static_cast<size_t>(end - to)) return false;
             _mm_storeu_si128(reinterpret_cast<__m128i *>(to), e.head);
             if (__builtin_expect(length > 16, 0)) {
                 // The string defined by this very code ends with the index about to be written.
-                const u8 *from = out + e.at;
+                const u8 *from = e.at;
                 for (size_t i = 16; i < length - 1; i += 16)
                     _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i),
                                      _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i)));
-                to[length - 1] = out[e.at + length - 1 == cur ? e.at : e.at + length - 1];
+                to[length - 1] = from + length - 1 == to ? from[0] : from[length - 1];
             }
-            cur += length;
+            to += length;
             grow();
-            old = code;
+            prev = &e;
         }
     }
 }
@@ -552,17 +554,20 @@ const bool kWideBase64 =
 // group on, the rest by Base64Decode itself.
 bool Base64Clip(const std::string &text, std::vector<u8> &gif) {
     const int8_t *table = Base64Values();
-    constexpr size_t kLimit = kClipWireMax / 4 * 3, kStretchGroups = 64 * 1024;
+    constexpr size_t kLimit = kClipWireMax / 4 * 3, kStretchGroups = 16 * 1024;
     const size_t groups = std::min(text.size() / 4, kLimit / 3);
     gif.resize(groups * 3);
     const int stretches = static_cast<int>((groups + kStretchGroups - 1) / kStretchGroups);
     std::vector<size_t> good(static_cast<size_t>(stretches));
-    EveryFrame<char>(stretches, [&](int k, char &) {
-        const size_t from = static_cast<size_t>(k) * kStretchGroups, to = std::min(groups, from + kStretchGroups);
-        good[static_cast<size_t>(k)] = kWideBase64 ? DecodeGroupsWide(text.data(), from, to, table, gif.data())
-                                                   : DecodeGroupsPlain(text.data(), from, to, table, gif.data());
-        return true;
-    });
+    EveryFrame<char>(
+        stretches,
+        [&](int k, char &) {
+            const size_t from = static_cast<size_t>(k) * kStretchGroups, to = std::min(groups, from + kStretchGroups);
+            good[static_cast<size_t>(k)] = kWideBase64 ? DecodeGroupsWide(text.data(), from, to, table, gif.data())
+                                                       : DecodeGroupsPlain(text.data(), from, to, table, gif.data());
+            return true;
+        },
+        2);
     size_t first = groups;  // the first group that is not four good characters
     for (int k = 0; k < stretches; k++)
         if (good[static_cast<size_t>(k)] < std::min(groups, (static_cast<size_t>(k) + 1) * kStretchGroups)) {
