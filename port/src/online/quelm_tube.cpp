@@ -30,6 +30,7 @@
 #include "online/profile_codec.h"
 #include "online/quelm_tube.h"
 #include "online/replay_clip.h"
+#include "online/work_pool.h"
 #include "port/core/env.h"
 #include "port/core/test_lines.h"
 #include "port/online/quelm_replay.h"
@@ -279,29 +280,33 @@ constexpr int kLzwCodes = 4096, kLzwLibraryCodes = 8192;
 // by a few threads (the caller and helpers), each taking the next frame.
 constexpr int kDecodeThreadsMax = 6, kFramesPerThread = 24;
 
+// The preview's threads, made on the first long clip (never destroyed: they outlive main).
+WorkPool &DecodePool() {
+    static WorkPool *pool = new WorkPool(kDecodeThreadsMax - 1, 1);
+    return *pool;
+}
+
+// A thread's `State`, kept for the next preview (large work spaces are left unset).
+template <class State>
+State &ThreadState() {
+    static thread_local std::unique_ptr<State> state(new State());
+    return *state;
+}
+
 // Runs work(i, state) for every i below n, each thread with its own `State`; false from one stops
-// them all (the result is then false).
+// them all (the result is then false). Fewer than `alone` pieces stay on the caller's thread.
 template <class State, class Work>
-bool EveryFrame(int n, const Work &work) {
-    std::atomic<int> next{0};
-    std::atomic<bool> good{true};
-    auto run = [&] {
-        State state;  // large work spaces are left unset
-        for (int i = next.fetch_add(1); i < n && good.load(std::memory_order_relaxed); i = next.fetch_add(1))
-            if (!work(i, state)) good.store(false);
-    };
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    const int helpers = std::min({kDecodeThreadsMax - 1, cores - 1, n / kFramesPerThread});
-    std::vector<std::thread> threads;
-    for (int i = 0; i < helpers; i++) {
-        try {
-            threads.emplace_back(run);
-        } catch (const std::system_error &) {
-            break;  // fewer helpers
-        }
+bool EveryFrame(int n, const Work &work, int alone = kFramesPerThread) {
+    if (n < alone) {
+        State &state = ThreadState<State>();
+        for (int i = 0; i < n; i++)
+            if (!work(i, state)) return false;
+        return true;
     }
-    run();
-    for (std::thread &t : threads) t.join();
+    std::atomic<bool> good{true};
+    DecodePool().ForEach(static_cast<u32>(n), [&](u32 i) {
+        if (good.load(std::memory_order_relaxed) && !work(static_cast<int>(i), ThreadState<State>())) good.store(false);
+    });
     return good.load();
 }
 
@@ -310,71 +315,100 @@ bool EveryFrame(int n, const Work &work) {
 // from where their first code wrote them.
 struct alignas(32) LzwEntry {
     __m128i head;
-    size_t length, at;
+    size_t length;
+    const u8 *at;
 };
 using LzwTable = LzwEntry[kLzwCodes];
 
 // One image's LZW data (its sub-blocks gathered in `data`, eight zero bytes after them) into
 // exactly `pixels` indexes, as the library's reader takes codes: a clear code first, codes up to
-// the next free one, 12 bits at most. `entries` is the caller's work space.
+// the next free one, 12 bits at most. `entries` is the caller's work space. After a clear the
+// next code defines nothing (a root, a clear or the end); every other code takes one test for
+// the rare cases (a clear, the end, a code past the next free one) and writes its string with
+// 16-byte stores, the first 16 indexes from its entry, the rest from where its first code wrote
+// them (`out` has 16 bytes to spare after `pixels`).
 __attribute__((always_inline)) inline bool DecodeImageBody(const u8 *data, size_t bytes, int minCodeSize, u8 *out,
                                                            size_t pixels, LzwTable &entries) {
     using Entry = LzwEntry;
+    // Row n keeps bytes below n of a string's head and puts the next index at n; row 16 keeps all.
     static const auto positions = [] {
-        std::array<std::array<u8, 16>, 16> t{};
+        std::array<std::array<u8, 16>, 17> t{};
         for (size_t i = 0; i < 16; i++) t[i][i] = 0xFF;
         return t;
     }();
-    const int clear = 1 << minCodeSize;
-    for (int i = 0; i < clear; i++) entries[i] = Entry{_mm_cvtsi32_si128(i), 1, 0};
-    int codeSize = minCodeSize + 1, mask = (1 << codeSize) - 1, avail = clear + 2, old = -1;
-    bool first = true;
-    size_t cur = 0;
+    const size_t clear = size_t{1} << minCodeSize;
+    for (size_t i = 0; i < clear; i++) entries[i] = Entry{_mm_cvtsi32_si128(static_cast<int>(i)), 1, out};
+    size_t codeSize = static_cast<size_t>(minCodeSize) + 1, mask = (size_t{1} << codeSize) - 1, avail = clear + 2;
+    size_t code = 0, bit = 0;
+    u8 *to = out;  // the next index's place
+    u8 *const end = out + pixels;
     const size_t bits = bytes * 8;
-    for (size_t bit = 0; bit + static_cast<size_t>(codeSize) <= bits; bit += static_cast<size_t>(codeSize)) {
+    auto nextCode = [&] {
+        if (bit + codeSize > bits) return false;
         u64 word;
         memcpy(&word, data + bit / 8, sizeof word);
-        const int code = static_cast<int>(word >> (bit & 7)) & mask;
-        if (code == clear) {
-            codeSize = minCodeSize + 1, mask = (1 << codeSize) - 1, avail = clear + 2, old = -1, first = false;
-            continue;
-        }
-        if (code == clear + 1) break;
-        if (code > avail || first) return false;
-        if (old >= 0) {
-            // The previous string and the first index of this one (of the previous, for the
-            // code being defined by this very code).
-            const Entry &prev = entries[old];
-            const __m128i lead = entries[code == avail ? old : code].head;
-            if (avail < kLzwCodes) {
-                Entry &e = entries[avail];
-                e.head = prev.head;
-                if (prev.length < 16) {
-                    const __m128i at =
-                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(positions[prev.length].data()));
-                    const __m128i firstIndex = _mm_set1_epi8(static_cast<char>(_mm_cvtsi128_si32(lead)));
-                    e.head = _mm_or_si128(_mm_andnot_si128(at, prev.head), _mm_and_si128(at, firstIndex));
-                }
-                e.length = prev.length + 1, e.at = cur - prev.length;
+        code = (word >> (bit & 7)) & mask;
+        bit += codeSize;
+        return true;
+    };
+    // Grows the codes once the next free one needs another bit.
+    auto grow = [&] {
+        if ((avail & mask) == 0 && avail <= 0xFFF) codeSize++, mask = (size_t{1} << codeSize) - 1;
+    };
+    // Anything but a clear first: the end (an image of no pixels) or a refusal.
+    if (!nextCode()) return to == end;
+    if (code != clear) return code == clear + 1 && to == end;
+    for (;;) {
+        // A clear code was read.
+        codeSize = static_cast<size_t>(minCodeSize) + 1, mask = (size_t{1} << codeSize) - 1, avail = clear + 2;
+        if (!nextCode()) return to == end;
+        if (code == clear) continue;
+        if (code == clear + 1) return to == end;
+        if (code > clear) return false;  // the next free code or past it, with no string before
+        if (to == end) return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), entries[code].head);
+        to += 1;
+        grow();
+        const Entry *prev = &entries[code];
+        for (;;) {
+            if (!nextCode()) return to == end;
+            if (__builtin_expect((code - clear < 2) | (code > avail), 0)) {
+                if (code == clear) break;
+                if (code == clear + 1) return to == end;
+                return false;
             }
-            if (++avail > kLzwLibraryCodes) return false;
-        } else if (code == avail) {
-            return false;
+            // The previous string and the first index of this one (of the previous, for the code
+            // being defined by this very code).
+            if (__builtin_expect(avail < kLzwCodes, 1)) {
+                const __m128i lead = (code == avail ? prev : &entries[code])->head;
+                const size_t prevLength = prev->length;
+                const __m128i at = _mm_loadu_si128(
+                    reinterpret_cast<const __m128i *>(positions[std::min<size_t>(prevLength, 16)].data()));
+                const __m128i firstIndex = _mm_set1_epi8(static_cast<char>(_mm_cvtsi128_si32(lead)));
+                Entry &e = entries[avail];
+                e.head = _mm_or_si128(_mm_andnot_si128(at, prev->head), _mm_and_si128(at, firstIndex));
+                e.length = prevLength + 1, e.at = to - prevLength;
+                ++avail;
+            } else if (++avail > kLzwLibraryCodes) {
+                return false;
+            }
+            const Entry &e = entries[code];
+            const size_t length = e.length;
+            if (length > static_cast<size_t>(end - to)) return false;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to), e.head);
+            if (__builtin_expect(length > 16, 0)) {
+                // The string defined by this very code ends with the index about to be written.
+                const u8 *from = e.at;
+                for (size_t i = 16; i < length - 1; i += 16)
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i)));
+                to[length - 1] = from + length - 1 == to ? from[0] : from[length - 1];
+            }
+            to += length;
+            grow();
+            prev = &e;
         }
-        const Entry &e = entries[code];
-        if (e.length > pixels - cur) return false;
-        if (e.length <= 16) {
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + cur), e.head);
-        } else {
-            // The string defined by this very code ends with the index about to be written.
-            memcpy(out + cur, out + e.at, e.length - 1);
-            out[cur + e.length - 1] = out[e.at + e.length - 1 == cur ? e.at : e.at + e.length - 1];
-        }
-        cur += e.length;
-        if ((avail & mask) == 0 && avail <= 0xFFF) codeSize++, mask = (1 << codeSize) - 1;
-        old = code;
     }
-    return cur == pixels;
 }
 
 // The same code built for processors with 256-bit integer vectors and the BMI2 shifts (its byte
@@ -520,17 +554,20 @@ const bool kWideBase64 =
 // group on, the rest by Base64Decode itself.
 bool Base64Clip(const std::string &text, std::vector<u8> &gif) {
     const int8_t *table = Base64Values();
-    constexpr size_t kLimit = kClipWireMax / 4 * 3, kStretchGroups = 64 * 1024;
+    constexpr size_t kLimit = kClipWireMax / 4 * 3, kStretchGroups = 16 * 1024;
     const size_t groups = std::min(text.size() / 4, kLimit / 3);
     gif.resize(groups * 3);
     const int stretches = static_cast<int>((groups + kStretchGroups - 1) / kStretchGroups);
     std::vector<size_t> good(static_cast<size_t>(stretches));
-    EveryFrame<char>(stretches, [&](int k, char &) {
-        const size_t from = static_cast<size_t>(k) * kStretchGroups, to = std::min(groups, from + kStretchGroups);
-        good[static_cast<size_t>(k)] = kWideBase64 ? DecodeGroupsWide(text.data(), from, to, table, gif.data())
-                                                   : DecodeGroupsPlain(text.data(), from, to, table, gif.data());
-        return true;
-    });
+    EveryFrame<char>(
+        stretches,
+        [&](int k, char &) {
+            const size_t from = static_cast<size_t>(k) * kStretchGroups, to = std::min(groups, from + kStretchGroups);
+            good[static_cast<size_t>(k)] = kWideBase64 ? DecodeGroupsWide(text.data(), from, to, table, gif.data())
+                                                       : DecodeGroupsPlain(text.data(), from, to, table, gif.data());
+            return true;
+        },
+        2);
     size_t first = groups;  // the first group that is not four good characters
     for (int k = 0; k < stretches; k++)
         if (good[static_cast<size_t>(k)] < std::min(groups, (static_cast<size_t>(k) + 1) * kStretchGroups)) {
@@ -658,20 +695,25 @@ bool decodeQuelmPreview(const std::string &text, DecodedPreview &out) {
             out.ends[static_cast<size_t>(f)] = total;
         }
         out.frames.resize(static_cast<size_t>(frames) * kClipPixels);
+        // Kept by each thread from preview to preview: its shaded table is of this one's
+        // `decoding` only.
         struct Worker {
             std::vector<u8> data;
             const u8 *shadedFor = nullptr;
+            u32 shadedIn = 0;
             ShadedTable shaded;
             LzwTable lzw;
         };
+        static std::atomic<u32> decodings{0};
+        const u32 decoding = decodings.fetch_add(1) + 1;
         bool read = false;
         if (w == kClipW && h == kClipH) {
             // Nothing to scale and never a padded capture: each frame is shaded as it is read.
             read = EveryFrame<Worker>(frames, [&](int f, Worker &worker) {
                 if (!DecodeWholeFrame(gif, clip, f, worker.data, worker.lzw)) return false;
                 const IndexedFrame &frame = clip.frames[static_cast<size_t>(f)];
-                if (worker.shadedFor != frame.table) {
-                    worker.shadedFor = frame.table;
+                if (worker.shadedFor != frame.table || worker.shadedIn != decoding) {
+                    worker.shadedFor = frame.table, worker.shadedIn = decoding;
                     Shade(frame.table, frame.tableEntries, worker.shaded);
                 }
                 ShadeFrame(worker.shaded, clip.indexes.data() + static_cast<size_t>(f) * clip.stride,

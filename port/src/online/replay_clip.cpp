@@ -24,6 +24,7 @@
 
 #include "online/gif_walk.h"
 #include "online/online_private.h"
+#include "online/work_pool.h"
 #include "port/core/env.h"
 #include "port/core/settings.h"
 #include "port/online/replay_clip.h"
@@ -499,83 +500,12 @@ void EncodeGroup(std::vector<u8> &gif, const ClipJob *jobs, int count) {
     for (int l = 0; l < count; l++) PutFrame(gif, jobs[l].delay, s.codes[l], codes[l]);
 }
 
-// Threads made on the first clip, for work split in numbered pieces: whichever thread (the
-// caller's too) is free takes the next piece, and the caller returns once all are done.
-class ClipPool {
-public:
-    static ClipPool &Get() {
-        static ClipPool *pool = new ClipPool();  // never destroyed: its threads outlive main
-        return *pool;
-    }
-
-    // Runs task(i) for every i below `count`.
-    template <class Task>
-    void ForEach(u32 count, Task &&task) {
-        std::lock_guard<std::mutex> one(runLock);
-        Job job;
-        job.count = count;
-        job.task = &task;
-        job.run = [](void *t, u32 i) { (*static_cast<Task *>(t))(i); };
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            current = &job;
-            ++serial;
-        }
-        wake.notify_all();
-        Run(job);
-        std::unique_lock<std::mutex> guard(lock);
-        idle.wait(guard, [&] { return busy == 0; });
-        current = nullptr;
-    }
-
-private:
-    // With the caller, six walks at once at most; a core is left for the renderer.
-    static constexpr unsigned kWorkersMax = 5;
-
-    struct Job {
-        u32 count = 0;
-        std::atomic<u32> taken{0};
-        void *task = nullptr;
-        void (*run)(void *, u32) = nullptr;
-    };
-
-    ClipPool() {
-        const unsigned cores = std::thread::hardware_concurrency();
-        const unsigned workers = cores > 2 ? std::min(cores - 2, kWorkersMax) : 0;
-        for (unsigned i = 0; i < workers; i++) std::thread([this] { Serve(); }).detach();
-    }
-
-    static void Run(Job &job) {
-        for (u32 i; (i = job.taken.fetch_add(1)) < job.count;) job.run(job.task, i);
-    }
-
-    void Serve() {
-        u32 seen = 0;
-        for (;;) {
-            Job *job;
-            {
-                std::unique_lock<std::mutex> guard(lock);
-                wake.wait(guard, [&] { return current && serial != seen; });
-                seen = serial;
-                job = current;
-                ++busy;
-            }
-            Run(*job);
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                --busy;
-            }
-            idle.notify_all();
-        }
-    }
-
-    std::mutex runLock;  // one piece of work at a time
-    std::mutex lock;     // current, serial, busy
-    std::condition_variable wake, idle;
-    Job *current = nullptr;
-    u32 serial = 0;
-    unsigned busy = 0;
-};
+// The writer's threads, made on the first clip: with the caller, six walks at once at most; a core
+// is left for the renderer. Never destroyed: its threads outlive main.
+WorkPool &ClipPool() {
+    static WorkPool *pool = new WorkPool(5, 2);
+    return *pool;
+}
 
 // Under clipRingLock: the block groups of kLanes frames each, written on the pool.
 std::vector<u8> clipPieces[(kClipFrames + kLanes - 1) / kLanes];
@@ -588,7 +518,7 @@ std::vector<u8> EncodeJobs(const ClipJob *jobs, u32 count) {
     const u32 groups = (count + kLanes - 1) / kLanes;
     std::atomic<size_t> bytes{kGifHeaderBytes};
     std::atomic<bool> over{false};
-    ClipPool &pool = ClipPool::Get();
+    WorkPool &pool = ClipPool();
     pool.ForEach(groups, [&](u32 g) {
         // Past the limit already: the clip is dropped, the other groups need not be written.
         if (over.load(std::memory_order_relaxed)) return;
@@ -690,7 +620,7 @@ std::vector<u8> encodeClip(unsigned stride) {
         // (the opening's copy is never written again once a clip splices it).
         if (count && clipEpoch.load() != 0) {
             if (!clipSnapshot) clipSnapshot.reset(new ClipFrame[kClipFrames]);
-            ClipPool::Get().ForEach(count, [&](u32 j) {
+            ClipPool().ForEach(count, [&](u32 j) {
                 if (jobs[j].opening) return;
                 memcpy(clipSnapshot[j], jobs[j].pixels, kClipPixels);
                 jobs[j].pixels = clipSnapshot[j];
