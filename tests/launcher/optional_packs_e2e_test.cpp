@@ -146,7 +146,9 @@ TEST(OptionalPacksRun, TheEnglishDiscWithThePortugueseCardAddsTheTranslation) {
     loopkit::TestPki pki(Test_TempDir("optional-packs-roda-ca"), "ca.pem");
     loopkit::LoopServer server(loopkit::LoopServer::Kind::Http, &pki);
     const std::string asset = "/repo/releases/download/krv-language-packs-b14rev2-v1/portuguese-b14rev2.krvlang";
-    server.SetReply(asset, {200, pack, "", -1, 0, "application/octet-stream"});
+    // A slow answer keeps the pack's step running for a second: the window says a step when it
+    // draws a frame during it, and a busy machine could otherwise bring the step and the end in one.
+    server.SetReply(asset, {200, pack, "", -1, 1000, "application/octet-stream"});
     const std::string root =
         Release("optional-packs-roda", Synth_ProfileText(disc) + optpack::RodaLine(optpack::RodaTable(pack)) +
                                            "server " + server.Url("https", "/repo") + " " + pki.CaPath() + "\n");

@@ -58,7 +58,9 @@ TEST_F(TagWsThread, OnlyBinaryMessagesOfExactlyOneRecordPass) {
         server.SetGreeting({c.message}, false);
         ASSERT_EQ(Port_TagConnect(Root().c_str()), 1);
         Port_TagJoin(kCode, "Guest", kContent);
-        ASSERT_EQ(TagWs_Exists(), 1);
+        // On a busy machine the link may have failed before the join's record was queued: the join
+        // then already reports the loss.
+        ASSERT_TRUE(TagWs_Exists() == 1 || TagNet_State().failed != 0);
         // The pump notices the failed link.
         ASSERT_TRUE(LoopServer::WaitFor(
             [] {

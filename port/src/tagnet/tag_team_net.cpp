@@ -777,7 +777,10 @@ void TagNet_Request(u8 *p) {
         return;
     }
     if (sS.ws_mode) {
-        if (!sS.ws_started || !TagWs_Send(p)) TagNet_Fail("TAG TEAM WebSocket send failed.");
+        // A link that has already failed (its server closed it at once, say) was lost: that is the
+        // cause to show, not the send that found it.
+        if (sS.ws_started && TagWs_Exists() && TagWs_Status() < 0) TagNet_Fail(kLost);
+        else if (!sS.ws_started || !TagWs_Send(p)) TagNet_Fail("TAG TEAM WebSocket send failed.");
         return;
     }
     ChannelQueue(p);
