@@ -879,14 +879,50 @@ void SpecLog_Append(SpecLog &log, const u8 (*side0)[kNetPad], const u8 (*side1)[
     log.n = from + count;
 }
 
-u32 SpecLog_FirstWrongSides(const SpecLog &log) {
-    for (u32 t = 0; t < log.n; t++) {
-        const u8 *rec = log.rec + static_cast<size_t>(t) * kSpecRecord;
-        const u32 want = t == 0 ? 3u
-                                : (memcmp(rec, rec - kSpecRecord, kNetPad) != 0 ? 1u : 0u) |
-                                      (memcmp(rec + kNetPad, rec - kNetPad, kNetPad) != 0 ? 2u : 0u);
-        if (log.sides[t] != want) return t;
+namespace {
+// Which inputs of the record at `rec` differ from the record before it (bit 0 side 0, bit 1 side 1).
+inline u32 RecordSides(const u8 *rec) {
+    return (memcmp(rec, rec - kSpecRecord, kNetPad) != 0 ? 1u : 0u) |
+           (memcmp(rec + kNetPad, rec - kNetPad, kNetPad) != 0 ? 2u : 0u);
+}
+
+// The plain coder from tick k of `limit` on, after `at` bytes of `out`: a run byte for ticks equal
+// to the one before, else a flag and the changed inputs, each tick only where it fits.
+// `sidesOf(k)` tells which inputs of tick k changed. *ticks is the tick it stopped before.
+template <class SidesOf>
+int CodePlain(const u8 *recs, u32 k, u32 limit, u8 *out, int cap, int at, u32 *ticks, const SidesOf &sidesOf) {
+    while (k < limit) {
+        const u32 f = sidesOf(k);
+        if (!f) {
+            if (at + 1 > cap) break;
+            u32 r = 1;
+            while (r < kSpecRunMax && k + r < limit && !sidesOf(k + r)) r++;
+            out[at++] = static_cast<u8>(kRunBit | (r - 1));
+            k += r;
+            continue;
+        }
+        const int size = 1 + ((f & 1) ? kNetPad : 0) + ((f & 2) ? kNetPad : 0);
+        if (at + size > cap) break;
+        out[at++] = static_cast<u8>(f);
+        const u8 *rec = recs + static_cast<size_t>(k) * kSpecRecord;
+        if (f & 1) {
+            memcpy(out + at, rec, kNetPad);
+            at += kNetPad;
+        }
+        if (f & 2) {
+            memcpy(out + at, rec + kNetPad, kNetPad);
+            at += kNetPad;
+        }
+        k++;
     }
+    *ticks = k;
+    return at;
+}
+}  // namespace
+
+u32 SpecLog_FirstWrongSides(const SpecLog &log) {
+    for (u32 t = 0; t < log.n; t++)
+        if (log.sides[t] != (t == 0 ? 3u : RecordSides(log.rec + static_cast<size_t>(t) * kSpecRecord))) return t;
     return log.n;
 }
 
@@ -901,35 +937,8 @@ int SpecCodec_Encode(const u8 *recs, u32 count, u8 *out, int cap, u32 *ticks) {
     // The vector coder takes what it can; the rest (the packet's last bytes, the log's last tick)
     // goes on here from the tick after the last it coded, as if this loop had coded all of it.
     if (sWideCoder) k = SpecCodec_EncodeWide(recs, count, limit, out, cap, &at);
-    while (k < limit) {
-        const u8 *prev = recs + static_cast<size_t>(k - 1) * kSpecRecord;
-        const u8 *rec = recs + static_cast<size_t>(k) * kSpecRecord;
-        if (memcmp(rec, prev, kSpecRecord) == 0) {
-            if (at + 1 > cap) break;
-            u32 r = 1;
-            while (r < kSpecRunMax && k + r < limit &&
-                   memcmp(recs + static_cast<size_t>(k + r) * kSpecRecord, prev, kSpecRecord) == 0)
-                r++;
-            out[at++] = static_cast<u8>(kRunBit | (r - 1));
-            k += r;
-            continue;
-        }
-        const bool a = memcmp(rec, prev, kNetPad) != 0, b = memcmp(rec + kNetPad, prev + kNetPad, kNetPad) != 0;
-        const int size = 1 + (a ? kNetPad : 0) + (b ? kNetPad : 0);
-        if (at + size > cap) break;
-        out[at++] = static_cast<u8>((a ? 1 : 0) | (b ? 2 : 0));
-        if (a) {
-            memcpy(out + at, rec, kNetPad);
-            at += kNetPad;
-        }
-        if (b) {
-            memcpy(out + at, rec + kNetPad, kNetPad);
-            at += kNetPad;
-        }
-        k++;
-    }
-    *ticks = k;
-    return at;
+    return CodePlain(recs, k, limit, out, cap, at, ticks,
+                     [recs](u32 t) { return RecordSides(recs + static_cast<size_t>(t) * kSpecRecord); });
 }
 
 int SpecCodec_EncodeLog(const SpecLog &log, u32 first, u8 *out, int cap, u32 *ticks) {
@@ -983,34 +992,8 @@ int SpecCodec_EncodeLog(const SpecLog &log, u32 first, u8 *out, int cap, u32 *ti
         }
     }
     // The rest as the plain coder does, each tick only where it fits.
-    int at = static_cast<int>(o - out);
-    u32 k = last + 1;
-    while (k < limit) {
-        const u32 f = sides[k];
-        if (!f) {
-            if (at + 1 > cap) break;
-            u32 r = 1;
-            while (r < kSpecRunMax && k + r < limit && !sides[k + r]) r++;
-            out[at++] = static_cast<u8>(kRunBit | (r - 1));
-            k += r;
-            continue;
-        }
-        const int size = kSize[f];
-        if (at + size > cap) break;
-        out[at++] = static_cast<u8>(f);
-        const u8 *rec = recs + static_cast<size_t>(k) * kSpecRecord;
-        if (f & 1) {
-            memcpy(out + at, rec, kNetPad);
-            at += kNetPad;
-        }
-        if (f & 2) {
-            memcpy(out + at, rec + kNetPad, kNetPad);
-            at += kNetPad;
-        }
-        k++;
-    }
-    *ticks = k;
-    return at;
+    return CodePlain(recs, last + 1, limit, out, cap, static_cast<int>(o - out), ticks,
+                     [sides](u32 t) { return static_cast<u32>(sides[t]); });
 }
 
 int SpecCodec_Decode(const u8 *payload, int len, u32 first, u32 ticks, SpecLog &log) {
